@@ -1,0 +1,130 @@
+// tapdiv's command line, run order and pattern report.
+#include "driver.hpp"
+
+#include <cstdio>
+#include <ostream>
+
+#include "engine.hpp"
+
+namespace tapdiv {
+namespace {
+
+constexpr std::string_view usage_first =
+    "usage: tapdiv [U|D] (list of space separated division ratios in decimal)\n";
+// The misspelt form is what scripts have always seen after a bad direction.
+constexpr std::string_view usage_second =
+    "usage: tapdiv [U|D] (list of space separated division ratiosin decimal)\n";
+constexpr std::string_view usage_rest =
+    "       U is for up counting to a value from zero.\n"
+    "       D is for down counting to zero from a value.\n";
+
+constexpr bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+template <class... Values>
+void write_formatted(std::ostream& out, const char* format, Values... values) {
+  char line[96];
+  const int length = std::snprintf(line, sizeof line, format, values...);
+  if (length > 0) out.write(line, length);
+}
+
+int fail(std::ostream& out, std::string_view message, int status) {
+  out << message;
+  return status;
+}
+
+int usage(std::ostream& out, std::string_view first_line) {
+  out << first_line << usage_rest;
+  return status_usage;
+}
+
+bool read_direction(const char* word, counting_mode& mode) {
+  switch (word[0]) {
+    case 'U':
+    case 'u':
+      mode = counting_mode::up;
+      return true;
+    case 'D':
+    case 'd':
+      mode = counting_mode::down;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Reads and checks the ratios left to right; a bad one stops the run before
+// any later argument is looked at.
+bool read_ratios(std::span<const char* const> ratio_args) {
+  record.ratio_count = static_cast<std::int32_t>(ratio_args.size());
+  record.ratio_table.clear();
+  record.ratio_table.reserve(ratio_args.size());
+  record.largest_ratio = 0;
+  for (const char* text : ratio_args) {
+    const std::uint32_t value = parse_ratio(text);
+    record.ratio_table.push_back(value);
+    if (value < 2) return false;
+    if (value > record.largest_ratio) record.largest_ratio = value;
+  }
+  return true;
+}
+
+int finish(int status, std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out) return status;
+  err << "tapdiv: cannot write standard output\n";
+  err.flush();
+  return status == status_ok || status == status_not_found ? status_write_error : status;
+}
+
+int run_checked(std::span<const char* const> args, std::ostream& out) {
+  if (args.size() < 3) return usage(out, usage_first);
+  counting_mode mode{};
+  if (!read_direction(args[1], mode)) return usage(out, usage_second);
+  if (!read_ratios(args.subspan(2))) return fail(out, "divide ratios must be at least 2\n", status_usage);
+  if (record.largest_ratio <= 2)
+    return fail(out, "division ration must be greater than 2\n", status_ratio_two);
+  record.flip_flops = register_width(record.largest_ratio);
+  if (record.flip_flops > max_flip_flops) {
+    write_formatted(out, "can't handle more than %d flip flops.\n", static_cast<int>(max_flip_flops));
+    return status_too_wide;
+  }
+  write_formatted(out, "number of flip flops required will be %2d\n", static_cast<int>(record.flip_flops));
+  if (!find_taps()) return fail(out, "not found\n", status_not_found);
+  write_formatted(out, "xors = %08x  inverts = %08x mask = %08x\n", record.xors, record.inverts, record.mask);
+  report_patterns(mode, out);
+  return status_ok;
+}
+
+}  // namespace
+
+std::uint32_t parse_ratio(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && is_blank(text[at])) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  std::uint32_t value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+    value = value * 10u + static_cast<std::uint32_t>(text[at] - '0');
+  return negative ? 0u - value : value;
+}
+
+std::uint32_t register_width(std::uint32_t v) {
+  std::uint32_t n = 1;
+  for (std::uint32_t w = v >> 1; w != 0; w >>= 1) ++n;
+  return n;
+}
+
+void report_patterns(counting_mode mode, std::ostream& out) {
+  for (const std::uint32_t n : record.ratio_table) {
+    const std::uint32_t index = mode == counting_mode::up ? n : record.cycle_length - n + 2;
+    write_formatted(out, "the pattern for the %9d-1 code is %08x\n", static_cast<int>(n), record.state_table[index]);
+  }
+}
+
+int run_tapdiv(std::span<const char* const> args, std::ostream& out, std::ostream& err) {
+  return finish(run_checked(args, out), out, err);
+}
+
+}  // namespace tapdiv

@@ -1,0 +1,57 @@
+// Counter design engine for registers of up to 24 stages: the run record,
+// the walk of one feedback configuration from zero and the tap search.
+// Knows nothing of command lines or output.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tapdiv {
+
+inline constexpr std::uint32_t max_flip_flops = 24;
+inline constexpr std::size_t state_table_size = (std::size_t{1} << max_flip_flops) + 2;
+
+// The one record of a run. The driver fills the ratios and the width; the
+// engine fills the masks, the state table and the cycle length.
+struct run_record {
+  std::int32_t ratio_count = 0;
+  std::vector<std::uint32_t> ratio_table;  // in command-line order
+  std::uint32_t largest_ratio = 0;
+  std::uint32_t flip_flops = 0;
+  std::uint32_t mask = 0;
+  std::uint32_t xors = 0;
+  std::uint32_t inverts = 0;
+  // Index 1 holds the start state 0, index k + 1 the state after k clocks,
+  // index cycle_length + 1 the closing 0. Never cleared between walks.
+  std::array<std::uint32_t, state_table_size> state_table{};
+  std::uint32_t cycle_length = 0;
+};
+
+// Static storage: the 64 MB table must never live on a stack.
+extern run_record record;
+
+// One clock of the register: bit 0 takes parity(state & xors) ^ parity(inverts).
+constexpr std::uint32_t step_state(std::uint32_t state, std::uint32_t xors, std::uint32_t inverts,
+                                   std::uint32_t mask) {
+  std::uint32_t d = (state & xors) ^ inverts;
+  d ^= d >> 16;
+  d ^= d >> 8;
+  d ^= d >> 4;
+  d ^= d >> 2;
+  d ^= d >> 1;
+  return ((state << 1) | (d & 1u)) & mask;
+}
+
+// Walks from zero back to zero under record.mask, recording every state in
+// record.state_table and the count in record.cycle_length. Returns whether
+// the cycle reaches record.largest_ratio. xors must include the top stage.
+bool run_sequence(std::uint32_t xors, std::uint32_t inverts);
+
+// Walks every candidate in search order until one reaches largest_ratio.
+// Returns true with the winner in the record; on false the record holds the
+// last candidate tried and its cycle. Needs 2 <= flip_flops <= 24.
+bool find_taps();
+
+}  // namespace tapdiv
