@@ -1,0 +1,178 @@
+// The shared view of a divider design: literal formats and header text.
+#include "hdl_design.hpp"
+
+#include <bit>
+#include <cstdio>
+
+namespace tapdiv::hdl {
+namespace {
+
+std::string decimal(std::uint64_t value) { return std::to_string(value); }
+
+std::string bit_list(std::uint64_t bits) {
+  std::string out;
+  for (int bit = 63; bit >= 0; --bit) {
+    if (((bits >> bit) & 1u) == 0) continue;
+    if (!out.empty()) out += ", ";
+    out += decimal(static_cast<std::uint64_t>(bit));
+  }
+  return out;
+}
+
+std::string field(const hdl_design& d, std::uint64_t value) {
+  return "0x" + hex(value, hex_digits(d.design.config.flip_flops));
+}
+
+std::string ratio_list(const wide::design& design) {
+  std::string out;
+  for (std::size_t i = 0; i < design.ratios.size(); ++i) {
+    if (i > 0) out += i + 1 == design.ratios.size() ? " or " : ", ";
+    out += decimal(design.ratios[i]);
+  }
+  return out;
+}
+
+std::string_view direction_word(counting_mode mode) { return mode == counting_mode::up ? "up" : "down"; }
+
+void add_configuration(const hdl_design& d, std::vector<std::string>& lines) {
+  const wide::configuration& c = d.design.config;
+  lines.push_back("Register: " + decimal(c.flip_flops) + " flip flops. Each enabled clock moves every bit one place");
+  lines.push_back("up and feeds bit 0 with parity(state & xors) ^ parity(inverts).");
+  lines.push_back("  xors    = " + field(d, c.xors) + "  (taps on bits " + bit_list(c.xors) + ")");
+  lines.push_back("  inverts = " + field(d, c.inverts));
+  lines.push_back("  mask    = " + field(d, c.mask));
+  lines.push_back("  cycle from zero back to zero: " + decimal(c.cycle_length) + " clocks");
+  if (is_widened(d.design))
+    lines.push_back("Widened: the largest ratio needs " + decimal(d.design.minimal_flip_flops) +
+                    " flip flops, but no candidate of fewer than " + decimal(c.flip_flops) + " stages reaches it.");
+  lines.push_back(d.design.mode == counting_mode::up
+                      ? "Patterns (counting up: the state N - 1 enabled clocks after zero):"
+                      : "Patterns (counting down: the state from which N - 1 enabled clocks reach zero):");
+  const bool several = d.design.ratios.size() > 1;
+  for (std::size_t i = 0; i < d.design.ratios.size(); ++i)
+    lines.push_back(std::string("  ") + (several ? "sel " + decimal(i) + ": " : "") + "ratio " +
+                    decimal(d.design.ratios[i]) + ", pattern " + field(d, d.design.patterns[i]));
+}
+
+void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
+  const bool up = d.design.mode == counting_mode::up;
+  lines.push_back("Ports:");
+  lines.push_back("  clk   in   clock; the register changes on its rising edge only");
+  lines.push_back(std::string("  rst   in   synchronous reset, active high, whatever ce is: loads ") +
+                  (up ? "zero" : "the selected pattern"));
+  lines.push_back("  ce    in   clock enable: only rising edges with ce high count");
+  const std::size_t k = d.design.ratios.size();
+  if (k > 1) {
+    const unsigned width = select_width(k);
+    lines.push_back("  sel   in   " + decimal(width) + (width == 1 ? " bit" : " bits") +
+                    ": the ratio by its position in the list above, from 0");
+    const std::size_t values = std::size_t{1} << select_width(k);
+    if (values > k)
+      lines.push_back("             (values " + decimal(k) + " to " + decimal(values - 1) +
+                      " select ratio " + decimal(d.design.ratios[0]) + ", the one for sel 0)");
+  }
+  lines.push_back(std::string("  tick  out  ce AND (state = ") + (up ? "the selected pattern" : "zero") +
+                  "): high in one enabled");
+  lines.push_back("             clock of every N; combinational, so sample it on the rising edge");
+}
+
+void add_timing(std::vector<std::string>& lines) {
+  lines.push_back("Timing: after rst, tick is high in the N-th enabled clock, then in every");
+  lines.push_back("N-th enabled clock after that one. For N = 3, one column per rising edge:");
+  lines.push_back("  rst            1 0 0 0 0 0 0 0 0 0 0");
+  lines.push_back("  ce             1 1 1 1 0 1 1 0 1 1 1");
+  lines.push_back("  enabled clock  - 1 2 3 - 4 5 - 6 7 8");
+  lines.push_back("  tick           x 0 0 1 0 0 0 0 1 0 0");
+}
+
+void add_sel_rules(const hdl_design& d, std::vector<std::string>& lines) {
+  if (d.design.ratios.size() < 2) return;
+  if (d.design.mode == counting_mode::up) {
+    lines.push_back("Changing sel: the new pattern is compared at once. If the count has");
+    lines.push_back("already passed the new pattern, that period runs on through the rest of");
+    lines.push_back("the cycle from zero before the new ratio starts. For a clean switch change");
+    lines.push_back("sel together with rst, or on the rising edge that takes a tick (the");
+    lines.push_back("register is zero after it, and the next period has the new ratio).");
+  } else {
+    lines.push_back("Changing sel: takes effect at the next load, which is rst or the rising");
+    lines.push_back("edge that takes a tick (the register is zero and loads the pattern sel");
+    lines.push_back("selects before that edge); the period under way ends at the old ratio.");
+  }
+}
+
+}  // namespace
+
+unsigned select_width(std::size_t ratio_count) {
+  return ratio_count <= 1 ? 0u : static_cast<unsigned>(std::bit_width(ratio_count - 1));
+}
+
+bool is_widened(const wide::design& design) { return design.config.flip_flops > design.minimal_flip_flops; }
+
+unsigned parity(std::uint64_t value) { return static_cast<unsigned>(std::popcount(value) & 1); }
+
+unsigned hex_digits(unsigned flip_flops) { return flip_flops > 32 ? (flip_flops + 3) / 4 : 8; }
+
+std::string hex(std::uint64_t value, unsigned digits) {
+  char text[24];
+  const int length = std::snprintf(text, sizeof text, "%0*llx", static_cast<int>(digits),
+                                   static_cast<unsigned long long>(value));
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
+std::string binary(std::uint64_t value, unsigned bits) {
+  std::string out(bits, '0');
+  for (unsigned bit = 0; bit < bits; ++bit)
+    if ((value >> bit) & 1u) out[bits - 1 - bit] = '1';
+  return out;
+}
+
+std::uint64_t periods_to_check(std::uint64_t ratio) {
+  constexpr std::uint64_t enabled_clocks = 256;
+  constexpr std::uint64_t at_least = 4;
+  const std::uint64_t periods = (enabled_clocks + ratio - 1) / ratio;
+  return periods < at_least ? at_least : periods;
+}
+
+std::vector<std::string> module_header(const hdl_design& d) {
+  std::vector<std::string> lines;
+  lines.push_back(d.name + ": divides the enabled clocks of clk by " + ratio_list(d.design) + ", counting " +
+                  std::string(direction_word(d.design.mode)) + ".");
+  lines.push_back("Written by tapdiv-hdl " + d.version + " from the command line");
+  lines.push_back("  " + d.command_line);
+  add_configuration(d, lines);
+  add_ports(d, lines);
+  add_timing(lines);
+  add_sel_rules(d, lines);
+  return lines;
+}
+
+std::vector<std::string> testbench_header(const hdl_design& d, std::string_view vcd_how) {
+  std::vector<std::string> lines;
+  lines.push_back(d.name + "_tb: self-checking testbench for " + d.name + ".");
+  lines.push_back("Written by tapdiv-hdl " + d.version + " from the command line");
+  lines.push_back("  " + d.command_line);
+  lines.push_back("For each ratio in turn it selects it, resets, and counts the enabled clocks");
+  lines.push_back("between ticks over several periods while ce drops at irregular moments");
+  lines.push_back("(a 16-bit LFSR drives ce). Every period must be exactly N enabled clocks,");
+  lines.push_back("the first one counted from reset, and tick must never be high while ce is low.");
+  lines.push_back("It ends with one PASS line, or stops at the first fault with a message and a");
+  lines.push_back("non-zero exit status.");
+  lines.push_back("Ratios above max_period (default " + decimal(default_max_period) +
+                  " enabled clocks) are not simulated:");
+  lines.push_back("the testbench names them and fails instead of passing; raise max_period to");
+  lines.push_back("check them. " + std::string(vcd_how));
+  add_configuration(d, lines);
+  return lines;
+}
+
+std::string comment_block(const std::vector<std::string>& lines, std::string_view marker) {
+  std::string out;
+  for (const std::string& line : lines) {
+    out += marker;
+    if (!line.empty()) out += ' ' + line;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace tapdiv::hdl

@@ -1,0 +1,267 @@
+// tapdiv-hdl's command line, run order and text report.
+#include "hdl_driver.hpp"
+
+#include <cstdio>
+#include <ostream>
+#include <vector>
+
+#include "driver.hpp"
+#include "hdl_design.hpp"
+#include "hdl_names.hpp"
+#include "verilog_writer.hpp"
+#include "vhdl_writer.hpp"
+
+namespace tapdiv {
+namespace hdl {
+namespace {
+
+constexpr std::string_view program = "tapdiv-hdl";
+constexpr std::string_view usage_line = "usage: tapdiv-hdl [options] U|D RATIO...";
+
+constexpr std::string_view help_text =
+    "usage: tapdiv-hdl [options] U|D RATIO...\n"
+    "Writes an LFSR clock divider for the given ratios (2 to 2^64 - 1, decimal or\n"
+    "0x hexadecimal) as hardware: U counts up from zero to a pattern, D counts\n"
+    "down from a pattern to zero. Several ratios give a sel input that picks one\n"
+    "by its position, from 0.\n"
+    "\n"
+    "  --lang verilog|vhdl|text  output language (default verilog); text is\n"
+    "                            tapdiv's design report\n"
+    "  --testbench               write the self-checking testbench instead of the\n"
+    "                            module\n"
+    "  --name NAME               module or entity name (default lfsr_divider)\n"
+    "  --help                    show this text\n"
+    "  --version                 show the version\n"
+    "\n"
+    "Exit status: 0 written, 1 usage or bad ratio, 2 largest ratio 2, 4 no\n"
+    "configuration within 64 stages, 5 output could not be written.\n";
+
+enum class language { verilog, vhdl, text };
+
+struct options {
+  language lang = language::verilog;
+  bool testbench = false;
+  std::string name{default_name};
+  std::vector<std::string_view> positional;
+};
+
+// What a run produced: the bytes for standard output, or one error line.
+struct outcome {
+  int status = status_ok;
+  std::string text;
+};
+
+outcome failure(int status, std::string line) { return {status, std::string(program) + ": " + line + "\n"}; }
+
+// The argument as it can be shown on one line: control characters and
+// anything outside ASCII become escapes, and a long one is cut short.
+std::string shown(std::string_view arg) {
+  constexpr std::size_t longest = 64;
+  std::string out = "'";
+  for (std::size_t at = 0; at < arg.size() && at < longest; ++at) {
+    const auto c = static_cast<unsigned char>(arg[at]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      out += escape;
+    }
+  }
+  if (arg.size() > longest) out += "...";
+  return out + "'";
+}
+
+bool is_option(std::string_view arg) {
+  return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
+}
+
+std::optional<language> parse_language(std::string_view text) {
+  if (text == "verilog") return language::verilog;
+  if (text == "vhdl") return language::vhdl;
+  if (text == "text") return language::text;
+  return std::nullopt;
+}
+
+// Splits "--key=value" or takes the value from the next argument.
+std::optional<std::string_view> option_value(std::string_view arg, std::string_view key,
+                                             std::span<const char* const> args, std::size_t& at) {
+  if (arg.size() > key.size() && arg[key.size()] == '=') return arg.substr(key.size() + 1);
+  if (at + 1 >= args.size()) return std::nullopt;
+  return std::string_view(args[++at]);
+}
+
+bool takes_value(std::string_view arg, std::string_view key) {
+  return arg == key || (arg.size() > key.size() && arg.substr(0, key.size()) == key && arg[key.size()] == '=');
+}
+
+// Reads the options wherever they stand; --help and --version answer at once.
+std::optional<outcome> read_options(std::span<const char* const> args, options& opts) {
+  for (std::size_t at = 1; at < args.size(); ++at) {
+    const std::string_view arg = args[at];
+    if (!is_option(arg)) {
+      opts.positional.push_back(arg);
+    } else if (arg == "--help") {
+      return outcome{status_ok, std::string(help_text)};
+    } else if (arg == "--version") {
+      return outcome{status_ok, std::string(program) + " " + TAPDIV_VERSION + "\n"};
+    } else if (arg == "--testbench") {
+      opts.testbench = true;
+    } else if (takes_value(arg, "--lang")) {
+      const auto value = option_value(arg, "--lang", args, at);
+      if (!value) return failure(status_usage, "option '--lang' needs a value: verilog, vhdl or text");
+      const auto lang = parse_language(*value);
+      if (!lang) return failure(status_usage, "bad language " + shown(*value) + " for --lang: use verilog, vhdl or text");
+      opts.lang = *lang;
+    } else if (takes_value(arg, "--name")) {
+      const auto value = option_value(arg, "--name", args, at);
+      if (!value) return failure(status_usage, "option '--name' needs a module name");
+      const std::string_view problem = name_problem(*value);
+      if (!problem.empty()) return failure(status_usage, "bad name " + shown(*value) + ": " + std::string(problem));
+      opts.name = *value;
+    } else {
+      return failure(status_usage, "unknown option " + shown(arg) + " (try --help)");
+    }
+  }
+  if (opts.testbench && opts.lang == language::text)
+    return failure(status_usage, "option '--testbench' needs --lang verilog or vhdl");
+  return std::nullopt;
+}
+
+// Digits of the right base only, whatever their value.
+bool is_number_text(std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    return text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos;
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<outcome> read_ratios(std::span<const std::string_view> texts, std::vector<std::uint64_t>& ratios) {
+  for (const std::string_view text : texts) {
+    const auto value = parse_ratio_text(text);
+    if (!value)
+      return failure(status_usage, "bad ratio " + shown(text) +
+                                       (is_number_text(text) ? ": above the largest ratio, 2^64 - 1"
+                                                             : ": not a plain decimal or 0x hexadecimal number"));
+    if (*value < 2) return failure(status_usage, "bad ratio " + shown(text) + ": division ratios must be at least 2");
+    ratios.push_back(*value);
+  }
+  return std::nullopt;
+}
+
+// The index of the first largest ratio, to name it in messages.
+std::size_t largest_at(const std::vector<std::uint64_t>& ratios) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < ratios.size(); ++i)
+    if (ratios[i] > ratios[best]) best = i;
+  return best;
+}
+
+std::string command_line(const options& opts) {
+  std::string line(program);
+  if (opts.lang == language::vhdl) line += " --lang vhdl";
+  if (opts.testbench) line += " --testbench";
+  if (opts.name != default_name) line += " --name " + opts.name;
+  for (const std::string_view arg : opts.positional) line.append(" ").append(arg);
+  return line;
+}
+
+std::string hardware(const options& opts, const wide::design& design) {
+  const hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION};
+  if (opts.lang == language::verilog) return opts.testbench ? verilog_testbench(d) : verilog_module(d);
+  return opts.testbench ? vhdl_testbench(d) : vhdl_module(d);
+}
+
+outcome run(std::span<const char* const> args) {
+  options opts;
+  if (auto early = read_options(args, opts)) return *early;
+  if (opts.positional.empty()) return failure(status_usage, "missing direction and ratios; " + std::string(usage_line));
+  const auto mode = parse_direction(opts.positional[0]);
+  if (!mode) return failure(status_usage, "bad direction " + shown(opts.positional[0]) + ": use U (up) or D (down)");
+  if (opts.positional.size() < 2)
+    return failure(status_usage, "missing ratios after " + shown(opts.positional[0]) + "; " + std::string(usage_line));
+  const std::span<const std::string_view> ratio_texts = std::span(opts.positional).subspan(1);
+  std::vector<std::uint64_t> ratios;
+  if (auto bad = read_ratios(ratio_texts, ratios)) return *bad;
+  const std::size_t largest = largest_at(ratios);
+  if (ratios[largest] <= 2)
+    return failure(status_ratio_two, "bad ratio " + shown(ratio_texts[largest]) +
+                                         ": the largest ratio must be greater than 2");
+  const auto design = wide::design_divider(*mode, ratios, true);
+  if (!design)
+    return failure(status_not_found, "no configuration of up to 64 stages reaches ratio " + shown(ratio_texts[largest]));
+  return {status_ok, opts.lang == language::text ? text_report(*design) : hardware(opts, *design)};
+}
+
+template <class... Values>
+std::string formatted(const char* format, Values... values) {
+  char line[128];
+  const int length = std::snprintf(line, sizeof line, format, values...);
+  return std::string(line, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_ratio_text(std::string_view text) {
+  unsigned base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return std::nullopt;
+    }
+    if (value > (UINT64_MAX - digit) / base) return std::nullopt;
+    value = value * base + digit;
+  }
+  return value;
+}
+
+std::optional<counting_mode> parse_direction(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (folded == "u" || folded == "up") return counting_mode::up;
+  if (folded == "d" || folded == "down") return counting_mode::down;
+  return std::nullopt;
+}
+
+std::string text_report(const wide::design& design) {
+  const wide::configuration& c = design.config;
+  const int digits = static_cast<int>(hex_digits(c.flip_flops));
+  std::string out = formatted("number of flip flops required will be %2u\n", c.flip_flops);
+  if (is_widened(design))
+    out += formatted("widened from %2u flip flops: no candidate of fewer than %u stages reaches the largest ratio\n",
+                     design.minimal_flip_flops, c.flip_flops);
+  out += formatted("xors = %0*llx  inverts = %0*llx mask = %0*llx\n", digits, static_cast<unsigned long long>(c.xors),
+                   digits, static_cast<unsigned long long>(c.inverts), digits, static_cast<unsigned long long>(c.mask));
+  for (std::size_t i = 0; i < design.ratios.size(); ++i)
+    out += formatted("the pattern for the %9llu-1 code is %0*llx\n", static_cast<unsigned long long>(design.ratios[i]),
+                     digits, static_cast<unsigned long long>(design.patterns[i]));
+  return out;
+}
+
+}  // namespace hdl
+
+int run_tapdiv_hdl(std::span<const char* const> args, std::ostream& out, std::ostream& err) {
+  const hdl::outcome result = hdl::run(args);
+  std::ostream& target = result.status == status_ok ? out : err;
+  target.write(result.text.data(), static_cast<std::streamsize>(result.text.size()));
+  target.flush();
+  if (target) return result.status;
+  if (result.status != status_ok) return result.status;
+  err << "tapdiv-hdl: cannot write standard output\n";
+  err.flush();
+  return status_write_error;
+}
+
+}  // namespace tapdiv

@@ -1,0 +1,24 @@
+// Which module names tapdiv-hdl accepts: identifiers that mean the same in
+// Verilog and VHDL, reserved in neither, and clashing with nothing the
+// generated code declares or names.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace tapdiv::hdl {
+
+// Why name cannot be used, or an empty view when it can.
+std::string_view name_problem(std::string_view name);
+
+// Identifiers the generated modules and testbenches declare or use from the
+// standard libraries, in lower case. A module name equal to one of them, in
+// any case, is refused, because in VHDL the design unit's own name would
+// hide it.
+const std::vector<std::string_view>& generated_identifiers();
+
+// Reserved words of Verilog-2005, SystemVerilog-2017 and VHDL-2008 (which
+// holds all of VHDL-93's), in lower case.
+const std::vector<std::string_view>& reserved_words();
+
+}  // namespace tapdiv::hdl

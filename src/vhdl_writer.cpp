@@ -1,0 +1,258 @@
+// VHDL output: the divider entity and its testbench. Wide values are written
+// as bit-string literals, never as integers, which stop at 31 bits.
+#include "vhdl_writer.hpp"
+
+namespace tapdiv::hdl {
+namespace {
+
+std::string number(std::uint64_t value) { return std::to_string(value); }
+
+// Appended piece by piece: GCC 12 warns falsely on a literal plus a temporary.
+std::string bits(std::uint64_t value, unsigned width) {
+  std::string out = "\"";
+  out.append(binary(value, width)).append("\"");
+  return out;
+}
+
+std::string vector_of(unsigned width) { return "std_logic_vector(" + number(width - 1) + " downto 0)"; }
+
+// Exactly 64 bits: sixteen hex digits are a legal VHDL-93 bit string.
+std::string word64(std::uint64_t value) { return "x\"" + hex(value, 16) + "\""; }
+
+// The largest value of VHDL's natural that every tool must support.
+constexpr std::uint64_t natural_last = 0x7fffffff;
+
+constexpr std::string_view logic_library =
+    "library ieee;\n"
+    "use ieee.std_logic_1164.all;\n";
+
+std::string entity(const hdl_design& d) {
+  const unsigned w = select_width(d.design.ratios.size());
+  std::string out = "entity " + d.name + " is\n";
+  out += "  port (\n";
+  out += "    clk  : in  std_logic;\n";
+  out += "    rst  : in  std_logic;\n";
+  out += "    ce   : in  std_logic;\n";
+  if (w > 0) out += "    sel  : in  " + vector_of(w) + ";\n";
+  out += "    tick : out std_logic\n";
+  out += "  );\n";
+  out += "end entity " + d.name + ";\n";
+  return out;
+}
+
+std::string pattern_table(const hdl_design& d) {
+  const unsigned n = d.design.config.flip_flops;
+  const std::vector<std::uint64_t>& patterns = d.design.patterns;
+  std::string out = "  type pattern_table is array (0 to " + number(patterns.size() - 1) + ") of " + vector_of(n) + ";\n";
+  out += "  constant patterns : pattern_table := (\n";
+  for (std::size_t i = 0; i < patterns.size(); ++i)
+    out += "    " + number(i) + " => " + bits(patterns[i], n) + (i + 1 < patterns.size() ? ",\n" : ");\n");
+  return out;
+}
+
+// sel values beyond the last ratio fall to others, which is ratio 0.
+std::string pattern_choice(const hdl_design& d) {
+  const std::size_t k = d.design.patterns.size();
+  if (k == 1) return "  selected <= patterns(0);\n";
+  const unsigned w = select_width(k);
+  std::string out = "  with sel select selected <=\n";
+  for (std::size_t i = 0; i < k; ++i) out += "    patterns(" + number(i) + ") when " + bits(i, w) + ",\n";
+  out += "    patterns(0) when others;\n";
+  return out;
+}
+
+std::string architecture(const hdl_design& d) {
+  const unsigned n = d.design.config.flip_flops;
+  const bool up = d.design.mode == counting_mode::up;
+  const std::string start = up ? "zero" : "selected";
+  std::string out = "architecture rtl of " + d.name + " is\n";
+  out += "  constant xors    : " + vector_of(n) + " := " + bits(d.design.config.xors, n) + ";\n";
+  out += "  constant inverts : " + vector_of(n) + " := " + bits(d.design.config.inverts, n) + ";\n";
+  out += pattern_table(d);
+  out += "\n";
+  out += "  function parity(v : std_logic_vector) return std_logic is\n";
+  out += "    variable p : std_logic := '0';\n";
+  out += "  begin\n";
+  out += "    for i in v'range loop\n";
+  out += "      p := p xor v(i);\n";
+  out += "    end loop;\n";
+  out += "    return p;\n";
+  out += "  end function parity;\n\n";
+  out += "  constant zero    : " + vector_of(n) + " := (others => '0');\n\n";
+  out += "  signal state    : " + vector_of(n) + ";\n";
+  out += "  signal selected : " + vector_of(n) + ";\n";
+  out += "  signal feedback : std_logic;\n";
+  out += "  signal at_end   : std_logic;\n";
+  out += "begin\n";
+  out += pattern_choice(d);
+  out += "  feedback <= parity(state and xors) xor parity(inverts);\n";
+  out += std::string("  at_end <= '1' when state = ") + (up ? "selected" : "zero") + " else '0';\n\n";
+  out += "  process (clk)\n";
+  out += "  begin\n";
+  out += "    if rising_edge(clk) then\n";
+  out += "      if rst = '1' then\n";
+  out += "        state <= " + start + ";\n";
+  out += "      elsif ce = '1' then\n";
+  out += "        if at_end = '1' then\n";
+  out += "          state <= " + start + ";\n";
+  out += "        else\n";
+  out += "          state <= state(" + number(n - 2) + " downto 0) & feedback;\n";
+  out += "        end if;\n";
+  out += "      end if;\n";
+  out += "    end if;\n";
+  out += "  end process;\n\n";
+  out += "  tick <= ce and at_end;\n";
+  out += "end architecture rtl;\n";
+  return out;
+}
+
+std::string bench_declarations(const hdl_design& d) {
+  const unsigned w = select_width(d.design.ratios.size());
+  std::string out;
+  out += "  signal clk  : std_logic := '0';\n";
+  out += "  signal rst  : std_logic := '1';\n";
+  out += "  signal ce   : std_logic := '0';\n";
+  if (w > 0) out += "  signal sel  : " + vector_of(w) + " := (others => '0');\n";
+  out += "  signal tick : std_logic;\n";
+  out += "  signal done : boolean := false;\n";
+  out += "begin\n";
+  out += "  dut : entity work." + d.name + "\n";
+  out += "    port map (clk => clk, rst => rst, ce => ce, " + std::string(w > 0 ? "sel => sel, " : "") +
+         "tick => tick);\n\n";
+  out += "  clk <= not clk after 5 ns when not done else clk;\n\n";
+  return out;
+}
+
+std::string next_ce_procedure() {
+  return "    -- A 16-bit Galois LFSR; ce is low when its two low bits are both zero,\n"
+         "    -- which drops it for one to several clocks at irregular moments.\n"
+         "    procedure next_ce is\n"
+         "    begin\n"
+         "      if ce_lfsr(0) = '1' then\n"
+         "        ce_lfsr := ('0' & ce_lfsr(15 downto 1)) xor x\"b400\";\n"
+         "      else\n"
+         "        ce_lfsr := '0' & ce_lfsr(15 downto 1);\n"
+         "      end if;\n"
+         "      if ce_lfsr(1 downto 0) = \"00\" then\n"
+         "        ce <= '0';\n"
+         "      else\n"
+         "        ce <= '1';\n"
+         "      end if;\n"
+         "    end procedure next_ce;\n\n";
+}
+
+std::string check_procedure(const hdl_design& d) {
+  const unsigned w = select_width(d.design.ratios.size());
+  std::string out;
+  out += "    -- Resets with the ratio selected, then counts enabled clocks between\n";
+  out += "    -- ticks. Inputs change and outputs are read at the falling edge, so the\n";
+  out += "    -- values read are the ones the next rising edge acts on.\n";
+  out += "    -- wide is the ratio in 64 bits; ratio is the same number as a natural\n";
+  out += "    -- whenever it is within max_period, and only then is it used.\n";
+  out += "    procedure check_ratio(index : natural; wide : unsigned(63 downto 0); ratio : natural;\n";
+  out += "                          periods : natural; text : string) is\n";
+  out += "      variable count : natural;\n";
+  out += "      variable seen  : natural;\n";
+  out += "    begin\n";
+  out += "      if wide > to_unsigned(max_period, 64) then\n";
+  out += "        report \"NOT CHECKED: ratio \" & text & \" is above max_period=\" & integer'image(max_period)\n";
+  out += "          severity note;\n";
+  out += "        skipped := skipped + 1;\n";
+  out += "        return;\n";
+  out += "      end if;\n";
+  out += "      wait until falling_edge(clk);\n";
+  if (w > 0) out += "      sel <= std_logic_vector(to_unsigned(index, " + number(w) + "));\n";
+  out += "      rst <= '1';\n";
+  out += "      next_ce;\n";
+  out += "      wait until falling_edge(clk);\n";
+  out += "      next_ce;\n";
+  out += "      wait until falling_edge(clk);\n";
+  out += "      rst <= '0';\n";
+  out += "      count := 0;\n";
+  out += "      seen := 0;\n";
+  out += "      while seen < periods loop\n";
+  out += "        next_ce;\n";
+  out += "        wait for 1 ns;\n";
+  out += "        assert not (tick = '1' and ce = '0')\n";
+  out += "          report \"FAIL: ratio \" & text & \": tick high while ce is low\" severity failure;\n";
+  out += "        if ce = '1' then\n";
+  out += "          count := count + 1;\n";
+  out += "        end if;\n";
+  out += "        if tick = '1' then\n";
+  out += "          assert count = ratio\n";
+  out += "            report \"FAIL: ratio \" & text & \": tick early in period \" & integer'image(seen + 1)\n";
+  out += "            severity failure;\n";
+  out += "          count := 0;\n";
+  out += "          seen := seen + 1;\n";
+  out += "        else\n";
+  out += "          assert not (ce = '1' and count = ratio)\n";
+  out += "            report \"FAIL: ratio \" & text & \": no tick in the last enabled clock of period \" &\n";
+  out += "                   integer'image(seen + 1) severity failure;\n";
+  out += "        end if;\n";
+  out += "        wait until falling_edge(clk);\n";
+  out += "      end loop;\n";
+  out += "    end procedure check_ratio;\n\n";
+  return out;
+}
+
+std::string bench_process(const hdl_design& d) {
+  const std::size_t k = d.design.ratios.size();
+  const std::string tb = d.name + "_tb";
+  std::string out;
+  out += "  process\n";
+  out += "    variable ce_lfsr : unsigned(15 downto 0) := x\"ace1\";\n";
+  out += "    variable skipped : natural := 0;\n";
+  out += "    variable l       : line;\n\n";
+  out += next_ce_procedure();
+  out += check_procedure(d);
+  out += "  begin\n";
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::uint64_t ratio = d.design.ratios[i];
+    out += "    check_ratio(" + number(i) + ", " + word64(ratio) + ", " + number(ratio <= natural_last ? ratio : 0) +
+           ", " + number(periods_to_check(ratio)) + ", \"" + number(ratio) + "\");\n";
+  }
+  out += "    assert skipped = 0\n";
+  out += "      report \"NOT VERIFIED: \" & integer'image(skipped) & \" of " + number(k) +
+         " ratios were not simulated; rerun with -gmax_period= at least the ratio\"\n";
+  out += "      severity failure;\n";
+  out += "    write(l, string'(\"PASS " + tb + ": " + number(k) + (k == 1 ? " ratio" : " ratios") +
+         " checked over several periods with ce gaps\"));\n";
+  out += "    writeline(output, l);\n";
+  out += "    done <= true;\n";
+  out += "    wait;\n";
+  out += "  end process;\n";
+  return out;
+}
+
+}  // namespace
+
+std::string vhdl_module(const hdl_design& d) {
+  std::string out = comment_block(module_header(d), "--");
+  out += "\n";
+  out += logic_library;
+  out += "\n";
+  out += entity(d);
+  out += "\n";
+  out += architecture(d);
+  return out;
+}
+
+std::string vhdl_testbench(const hdl_design& d) {
+  const std::string tb = d.name + "_tb";
+  std::string out = comment_block(
+      testbench_header(d, "Run GHDL with --vcd=" + tb + ".vcd after the unit name for the waveform."), "--");
+  out += "\n";
+  out += logic_library;
+  out += "use ieee.numeric_std.all;\n";
+  out += "use std.textio.all;\n\n";
+  out += "entity " + tb + " is\n";
+  out += "  generic (max_period : natural := " + number(default_max_period) + ");\n";
+  out += "end entity " + tb + ";\n\n";
+  out += "architecture bench of " + tb + " is\n";
+  out += bench_declarations(d);
+  out += bench_process(d);
+  out += "end architecture bench;\n";
+  return out;
+}
+
+}  // namespace tapdiv::hdl
