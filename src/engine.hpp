@@ -35,13 +35,8 @@ extern run_record record;
 // One clock of the register: bit 0 takes parity(state & xors) ^ parity(inverts).
 constexpr std::uint32_t step_state(std::uint32_t state, std::uint32_t xors, std::uint32_t inverts,
                                    std::uint32_t mask) {
-  std::uint32_t d = (state & xors) ^ inverts;
-  d ^= d >> 16;
-  d ^= d >> 8;
-  d ^= d >> 4;
-  d ^= d >> 2;
-  d ^= d >> 1;
-  return ((state << 1) | (d & 1u)) & mask;
+  const auto feedback = static_cast<std::uint32_t>(__builtin_parity((state & xors) ^ inverts));
+  return ((state << 1) | feedback) & mask;
 }
 
 // Walks from zero back to zero under record.mask, recording every state in
