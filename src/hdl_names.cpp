@@ -55,7 +55,7 @@ const std::vector<std::string_view>& reserved_words() {
       // VHDL-2008 words not above
       "abs", "access", "after", "all", "architecture", "array", "assume_guarantee", "attribute", "block",
       "body", "buffer", "bus", "component", "configuration", "constant", "disconnect", "downto", "elsif",
-      "entity", "exit", "fairness", "file", "group", "guarded", "impure", "in", "inertial", "is", "label",
+      "entity", "exit", "fairness", "file", "generic", "group", "guarded", "impure", "in", "inertial", "is", "label",
       "linkage", "literal", "loop", "map", "mod", "next", "of", "on", "open", "others", "out", "port",
       "postponed", "procedure", "process", "range", "record", "register", "reject", "rem", "report",
       "restrict_guarantee", "rol", "ror", "select", "severity", "shared", "signal", "sla", "sll", "sra", "srl",
@@ -67,15 +67,15 @@ const std::vector<std::string_view>& reserved_words() {
 const std::vector<std::string_view>& generated_identifiers() {
   static const std::vector<std::string_view> names = {
       // ports and the module's own declarations
-      "clk", "rst", "ce", "sel", "tick", "state", "feedback", "at_end", "selected", "xors", "inverts",
-      "parity", "rtl", "pattern", "pattern_0",
+      "clk", "rst", "ce", "sel", "tick", "state", "selected", "feedback", "at_end", "xors", "inverts", "zero",
+      "patterns", "pattern_table", "parity", "rtl", "v", "p", "i",
       // the testbench's declarations
-      "bench", "dut", "ce_lfsr", "clocks", "count", "periods", "ratio", "max_period", "checked", "done",
-      "check_ratio", "next_ce", "index", "seen", "v", "p", "i", "l",
+      "bench", "dut", "done", "ce_lfsr", "next_ce", "check_ratio", "index", "wide", "ratio", "periods", "text",
+      "count", "seen", "max_period", "skipped", "l",
       // library units and standard names the VHDL uses
       "ieee", "std", "work", "std_logic_1164", "numeric_std", "textio", "std_logic", "std_logic_vector",
-      "std_ulogic", "rising_edge", "to_unsigned", "to_integer", "natural", "boolean", "character", "line",
-      "writeline", "write", "now", "failure", "note", "true", "false"};
+      "rising_edge", "falling_edge", "to_unsigned", "natural", "boolean", "image", "ns", "line", "write",
+      "writeline", "failure", "note", "true", "false"};
   return names;
 }
 

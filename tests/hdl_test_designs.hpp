@@ -1,0 +1,56 @@
+// Divider designs built by hand for the writer tests, with values that
+// tapdiv itself prints for the same ratios.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "hdl_design.hpp"
+
+namespace tapdiv::wide {
+
+// Names a design in test output the way its command line would.
+inline void PrintTo(const design& d, std::ostream* os) {
+  *os << (d.mode == counting_mode::up ? "U" : "D");
+  for (const std::uint64_t ratio : d.ratios) *os << ' ' << ratio;
+  *os << " (" << d.config.flip_flops << " stages)";
+}
+
+}  // namespace tapdiv::wide
+
+namespace tapdiv::hdl::testing {
+
+// tapdiv U 10 5: 4 flip flops, xors 0x9, inverts 0x1, patterns 0xd and 0xa.
+inline wide::design up_10_5() {
+  return {counting_mode::up, 4, {4, 0x9, 0x1, 0xf, 15}, {10, 5}, {0xd, 0xa}};
+}
+
+// tapdiv D 15 10 5: three ratios, so sel has two bits and one spare value.
+inline wide::design down_15_10_5() {
+  return {counting_mode::down, 4, {4, 0x9, 0x1, 0xf, 15}, {15, 10, 5}, {0x1, 0x9, 0x7}};
+}
+
+// tapdiv D 3: the smallest register.
+inline wide::design down_3() { return {counting_mode::down, 2, {2, 0x3, 0x1, 0x3, 3}, {3}, {0x1}}; }
+
+// U 255 widened from 8 to 9 stages (8 find nothing for 255): the first
+// nine-stage candidate whose cycle (465) reaches 255, xors 0x102.
+inline wide::design up_255_widened() {
+  return {counting_mode::up, 8, {9, 0x102, 0x2, 0x1ff, 465}, {255}, {0xe4}};
+}
+
+// A 64-stage register: the writers copy whatever masks the design holds, so
+// these need not come from a search.
+inline wide::design up_64_stages() {
+  return {counting_mode::up,
+          64,
+          {64, 0x8000000000000003, 0x1, 0xffffffffffffffff, 0xfffffffffffffffe},
+          {0xfffffffffffffff0, 3},
+          {0xdeadbeefcafef00d, 0x3}};
+}
+
+inline hdl_design named(wide::design design, std::string name = "lfsr_divider") {
+  return {std::move(design), std::move(name), "tapdiv-hdl U 10 5", "1.0.0"};
+}
+
+}  // namespace tapdiv::hdl::testing

@@ -1,0 +1,146 @@
+// Tests of the VHDL entity and testbench writer.
+#include "vhdl_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "hdl_identifiers.hpp"
+#include "hdl_names.hpp"
+#include "hdl_test_designs.hpp"
+
+namespace tapdiv::hdl {
+namespace {
+
+using namespace testing;
+
+std::string quoted_bits(std::uint64_t value, unsigned bits) {
+  std::string out = "\"";
+  return out.append(binary(value, bits)).append("\"");
+}
+
+std::string first_match(const std::string& text, const std::string& pattern) {
+  std::smatch m;
+  return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string();
+}
+
+std::vector<std::string> table_patterns(const std::string& code) {
+  std::vector<std::string> out;
+  const std::regex entry("\\n    \\d+ => (\"[01]+\")");
+  for (auto it = std::sregex_iterator(code.begin(), code.end(), entry); it != std::sregex_iterator(); ++it)
+    out.push_back((*it)[1].str());
+  return out;
+}
+
+class VhdlDesignTest : public ::testing::TestWithParam<wide::design> {};
+
+TEST_P(VhdlDesignTest, ConstantsAreTheDesigns) {
+  const wide::design& design = GetParam();
+  const unsigned n = design.config.flip_flops;
+  const std::string code = vhdl_module(named(design));
+  const std::string vector = "std_logic_vector(" + std::to_string(n - 1) + " downto 0)";
+  EXPECT_EQ(first_match(code, "constant xors    : [^:]+:= ([^;]+);"), quoted_bits(design.config.xors, n));
+  EXPECT_EQ(first_match(code, "constant inverts : [^:]+:= ([^;]+);"), quoted_bits(design.config.inverts, n));
+  EXPECT_NE(code.find("signal state    : " + vector + ";"), std::string::npos);
+  std::vector<std::string> expected;
+  for (const std::uint64_t p : design.patterns) expected.push_back(quoted_bits(p, n));
+  EXPECT_EQ(table_patterns(code), expected);
+  EXPECT_NE(code.find("state(" + std::to_string(n - 2) + " downto 0) & feedback"), std::string::npos);
+}
+
+TEST_P(VhdlDesignTest, DirectionSetsResetAndEndState) {
+  const wide::design& design = GetParam();
+  const std::string code = vhdl_module(named(design));
+  const bool up = design.mode == counting_mode::up;
+  const std::string start = up ? "zero" : "selected";
+  EXPECT_NE(code.find("if rst = '1' then\n        state <= " + start + ";"), std::string::npos);
+  EXPECT_NE(code.find("if at_end = '1' then\n          state <= " + start + ";"), std::string::npos);
+  EXPECT_NE(code.find(std::string("at_end <= '1' when state = ") + (up ? "selected" : "zero") + " else '0';"),
+            std::string::npos);
+  EXPECT_NE(code.find("tick <= ce and at_end;"), std::string::npos);
+}
+
+// No integer literal may need more than 31 bits: wide values are bit strings.
+TEST_P(VhdlDesignTest, WritesNoIntegerBeyondThirtyOneBits) {
+  const hdl_design d = named(GetParam());
+  for (std::string code : {vhdl_module(d), vhdl_testbench(d)}) {
+    code = std::regex_replace(code, std::regex("--[^\n]*|\"[^\"]*\""), " ");
+    const std::regex integer("\\b\\d+\\b");
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), integer); it != std::sregex_iterator(); ++it)
+      EXPECT_LE(std::stoull(it->str()), 0x7fffffffull) << it->str();
+  }
+}
+
+TEST_P(VhdlDesignTest, NamesOnlyReservedWordsListedIdentifiersAndItsOwn) {
+  const hdl_design d = named(GetParam(), "My_Div");
+  for (const std::string& code : {vhdl_module(d), vhdl_testbench(d)}) {
+    for (const std::string& id : identifiers_in(code, "--")) {
+      const bool known = id == "my_div" || id == "my_div_tb" || std::ranges::count(reserved_words(), id) > 0 ||
+                         std::ranges::count(generated_identifiers(), id) > 0;
+      EXPECT_TRUE(known) << id;
+    }
+  }
+}
+
+TEST_P(VhdlDesignTest, TestbenchChecksEveryRatioWithItsPeriods) {
+  const wide::design& design = GetParam();
+  const std::string code = vhdl_testbench(named(design));
+  for (std::size_t i = 0; i < design.ratios.size(); ++i) {
+    const std::uint64_t ratio = design.ratios[i];
+    const std::string as_natural = ratio <= 0x7fffffff ? std::to_string(ratio) : "0";
+    const std::string call = "check_ratio(" + std::to_string(i) + ", x\"" + hex(ratio, 16) + "\", " + as_natural +
+                             ", " + std::to_string(periods_to_check(ratio)) + ", \"" + std::to_string(ratio) + "\");";
+    EXPECT_NE(code.find(call), std::string::npos) << call;
+  }
+  EXPECT_NE(code.find("generic (max_period : natural := 1048576);"), std::string::npos);
+  EXPECT_NE(code.find("dut : entity work.lfsr_divider\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, VhdlDesignTest,
+                         ::testing::Values(up_10_5(), down_15_10_5(), down_3(), up_255_widened(), up_64_stages()));
+
+struct sel_case {
+  std::size_t ratios;
+  unsigned width;  // 0: no sel port
+};
+
+class VhdlSelTest : public ::testing::TestWithParam<sel_case> {};
+
+// Spare sel values (beyond the last ratio) fall to the first ratio's pattern.
+TEST_P(VhdlSelTest, SelIsAsWideAsTheRatioCountNeeds) {
+  const sel_case& c = GetParam();
+  wide::design design = down_15_10_5();
+  design.ratios.assign(c.ratios, 10);
+  design.patterns.assign(c.ratios, 0x9);
+  const std::string code = vhdl_module(named(design));
+  const std::string bench = vhdl_testbench(named(design));
+  if (c.width == 0) {
+    EXPECT_FALSE(std::regex_search(code, std::regex("\\bsel\\b")));
+    EXPECT_FALSE(std::regex_search(bench, std::regex("\\bsel\\b")));
+    EXPECT_NE(code.find("selected <= patterns(0);"), std::string::npos);
+    return;
+  }
+  EXPECT_NE(code.find("sel  : in  std_logic_vector(" + std::to_string(c.width - 1) + " downto 0);"),
+            std::string::npos);
+  for (std::size_t i = 0; i < c.ratios; ++i)
+    EXPECT_NE(code.find("patterns(" + std::to_string(i) + ") when \"" + binary(i, c.width) + "\","), std::string::npos);
+  EXPECT_NE(code.find("patterns(0) when others;"), std::string::npos);
+  EXPECT_NE(bench.find("sel => sel"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, VhdlSelTest,
+                         ::testing::Values(sel_case{1, 0}, sel_case{2, 1}, sel_case{3, 2}, sel_case{4, 2},
+                                           sel_case{5, 3}, sel_case{9, 4}));
+
+TEST(VhdlTestbenchTest, FailsBySeverityFailureAndPassesOnce) {
+  const std::string code = vhdl_testbench(named(up_10_5()));
+  EXPECT_NE(code.find("entity lfsr_divider_tb is"), std::string::npos);
+  EXPECT_NE(code.find("assert skipped = 0"), std::string::npos);
+  std::size_t passes = 0;
+  for (std::size_t at = code.find("\"PASS"); at != std::string::npos; at = code.find("\"PASS", at + 1)) ++passes;
+  EXPECT_EQ(passes, 1u);
+}
+
+}  // namespace
+}  // namespace tapdiv::hdl
