@@ -1,0 +1,224 @@
+// Tests of tapdiv-hdl's command line: parsing tables, every error path as a
+// user sees it, the text report against tapdiv's own and the hardware text.
+#include "hdl_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "subprocess.hpp"
+
+namespace tapdiv {
+namespace {
+
+using testing::process_result;
+using testing::run_process;
+using testing::stdout_target;
+
+process_result run_hdl(const std::vector<std::string>& args, stdout_target target = stdout_target::capture) {
+  return run_process(TAPDIV_HDL_BINARY, args, target);
+}
+
+struct parse_case {
+  std::string text;
+  std::optional<std::uint64_t> value;
+};
+
+class RatioParseTest : public ::testing::TestWithParam<parse_case> {};
+
+TEST_P(RatioParseTest, TakesOnlyPlainNumbersThatFit) {
+  EXPECT_EQ(hdl::parse_ratio_text(GetParam().text), GetParam().value) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RatioParseTest,
+    ::testing::Values(parse_case{"2", 2}, parse_case{"10", 10}, parse_case{"007", 7}, parse_case{"0", 0},
+                      parse_case{"18446744073709551615", 0xffffffffffffffff},
+                      parse_case{"18446744073709551616", std::nullopt},
+                      parse_case{"99999999999999999999", std::nullopt}, parse_case{"0x10", 16},
+                      parse_case{"0X1f", 31}, parse_case{"0xFfFfFfFfFfFfFfFf", 0xffffffffffffffff},
+                      parse_case{"0x000000000000000000a", 10}, parse_case{"0x10000000000000000", std::nullopt},
+                      parse_case{"0x", std::nullopt}, parse_case{"", std::nullopt}, parse_case{"+5", std::nullopt},
+                      parse_case{"-5", std::nullopt}, parse_case{" 5", std::nullopt}, parse_case{"5 ", std::nullopt},
+                      parse_case{"12abc", std::nullopt}, parse_case{"1e3", std::nullopt},
+                      parse_case{"5.0", std::nullopt}, parse_case{"0b101", std::nullopt},
+                      parse_case{"0xg", std::nullopt}, parse_case{"x10", std::nullopt}));
+
+TEST(DirectionTest, TakesULetterDLetterAndTheWords) {
+  for (const char* up : {"U", "u", "up", "UP", "Up"}) EXPECT_EQ(hdl::parse_direction(up), counting_mode::up) << up;
+  for (const char* down : {"D", "d", "down", "DOWN"})
+    EXPECT_EQ(hdl::parse_direction(down), counting_mode::down) << down;
+  for (const char* bad : {"", "x", "u2", "upward", "dn", "-u"}) EXPECT_FALSE(hdl::parse_direction(bad)) << bad;
+}
+
+struct error_case {
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+};
+
+void PrintTo(const error_case& c, std::ostream* os) {
+  for (const std::string& arg : c.args) *os << '[' << arg << "] ";
+}
+
+class ErrorTest : public ::testing::TestWithParam<error_case> {};
+
+TEST_P(ErrorTest, OneLineOnStandardErrorNothingOnStandardOutput) {
+  const error_case& c = GetParam();
+  const process_result r = run_hdl(c.args);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, "tapdiv-hdl: " + c.err + "\n");
+  EXPECT_EQ(r.out, "");
+}
+
+const std::string usage = "usage: tapdiv-hdl [options] U|D RATIO...";
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ErrorTest,
+    ::testing::Values(
+        error_case{{}, 1, "missing direction and ratios; " + usage},
+        error_case{{"--lang", "vhdl"}, 1, "missing direction and ratios; " + usage},
+        error_case{{"U"}, 1, "missing ratios after 'U'; " + usage},
+        error_case{{"X", "5"}, 1, "bad direction 'X': use U (up) or D (down)"},
+        error_case{{"u2", "5"}, 1, "bad direction 'u2': use U (up) or D (down)"},
+        error_case{{"x"}, 1, "bad direction 'x': use U (up) or D (down)"},
+        error_case{{"U", "1"}, 1, "bad ratio '1': division ratios must be at least 2"},
+        error_case{{"D", "9", "0"}, 1, "bad ratio '0': division ratios must be at least 2"},
+        error_case{{"U", "5", "1", "x"}, 1, "bad ratio '1': division ratios must be at least 2"},
+        error_case{{"U", "+5"}, 1, "bad ratio '+5': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "-5"}, 1, "bad ratio '-5': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "12abc"}, 1, "bad ratio '12abc': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", " 5"}, 1, "bad ratio ' 5': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", ""}, 1, "bad ratio '': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "0x"}, 1, "bad ratio '0x': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "5\n7"}, 1, "bad ratio '5\\x0a7': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "18446744073709551616"}, 1, "bad ratio '18446744073709551616': above the largest ratio, 2^64 - 1"},
+        error_case{{"U", "0x10000000000000000"}, 1, "bad ratio '0x10000000000000000': above the largest ratio, 2^64 - 1"},
+        error_case{{"U", "2"}, 2, "bad ratio '2': the largest ratio must be greater than 2"},
+        error_case{{"D", "2", "0x2"}, 2, "bad ratio '2': the largest ratio must be greater than 2"},
+        error_case{{"--bogus", "U", "5"}, 1, "unknown option '--bogus' (try --help)"},
+        error_case{{"U", "5", "-x"}, 1, "unknown option '-x' (try --help)"},
+        error_case{{"--lang"}, 1, "option '--lang' needs a value: verilog, vhdl or text"},
+        error_case{{"--lang", "c", "U", "5"}, 1, "bad language 'c' for --lang: use verilog, vhdl or text"},
+        error_case{{"--lang=VHDL", "U", "5"}, 1, "bad language 'VHDL' for --lang: use verilog, vhdl or text"},
+        error_case{{"U", "5", "--name"}, 1, "option '--name' needs a module name"},
+        error_case{{"--name", "2x", "U", "5"}, 1, "bad name '2x': it must start with a letter"},
+        error_case{{"--name=Wire", "U", "5"}, 1,
+                   "bad name 'Wire': it is a reserved word in Verilog, SystemVerilog or VHDL"},
+        error_case{{"--name", "a__b", "U", "5"}, 1, "bad name 'a__b': it must not contain two underscores in a row"},
+        error_case{{"--name", "tick", "U", "5"}, 1, "bad name 'tick': the generated code uses that identifier itself"},
+        error_case{{"--name", std::string(70, 'a') + "-", "U", "5"}, 1,
+                   "bad name '" + std::string(64, 'a') + "...': only letters, digits and underscores are allowed"},
+        error_case{{"--testbench", "--lang", "text", "U", "5"}, 1, "option '--testbench' needs --lang verilog or vhdl"}));
+
+struct report_case {
+  std::vector<std::string> args;
+};
+
+void PrintTo(const report_case& c, std::ostream* os) {
+  for (const std::string& arg : c.args) *os << arg << ' ';
+}
+
+class TextReportTest : public ::testing::TestWithParam<report_case> {};
+
+TEST_P(TextReportTest, IsTapdivsOutputByteForByte) {
+  const std::vector<std::string>& args = GetParam().args;
+  const process_result expected = run_process(TAPDIV_BINARY, args);
+  std::vector<std::string> hdl_args = {"--lang", "text"};
+  hdl_args.insert(hdl_args.end(), args.begin(), args.end());
+  const process_result got = run_hdl(hdl_args);
+  ASSERT_EQ(expected.status, 0) << expected.out;
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out, expected.out);
+  EXPECT_EQ(got.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RatioSets, TextReportTest,
+    ::testing::Values(report_case{{"U", "3"}}, report_case{{"D", "3", "2"}}, report_case{{"U", "10", "5"}},
+                      report_case{{"D", "15", "10", "5", "2"}}, report_case{{"U", "21"}}, report_case{{"U", "22"}},
+                      report_case{{"D", "200"}}, report_case{{"U", "254"}}, report_case{{"D", "1000", "999", "2"}},
+                      report_case{{"U", "65534", "3"}}, report_case{{"D", "100000", "7", "100000"}},
+                      report_case{{"u", "600000", "524288"}}, report_case{{"d", "4000000"}}));
+
+TEST(TextReportTest, WidensWhenTheMinimalWidthFindsNothingAndSaysSo) {
+  const process_result r = run_hdl({"--lang", "text", "U", "255"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1) + 1),
+            "number of flip flops required will be  9\n"
+            "widened from  8 flip flops: no candidate of fewer than 9 stages reaches the largest ratio\n");
+}
+
+TEST(TextReportTest, HexFieldsGrowWithTheRegister) {
+  const process_result r = run_hdl({"--lang", "text", "D", "0xffffffffff"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("mask = ffffffffff\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("the pattern for the 1099511627775-1 code is 0000000001\n"), std::string::npos) << r.out;
+}
+
+TEST(HardwareTest, HeaderEchoesTheValidatedCommandLine) {
+  const process_result r = run_hdl({"--name", "my_div", "u", "0x10", "--lang=vhdl", "3"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--   tapdiv-hdl --lang vhdl --name my_div u 0x10 3\n"), std::string::npos);
+  EXPECT_NE(r.out.find("entity my_div is"), std::string::npos);
+}
+
+TEST(HardwareTest, LanguageAndTestbenchChooseTheText) {
+  EXPECT_NE(run_hdl({"U", "10", "5"}).out.find("module lfsr_divider ("), std::string::npos);
+  EXPECT_NE(run_hdl({"--testbench", "U", "10", "5"}).out.find("module lfsr_divider_tb;"), std::string::npos);
+  EXPECT_NE(run_hdl({"--lang", "vhdl", "D", "7"}).out.find("architecture rtl of lfsr_divider is"), std::string::npos);
+  EXPECT_NE(run_hdl({"D", "7", "--lang", "vhdl", "--testbench"}).out.find("architecture bench of lfsr_divider_tb"),
+            std::string::npos);
+}
+
+TEST(HardwareTest, SixtyFourStageRatioIsDesigned) {
+  const process_result r = run_hdl({"U", "0x8000000000000000"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("localparam [63:0] XORS    = 64'h"), std::string::npos);
+}
+
+TEST(InformationTest, HelpAndVersionGoToStandardOutput) {
+  const process_result help = run_hdl({"U", "x", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: tapdiv-hdl [options] U|D RATIO...\n", 0), 0u);
+  EXPECT_EQ(help.err, "");
+  const process_result version = run_hdl({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "tapdiv-hdl 1.0.0\n");
+}
+
+TEST(WriteErrorTest, FullOrClosedOutputIsStatusFive) {
+  for (const stdout_target target : {stdout_target::dev_full, stdout_target::closed}) {
+    const process_result r = run_hdl({"U", "10", "5"}, target);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "tapdiv-hdl: cannot write standard output\n");
+  }
+}
+
+TEST(InProcessTest, WritesOnlyToTheGivenStreams) {
+  const std::vector<const char*> args = {"tapdiv-hdl", "--lang", "text", "U", "10", "5"};
+  std::ostringstream out, err;
+  EXPECT_EQ(run_tapdiv_hdl(args, out, err), 0);
+  EXPECT_EQ(out.str(),
+            "number of flip flops required will be  4\n"
+            "xors = 00000009  inverts = 00000001 mask = 0000000f\n"
+            "the pattern for the        10-1 code is 0000000d\n"
+            "the pattern for the         5-1 code is 0000000a\n");
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST(InProcessTest, FailedStreamIsAWriteErrorAndEmptyArgsAUsageError) {
+  std::ostringstream out, err;
+  out.setstate(std::ios::badbit);
+  const std::vector<const char*> args = {"tapdiv-hdl", "D", "7"};
+  EXPECT_EQ(run_tapdiv_hdl(args, out, err), 5);
+  EXPECT_EQ(err.str(), "tapdiv-hdl: cannot write standard output\n");
+  std::ostringstream out2, err2;
+  EXPECT_EQ(run_tapdiv_hdl(std::span<const char* const>(), out2, err2), 1);
+  EXPECT_EQ(out2.str(), "");
+}
+
+}  // namespace
+}  // namespace tapdiv
