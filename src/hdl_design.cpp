@@ -67,13 +67,16 @@ void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
     lines.push_back("  sel   in   " + decimal(width) + (width == 1 ? " bit" : " bits") +
                     ": the ratio by its position in the list above, from 0");
     const std::size_t values = std::size_t{1} << select_width(k);
-    if (values > k)
-      lines.push_back("             (values " + decimal(k) + " to " + decimal(values - 1) +
-                      " select ratio " + decimal(d.design.ratios[0]) + ", the one for sel 0)");
+    const std::string first = " ratio " + decimal(d.design.ratios[0]) + ", the one for sel 0)";
+    if (values == k + 1) lines.push_back("             (value " + decimal(k) + " selects" + first);
+    if (values > k + 1)
+      lines.push_back("             (values " + decimal(k) + " to " + decimal(values - 1) + " select" + first);
   }
   lines.push_back(std::string("  tick  out  ce AND (state = ") + (up ? "the selected pattern" : "zero") +
                   "): high in one enabled");
-  lines.push_back("             clock of every N; combinational, so sample it on the rising edge");
+  lines.push_back("             clock of every N; combinational, so sample it on the rising edge.");
+  lines.push_back("             rst does not mask it: in the first clock of a reset it still");
+  lines.push_back("             shows the register as it was.");
 }
 
 void add_timing(std::vector<std::string>& lines) {

@@ -73,7 +73,12 @@ TEST(HeaderTest, SaysWhenWidenedAndHowSpareSelValuesBehave) {
   EXPECT_NE(joined(module_header(named(up_255_widened()))).find("needs 8 flip flops, but no candidate of fewer than 9"),
             std::string::npos);
   const std::string three = joined(module_header(named(down_15_10_5())));
-  EXPECT_NE(three.find("(values 3 to 3 select ratio 15, the one for sel 0)"), std::string::npos);
+  EXPECT_NE(three.find("(value 3 selects ratio 15, the one for sel 0)"), std::string::npos);
+  wide::design five = down_15_10_5();
+  five.ratios = {6, 7, 8, 9, 10};
+  five.patterns = {1, 2, 3, 4, 5};
+  EXPECT_NE(joined(module_header(named(five))).find("(values 5 to 7 select ratio 6, the one for sel 0)"),
+            std::string::npos);
   EXPECT_NE(three.find("takes effect at the next load"), std::string::npos);
 }
 
