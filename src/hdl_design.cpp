@@ -158,6 +158,10 @@ std::vector<std::string> testbench_header(const hdl_design& d, std::string_view 
   lines.push_back("between ticks over several periods while ce drops at irregular moments");
   lines.push_back("(a 16-bit LFSR drives ce). Every period must be exactly N enabled clocks,");
   lines.push_back("the first one counted from reset, and tick must never be high while ce is low.");
+  if (d.design.ratios.size() > 1) {
+    lines.push_back("Then, from each ratio to the next, it changes sel just after the rising edge");
+    lines.push_back("that takes a tick and checks the periods the module's header promises.");
+  }
   lines.push_back("It ends with one PASS line, or stops at the first fault with a message and a");
   lines.push_back("non-zero exit status.");
   lines.push_back("Ratios above max_period (default " + decimal(default_max_period) +
@@ -166,6 +170,15 @@ std::vector<std::string> testbench_header(const hdl_design& d, std::string_view 
   lines.push_back("check them. " + std::string(vcd_how));
   add_configuration(d, lines);
   return lines;
+}
+
+std::vector<std::string> switch_expectation(counting_mode mode) {
+  if (mode == counting_mode::up)
+    return {"sel changes just after the rising edge that takes a tick. Counting",
+            "up, the very next period has the new ratio."};
+  return {"sel changes just after the rising edge that takes a tick. Counting",
+          "down, that edge has already loaded the old pattern: one more period of",
+          "the old ratio, then the new one."};
 }
 
 std::string comment_block(const std::vector<std::string>& lines, std::string_view marker) {

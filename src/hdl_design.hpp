@@ -50,6 +50,10 @@ std::uint64_t periods_to_check(std::uint64_t ratio);
 std::vector<std::string> module_header(const hdl_design& d);
 std::vector<std::string> testbench_header(const hdl_design& d, std::string_view vcd_how);
 
+// What the testbench expects after sel changes just after the rising edge
+// that takes a tick, as a comment for its switch check.
+std::vector<std::string> switch_expectation(counting_mode mode);
+
 // Every line prefixed with marker and a space (just marker when empty).
 std::string comment_block(const std::vector<std::string>& lines, std::string_view marker);
 

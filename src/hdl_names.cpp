@@ -70,8 +70,10 @@ const std::vector<std::string_view>& generated_identifiers() {
       "clk", "rst", "ce", "sel", "tick", "state", "selected", "feedback", "at_end", "xors", "inverts", "zero",
       "patterns", "pattern_table", "parity", "rtl", "v", "p", "i",
       // the testbench's declarations
-      "bench", "dut", "done", "ce_lfsr", "next_ce", "check_ratio", "index", "wide", "ratio", "periods", "text",
-      "count", "seen", "max_period", "skipped", "l",
+      "bench", "dut", "done", "ce_lfsr", "next_ce", "reset_to", "expect_period", "check_ratio", "check_switch",
+      "switch_note", "index", "wide", "ratio", "periods", "period", "text", "count", "ticked", "max_period",
+      "skipped", "switches", "switching", "after_switch", "from_index", "from_wide", "from_ratio", "to_index",
+      "to_wide", "to_ratio", "l",
       // library units and standard names the VHDL uses
       "ieee", "std", "work", "std_logic_1164", "numeric_std", "textio", "std_logic", "std_logic_vector",
       "rising_edge", "falling_edge", "to_unsigned", "natural", "boolean", "image", "ns", "line", "write",

@@ -68,60 +68,116 @@ std::string body(const hdl_design& d) {
   return out;
 }
 
-std::string check_task(const hdl_design& d) {
-  const bool several = d.design.ratios.size() > 1;
-  const unsigned w = select_width(d.design.ratios.size());
-  std::string out;
-  out += "  // Resets with the ratio selected, then counts enabled clocks between\n";
-  out += "  // ticks. Inputs change and outputs are read at the falling edge, so the\n";
-  out += "  // values read are the ones the next rising edge acts on.\n";
-  out += "  task check_ratio;\n";
+// Inputs change and outputs are read at the falling edge, so the values
+// read are the ones the next rising edge acts on.
+constexpr std::string_view period_task = R"verilog(  // Counts enabled clocks up to the next tick, which must come in exactly
+  // the ratio-th of them; tick must never be high while ce is low.
+  task expect_period;
+    input [63:0] ratio;
+    input integer period;
+    reg [63:0] count;
+    reg ticked;
+    begin
+      count = 64'd0;
+      ticked = 1'b0;
+      while (!ticked) begin
+        @(negedge clk);
+        next_ce;
+        #1;
+        if (tick && !ce) begin
+          $display("FAIL: ratio %0d: tick high while ce is low at %0t%0s", ratio, $time, switching);
+          $fatal(1);
+        end
+        if (ce) count = count + 64'd1;
+        if (tick) begin
+          if (count != ratio) begin
+            $display("FAIL: ratio %0d: tick after %0d enabled clocks in period %0d at %0t%0s",
+                     ratio, count, period, $time, switching);
+            $fatal(1);
+          end
+          ticked = 1'b1;
+        end else if (ce && count == ratio) begin
+          $display("FAIL: ratio %0d: no tick in enabled clock %0d of period %0d at %0t%0s",
+                   ratio, count, period, $time, switching);
+          $fatal(1);
+        end
+      end
+    end
+  endtask
+
+)verilog";
+
+std::string reset_task(bool several, unsigned w) {
+  std::string out = "  // Two clocks of reset with the ratio selected; rst falls just after the\n";
+  out += "  // second rising edge.\n";
+  out += "  task reset_to;\n";
   out += "    input integer index;\n";
-  out += "    input [63:0] ratio;\n";
-  out += "    input integer periods;\n";
-  out += "    reg [63:0] count;\n";
-  out += "    integer seen;\n";
   out += "    begin\n";
-  out += "      if (ratio > max_period) begin\n";
-  out += "        $display(\"NOT CHECKED: ratio %0d is above max_period=%0d\", ratio, max_period);\n";
-  out += "        skipped = skipped + 1;\n";
-  out += "      end else begin\n";
-  out += "        @(negedge clk);\n";
-  if (several) out += "        sel = index[" + number(w - 1) + ":0];\n";
-  out += "        rst = 1'b1;\n";
-  out += "        next_ce;\n";
-  out += "        @(negedge clk);\n";
-  out += "        next_ce;\n";
-  out += "        @(negedge clk);\n";
-  out += "        rst = 1'b0;\n";
-  out += "        count = 64'd0;\n";
-  out += "        seen = 0;\n";
-  out += "        while (seen < periods) begin\n";
-  out += "          next_ce;\n";
-  out += "          #1;\n";
-  out += "          if (tick && !ce) begin\n";
-  out += "            $display(\"FAIL: ratio %0d: tick high while ce is low at %0t\", ratio, $time);\n";
-  out += "            $fatal(1);\n";
-  out += "          end\n";
-  out += "          if (ce) count = count + 64'd1;\n";
-  out += "          if (tick) begin\n";
-  out += "            if (count != ratio) begin\n";
-  out += "              $display(\"FAIL: ratio %0d: tick after %0d enabled clocks in period %0d at %0t\",\n";
-  out += "                       ratio, count, seen + 1, $time);\n";
-  out += "              $fatal(1);\n";
-  out += "            end\n";
-  out += "            count = 64'd0;\n";
-  out += "            seen = seen + 1;\n";
-  out += "          end else if (ce && count == ratio) begin\n";
-  out += "            $display(\"FAIL: ratio %0d: no tick in enabled clock %0d of period %0d at %0t\",\n";
-  out += "                     ratio, count, seen + 1, $time);\n";
-  out += "            $fatal(1);\n";
-  out += "          end\n";
-  out += "          @(negedge clk);\n";
-  out += "        end\n";
+  out += "      @(negedge clk);\n";
+  if (several) out += "      sel = index[" + number(w - 1) + ":0];\n";
+  out += "      rst = 1'b1;\n";
+  out += "      next_ce;\n";
+  out += "      @(negedge clk);\n";
+  out += "      next_ce;\n";
+  out += "      @(posedge clk);\n";
+  out += "      #1 rst = 1'b0;\n";
+  out += "    end\n";
+  out += "  endtask\n\n";
+  return out;
+}
+
+constexpr std::string_view ratio_task = R"verilog(  task check_ratio;
+    input integer index;
+    input [63:0] ratio;
+    input integer periods;
+    integer period;
+    begin
+      if (ratio > max_period) begin
+        $display("NOT CHECKED: ratio %0d is above max_period=%0d", ratio, max_period);
+        skipped = skipped + 1;
+      end else begin
+        reset_to(index);
+        for (period = 1; period <= periods; period = period + 1) expect_period(ratio, period);
+      end
+    end
+  endtask
+
+)verilog";
+
+// The clean switch the header promises: sel changes just after the edge
+// that takes a tick, as from a register clocked with the divider.
+std::string switch_task(counting_mode mode, unsigned w) {
+  const bool up = mode == counting_mode::up;
+  std::string out = comment_block(switch_expectation(mode), "  //");
+  out += "  task check_switch;\n";
+  out += "    input integer from_index;\n";
+  out += "    input [63:0] from_ratio;\n";
+  out += "    input integer to_index;\n";
+  out += "    input [63:0] to_ratio;\n";
+  out += "    begin\n";
+  out += "      if (from_ratio <= max_period && to_ratio <= max_period) begin\n";
+  out += "        reset_to(from_index);\n";
+  out += "        expect_period(from_ratio, 1);\n";
+  out += "        @(posedge clk);\n";
+  out += "        #1 sel = to_index[" + number(w - 1) + ":0];\n";
+  out += "        switching = \" (after sel changed)\";\n";
+  out += std::string("        expect_period(") + (up ? "to_ratio" : "from_ratio") + ", 2);\n";
+  out += "        expect_period(to_ratio, 3);\n";
+  out += "        switching = \"\";\n";
+  out += "        switches = switches + 1;\n";
   out += "      end\n";
   out += "    end\n";
   out += "  endtask\n\n";
+  return out;
+}
+
+std::string check_tasks(const hdl_design& d) {
+  const bool several = d.design.ratios.size() > 1;
+  const unsigned w = select_width(d.design.ratios.size());
+  std::string out(period_task);
+  out += reset_task(several, w);
+  out += ratio_task;
+  if (several) out += switch_task(d.design.mode, w);
   return out;
 }
 
@@ -135,7 +191,9 @@ std::string bench_declarations(const hdl_design& d) {
   out += "  wire tick;\n";
   out += "  reg [15:0] ce_lfsr = 16'hace1;\n";
   out += "  reg [63:0] max_period;\n";
-  out += "  integer skipped;\n\n";
+  out += "  integer skipped;\n";
+  out += "  integer switches;\n";
+  out += "  reg [8*20:1] switching;\n\n";
   out += "  " + d.name + " dut (.clk(clk), .rst(rst), .ce(ce), " + (w > 0 ? ".sel(sel), " : "") + ".tick(tick));\n\n";
   out += "  always #5 clk = ~clk;\n\n";
   out += "  // A 16-bit Galois LFSR; ce is low when its two low bits are both zero,\n";
@@ -161,9 +219,16 @@ std::string bench_run(const hdl_design& d) {
   out += "    if (!$value$plusargs(\"max_period=%d\", max_period)) max_period = 64'd" + number(default_max_period) +
          ";\n";
   out += "    skipped = 0;\n";
-  for (std::size_t i = 0; i < k; ++i) {
-    const std::uint64_t ratio = d.design.ratios[i];
-    out += "    check_ratio(" + number(i) + ", 64'd" + number(ratio) + ", " + number(periods_to_check(ratio)) + ");\n";
+  out += "    switches = 0;\n";
+  out += "    switching = \"\";\n";
+  const std::vector<std::uint64_t>& ratios = d.design.ratios;
+  for (std::size_t i = 0; i < k; ++i)
+    out += "    check_ratio(" + number(i) + ", 64'd" + number(ratios[i]) + ", " + number(periods_to_check(ratios[i])) +
+           ");\n";
+  for (std::size_t i = 0; k > 1 && i < k; ++i) {
+    const std::size_t to = (i + 1) % k;
+    out += "    check_switch(" + number(i) + ", 64'd" + number(ratios[i]) + ", " + number(to) + ", 64'd" +
+           number(ratios[to]) + ");\n";
   }
   out += "    if (skipped != 0) begin\n";
   out += "      $display(\"NOT VERIFIED: %0d of " + number(k) +
@@ -171,7 +236,7 @@ std::string bench_run(const hdl_design& d) {
   out += "      $fatal(1);\n";
   out += "    end\n";
   out += "    $display(\"PASS " + tb + ": " + number(k) + (k == 1 ? " ratio" : " ratios") +
-         " checked over several periods with ce gaps\");\n";
+         " checked over several periods with ce gaps" + (k > 1 ? ", and %0d sel switches\", switches);\n" : "\");\n");
   out += "    $finish;\n";
   out += "  end\n\n";
   return out;
@@ -196,7 +261,7 @@ std::string verilog_testbench(const hdl_design& d) {
   out += "\n`timescale 1ns / 1ps\n`default_nettype none\n\n";
   out += "module " + tb + ";\n";
   out += bench_declarations(d);
-  out += check_task(d);
+  out += check_tasks(d);
   out += bench_run(d);
   out += "endmodule\n\n`default_nettype wire\n";
   return out;

@@ -141,59 +141,124 @@ std::string next_ce_procedure() {
          "    end procedure next_ce;\n\n";
 }
 
-std::string check_procedure(const hdl_design& d) {
-  const unsigned w = select_width(d.design.ratios.size());
-  std::string out;
-  out += "    -- Resets with the ratio selected, then counts enabled clocks between\n";
-  out += "    -- ticks. Inputs change and outputs are read at the falling edge, so the\n";
-  out += "    -- values read are the ones the next rising edge acts on.\n";
-  out += "    -- wide is the ratio in 64 bits; ratio is the same number as a natural\n";
-  out += "    -- whenever it is within max_period, and only then is it used.\n";
-  out += "    procedure check_ratio(index : natural; wide : unsigned(63 downto 0); ratio : natural;\n";
-  out += "                          periods : natural; text : string) is\n";
-  out += "      variable count : natural;\n";
-  out += "      variable seen  : natural;\n";
+// Inputs change and outputs are read at the falling edge, so the values
+// read are the ones the next rising edge acts on. Only ratios within
+// max_period are simulated, so a natural holds every simulated ratio.
+constexpr std::string_view period_procedure = R"vhdl(    function switch_note(after_switch : boolean) return string is
+    begin
+      if after_switch then
+        return " (after sel changed)";
+      end if;
+      return "";
+    end function switch_note;
+
+    -- Counts enabled clocks up to the next tick, which must come in exactly
+    -- the ratio-th of them; tick must never be high while ce is low.
+    procedure expect_period(ratio : natural; period : natural) is
+      variable count  : natural := 0;
+      variable ticked : boolean := false;
+    begin
+      while not ticked loop
+        wait until falling_edge(clk);
+        next_ce;
+        wait for 1 ns;
+        assert not (tick = '1' and ce = '0')
+          report "FAIL: ratio " & integer'image(ratio) & ": tick high while ce is low" & switch_note(switching)
+          severity failure;
+        if ce = '1' then
+          count := count + 1;
+        end if;
+        if tick = '1' then
+          assert count = ratio
+            report "FAIL: ratio " & integer'image(ratio) & ": tick after " & integer'image(count) &
+                   " enabled clocks in period " & integer'image(period) & switch_note(switching)
+            severity failure;
+          ticked := true;
+        else
+          assert not (ce = '1' and count = ratio)
+            report "FAIL: ratio " & integer'image(ratio) & ": no tick in enabled clock " & integer'image(count) &
+                   " of period " & integer'image(period) & switch_note(switching)
+            severity failure;
+        end if;
+      end loop;
+    end procedure expect_period;
+
+)vhdl";
+
+std::string reset_procedure(unsigned w) {
+  std::string out = "    -- Two clocks of reset with the ratio selected; rst falls just after the\n";
+  out += "    -- second rising edge.\n";
+  out += "    procedure reset_to(index : natural) is\n";
   out += "    begin\n";
-  out += "      if wide > to_unsigned(max_period, 64) then\n";
-  out += "        report \"NOT CHECKED: ratio \" & text & \" is above max_period=\" & integer'image(max_period)\n";
-  out += "          severity note;\n";
-  out += "        skipped := skipped + 1;\n";
-  out += "        return;\n";
-  out += "      end if;\n";
   out += "      wait until falling_edge(clk);\n";
   if (w > 0) out += "      sel <= std_logic_vector(to_unsigned(index, " + number(w) + "));\n";
   out += "      rst <= '1';\n";
   out += "      next_ce;\n";
   out += "      wait until falling_edge(clk);\n";
   out += "      next_ce;\n";
-  out += "      wait until falling_edge(clk);\n";
+  out += "      wait until rising_edge(clk);\n";
+  out += "      wait for 1 ns;\n";
   out += "      rst <= '0';\n";
-  out += "      count := 0;\n";
-  out += "      seen := 0;\n";
-  out += "      while seen < periods loop\n";
-  out += "        next_ce;\n";
-  out += "        wait for 1 ns;\n";
-  out += "        assert not (tick = '1' and ce = '0')\n";
-  out += "          report \"FAIL: ratio \" & text & \": tick high while ce is low\" severity failure;\n";
-  out += "        if ce = '1' then\n";
-  out += "          count := count + 1;\n";
-  out += "        end if;\n";
-  out += "        if tick = '1' then\n";
-  out += "          assert count = ratio\n";
-  out += "            report \"FAIL: ratio \" & text & \": tick early in period \" & integer'image(seen + 1)\n";
-  out += "            severity failure;\n";
-  out += "          count := 0;\n";
-  out += "          seen := seen + 1;\n";
-  out += "        else\n";
-  out += "          assert not (ce = '1' and count = ratio)\n";
-  out += "            report \"FAIL: ratio \" & text & \": no tick in the last enabled clock of period \" &\n";
-  out += "                   integer'image(seen + 1) severity failure;\n";
-  out += "        end if;\n";
-  out += "        wait until falling_edge(clk);\n";
-  out += "      end loop;\n";
-  out += "    end procedure check_ratio;\n\n";
+  out += "    end procedure reset_to;\n\n";
   return out;
 }
+
+constexpr std::string_view ratio_procedure = R"vhdl(    -- wide is the ratio in 64 bits; ratio is the same number as a natural
+    -- whenever it is within max_period, and only then is it used.
+    procedure check_ratio(index : natural; wide : unsigned(63 downto 0); ratio : natural;
+                          periods : natural; text : string) is
+    begin
+      if wide > to_unsigned(max_period, 64) then
+        report "NOT CHECKED: ratio " & text & " is above max_period=" & integer'image(max_period)
+          severity note;
+        skipped := skipped + 1;
+        return;
+      end if;
+      reset_to(index);
+      for period in 1 to periods loop
+        expect_period(ratio, period);
+      end loop;
+    end procedure check_ratio;
+
+)vhdl";
+
+// The clean switch the header promises: sel changes just after the edge
+// that takes a tick, as from a register clocked with the divider.
+std::string switch_procedure(counting_mode mode, unsigned w) {
+  const bool up = mode == counting_mode::up;
+  std::string out = comment_block(switch_expectation(mode), "    --");
+  out += "    procedure check_switch(from_index : natural; from_wide : unsigned(63 downto 0); from_ratio : natural;\n";
+  out += "                           to_index : natural; to_wide : unsigned(63 downto 0); to_ratio : natural) is\n";
+  out += "    begin\n";
+  out += "      if from_wide > to_unsigned(max_period, 64) or to_wide > to_unsigned(max_period, 64) then\n";
+  out += "        return;\n";
+  out += "      end if;\n";
+  out += "      reset_to(from_index);\n";
+  out += "      expect_period(from_ratio, 1);\n";
+  out += "      wait until rising_edge(clk);\n";
+  out += "      wait for 1 ns;\n";
+  out += "      sel <= std_logic_vector(to_unsigned(to_index, " + number(w) + "));\n";
+  out += "      switching := true;\n";
+  out += std::string("      expect_period(") + (up ? "to_ratio" : "from_ratio") + ", 2);\n";
+  out += "      expect_period(to_ratio, 3);\n";
+  out += "      switching := false;\n";
+  out += "      switches := switches + 1;\n";
+  out += "    end procedure check_switch;\n\n";
+  return out;
+}
+
+std::string check_procedures(const hdl_design& d) {
+  const unsigned w = select_width(d.design.ratios.size());
+  std::string out(period_procedure);
+  out += reset_procedure(w);
+  out += ratio_procedure;
+  if (w > 0) out += switch_procedure(d.design.mode, w);
+  return out;
+}
+
+// A ratio as the natural the testbench counts with, or 0 when it is beyond
+// natural (then it is never simulated).
+std::string as_natural(std::uint64_t ratio) { return number(ratio <= natural_last ? ratio : 0); }
 
 std::string bench_process(const hdl_design& d) {
   const std::size_t k = d.design.ratios.size();
@@ -201,22 +266,29 @@ std::string bench_process(const hdl_design& d) {
   std::string out;
   out += "  process\n";
   out += "    variable ce_lfsr : unsigned(15 downto 0) := x\"ace1\";\n";
-  out += "    variable skipped : natural := 0;\n";
-  out += "    variable l       : line;\n\n";
+  out += "    variable skipped   : natural := 0;\n";
+  out += "    variable switches  : natural := 0;\n";
+  out += "    variable switching : boolean := false;\n";
+  out += "    variable l         : line;\n\n";
   out += next_ce_procedure();
-  out += check_procedure(d);
+  out += check_procedures(d);
   out += "  begin\n";
-  for (std::size_t i = 0; i < k; ++i) {
-    const std::uint64_t ratio = d.design.ratios[i];
-    out += "    check_ratio(" + number(i) + ", " + word64(ratio) + ", " + number(ratio <= natural_last ? ratio : 0) +
-           ", " + number(periods_to_check(ratio)) + ", \"" + number(ratio) + "\");\n";
+  const std::vector<std::uint64_t>& ratios = d.design.ratios;
+  for (std::size_t i = 0; i < k; ++i)
+    out += "    check_ratio(" + number(i) + ", " + word64(ratios[i]) + ", " + as_natural(ratios[i]) + ", " +
+           number(periods_to_check(ratios[i])) + ", \"" + number(ratios[i]) + "\");\n";
+  for (std::size_t i = 0; k > 1 && i < k; ++i) {
+    const std::size_t to = (i + 1) % k;
+    out += "    check_switch(" + number(i) + ", " + word64(ratios[i]) + ", " + as_natural(ratios[i]) + ", " + number(to) +
+           ", " + word64(ratios[to]) + ", " + as_natural(ratios[to]) + ");\n";
   }
   out += "    assert skipped = 0\n";
   out += "      report \"NOT VERIFIED: \" & integer'image(skipped) & \" of " + number(k) +
          " ratios were not simulated; rerun with -gmax_period= at least the ratio\"\n";
   out += "      severity failure;\n";
   out += "    write(l, string'(\"PASS " + tb + ": " + number(k) + (k == 1 ? " ratio" : " ratios") +
-         " checked over several periods with ce gaps\"));\n";
+         " checked over several periods with ce gaps" +
+         (k > 1 ? ", and \") & integer'image(switches) & string'(\" sel switches\"));\n" : "\"));\n");
   out += "    writeline(output, l);\n";
   out += "    done <= true;\n";
   out += "    wait;\n";

@@ -81,6 +81,18 @@ TEST_P(VerilogDesignTest, TestbenchChecksEveryRatioWithItsPeriods) {
                              std::to_string(periods_to_check(design.ratios[i])) + ");";
     EXPECT_NE(code.find(call), std::string::npos) << call;
   }
+  const std::size_t k = design.ratios.size();
+  for (std::size_t i = 0; k > 1 && i < k; ++i) {
+    const std::size_t to = (i + 1) % k;
+    const std::string call = "check_switch(" + std::to_string(i) + ", 64'd" + std::to_string(design.ratios[i]) + ", " +
+                             std::to_string(to) + ", 64'd" + std::to_string(design.ratios[to]) + ");";
+    EXPECT_NE(code.find(call), std::string::npos) << call;
+  }
+  EXPECT_EQ(code.find("check_switch(") != std::string::npos, k > 1);
+  if (k > 1) {
+    const bool up = design.mode == counting_mode::up;
+    EXPECT_NE(code.find(std::string("expect_period(") + (up ? "to_ratio" : "from_ratio") + ", 2);"), std::string::npos);
+  }
   EXPECT_NE(code.find("max_period = 64'd1048576;"), std::string::npos);
   EXPECT_NE(code.find("lfsr_divider dut (.clk(clk), .rst(rst), .ce(ce), "), std::string::npos);
 }
@@ -105,8 +117,8 @@ TEST_P(VerilogSelTest, SelIsAsWideAsTheRatioCountNeeds) {
   const std::string code = verilog_module(named(design));
   const std::string bench = verilog_testbench(named(design));
   if (c.port.empty()) {
-    EXPECT_FALSE(std::regex_search(code, std::regex("\\bsel\\b")));
-    EXPECT_FALSE(std::regex_search(bench, std::regex("\\bsel\\b")));
+    EXPECT_EQ(identifiers_in(code, "//").count("sel"), 0u);
+    EXPECT_EQ(identifiers_in(bench, "//").count("sel"), 0u);
   } else {
     EXPECT_NE(code.find("  input  wire " + c.port + ",\n"), std::string::npos);
     EXPECT_NE(code.find("default: selected = 4'h3;"), std::string::npos);

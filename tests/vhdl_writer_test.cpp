@@ -33,6 +33,9 @@ std::vector<std::string> table_patterns(const std::string& code) {
   return out;
 }
 
+// Ratios beyond VHDL's natural are passed as 0: they are never simulated.
+std::string natural_or_zero(std::uint64_t ratio) { return ratio <= 0x7fffffff ? std::to_string(ratio) : "0"; }
+
 class VhdlDesignTest : public ::testing::TestWithParam<wide::design> {};
 
 TEST_P(VhdlDesignTest, ConstantsAreTheDesigns) {
@@ -88,10 +91,22 @@ TEST_P(VhdlDesignTest, TestbenchChecksEveryRatioWithItsPeriods) {
   const std::string code = vhdl_testbench(named(design));
   for (std::size_t i = 0; i < design.ratios.size(); ++i) {
     const std::uint64_t ratio = design.ratios[i];
-    const std::string as_natural = ratio <= 0x7fffffff ? std::to_string(ratio) : "0";
-    const std::string call = "check_ratio(" + std::to_string(i) + ", x\"" + hex(ratio, 16) + "\", " + as_natural +
+    const std::string call = "check_ratio(" + std::to_string(i) + ", x\"" + hex(ratio, 16) + "\", " + natural_or_zero(ratio) +
                              ", " + std::to_string(periods_to_check(ratio)) + ", \"" + std::to_string(ratio) + "\");";
     EXPECT_NE(code.find(call), std::string::npos) << call;
+  }
+  const std::size_t k = design.ratios.size();
+  for (std::size_t i = 0; k > 1 && i < k; ++i) {
+    const std::size_t to = (i + 1) % k;
+    const std::string call = "check_switch(" + std::to_string(i) + ", x\"" + hex(design.ratios[i], 16) + "\", " +
+                             natural_or_zero(design.ratios[i]) + ", " + std::to_string(to) + ", x\"" +
+                             hex(design.ratios[to], 16) + "\", ";
+    EXPECT_NE(code.find(call), std::string::npos) << call;
+  }
+  EXPECT_EQ(code.find("check_switch(") != std::string::npos, k > 1);
+  if (k > 1) {
+    const bool up = design.mode == counting_mode::up;
+    EXPECT_NE(code.find(std::string("expect_period(") + (up ? "to_ratio" : "from_ratio") + ", 2);"), std::string::npos);
   }
   EXPECT_NE(code.find("generic (max_period : natural := 1048576);"), std::string::npos);
   EXPECT_NE(code.find("dut : entity work.lfsr_divider\n"), std::string::npos);
@@ -116,8 +131,8 @@ TEST_P(VhdlSelTest, SelIsAsWideAsTheRatioCountNeeds) {
   const std::string code = vhdl_module(named(design));
   const std::string bench = vhdl_testbench(named(design));
   if (c.width == 0) {
-    EXPECT_FALSE(std::regex_search(code, std::regex("\\bsel\\b")));
-    EXPECT_FALSE(std::regex_search(bench, std::regex("\\bsel\\b")));
+    EXPECT_EQ(identifiers_in(code, "--").count("sel"), 0u);
+    EXPECT_EQ(identifiers_in(bench, "--").count("sel"), 0u);
     EXPECT_NE(code.find("selected <= patterns(0);"), std::string::npos);
     return;
   }
