@@ -265,7 +265,7 @@ std::string bench_process(const hdl_design& d) {
   const std::string tb = d.name + "_tb";
   std::string out;
   out += "  process\n";
-  out += "    variable ce_lfsr : unsigned(15 downto 0) := x\"ace1\";\n";
+  out += "    variable ce_lfsr   : unsigned(15 downto 0) := x\"ace1\";\n";
   out += "    variable skipped   : natural := 0;\n";
   out += "    variable switches  : natural := 0;\n";
   out += "    variable switching : boolean := false;\n";
@@ -283,12 +283,12 @@ std::string bench_process(const hdl_design& d) {
            ", " + word64(ratios[to]) + ", " + as_natural(ratios[to]) + ");\n";
   }
   out += "    assert skipped = 0\n";
-  out += "      report \"NOT VERIFIED: \" & integer'image(skipped) & \" of " + number(k) +
-         " ratios were not simulated; rerun with -gmax_period= at least the ratio\"\n";
+  out += "      report \"NOT VERIFIED: \" & integer'image(skipped) & \" of " + number(k) + " ratios were not simulated;\" &\n";
+  out += "             \" rerun with -gmax_period= at least the ratio\"\n";
   out += "      severity failure;\n";
   out += "    write(l, string'(\"PASS " + tb + ": " + number(k) + (k == 1 ? " ratio" : " ratios") +
          " checked over several periods with ce gaps" +
-         (k > 1 ? ", and \") & integer'image(switches) & string'(\" sel switches\"));\n" : "\"));\n");
+         (k > 1 ? ", and \") &\n             integer'image(switches) & string'(\" sel switches\"));\n" : "\"));\n");
   out += "    writeline(output, l);\n";
   out += "    done <= true;\n";
   out += "    wait;\n";
