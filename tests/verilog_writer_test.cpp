@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
-#include "hdl_identifiers.hpp"
+#include "hdl_lexer.hpp"
 #include "hdl_names.hpp"
 #include "hdl_test_designs.hpp"
 
@@ -17,20 +16,23 @@ using namespace testing;
 
 std::string sized(std::uint64_t value, unsigned bits) { return std::to_string(bits) + "'h" + hex(value, (bits + 3) / 4); }
 
-std::string first_match(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string();
+// Appended piece by piece: GCC 12 warns falsely on a literal plus a temporary.
+std::string bit_range(unsigned n) {
+  std::string out = "[";
+  return out.append(std::to_string(n - 1)).append(":0]");
 }
 
-// The pattern literal each sel value chooses, in case order; the single
-// pattern's literal when there is no sel.
-std::vector<std::string> chosen_patterns(const std::string& code) {
-  std::vector<std::string> out;
-  const std::regex item("\\n      \\d+'d\\d+: selected = ([^;]+);");
-  for (auto it = std::sregex_iterator(code.begin(), code.end(), item); it != std::sregex_iterator(); ++it)
-    out.push_back((*it)[1].str());
-  if (out.empty()) out.push_back(first_match(code, "wire \\[\\d+:0\\] selected = ([^;]+);"));
-  return out;
+// The text that chooses the pattern for each sel value, or the single
+// pattern's wire when there is no sel.
+std::string pattern_choice(const wide::design& design) {
+  const unsigned n = design.config.flip_flops;
+  const std::string range = bit_range(n);
+  if (design.patterns.size() == 1) return "wire " + range + " selected = " + sized(design.patterns[0], n) + ";\n";
+  const unsigned w = select_width(design.patterns.size());
+  std::string out = "    case (sel)\n";
+  for (std::size_t i = 0; i < design.patterns.size(); ++i)
+    out += "      " + std::to_string(w) + "'d" + std::to_string(i) + ": selected = " + sized(design.patterns[i], n) + ";\n";
+  return out + "      default: selected = " + sized(design.patterns[0], n) + ";\n    endcase\n";
 }
 
 class VerilogDesignTest : public ::testing::TestWithParam<wide::design> {};
@@ -39,13 +41,12 @@ TEST_P(VerilogDesignTest, ConstantsAreTheDesigns) {
   const wide::design& design = GetParam();
   const unsigned n = design.config.flip_flops;
   const std::string code = verilog_module(named(design));
-  EXPECT_EQ(first_match(code, "localparam \\[(\\d+):0\\] XORS"), std::to_string(n - 1));
-  EXPECT_EQ(first_match(code, "XORS    = ([^;]+);"), sized(design.config.xors, n));
-  EXPECT_EQ(first_match(code, "INVERTS = ([^;]+);"), sized(design.config.inverts, n));
-  EXPECT_EQ(first_match(code, "reg  \\[(\\d+):0\\] state;"), std::to_string(n - 1));
-  std::vector<std::string> expected;
-  for (const std::uint64_t p : design.patterns) expected.push_back(sized(p, n));
-  EXPECT_EQ(chosen_patterns(code), expected);
+  const std::string range = bit_range(n);
+  EXPECT_NE(code.find("localparam " + range + " XORS    = " + sized(design.config.xors, n) + ";\n"), std::string::npos);
+  EXPECT_NE(code.find("localparam " + range + " INVERTS = " + sized(design.config.inverts, n) + ";\n"),
+            std::string::npos);
+  EXPECT_NE(code.find("reg  " + range + " state;\n"), std::string::npos);
+  EXPECT_NE(code.find(pattern_choice(design)), std::string::npos) << pattern_choice(design);
   EXPECT_NE(code.find("{state[" + std::to_string(n - 2) + ":0], feedback}"), std::string::npos);
 }
 
@@ -64,7 +65,7 @@ TEST_P(VerilogDesignTest, DirectionSetsResetAndEndState) {
 TEST_P(VerilogDesignTest, NamesOnlyReservedWordsListedIdentifiersAndItsOwn) {
   const hdl_design d = named(GetParam(), "my_div");
   for (const std::string& code : {verilog_module(d), verilog_testbench(d)}) {
-    for (const std::string& id : identifiers_in(code, "//")) {
+    for (const std::string& id : tokens_in(code, "//").identifiers) {
       const bool known = id == "my_div" || id == "my_div_tb" ||
                          std::ranges::count(reserved_words(), id) > 0 ||
                          std::ranges::count(generated_identifiers(), id) > 0;
@@ -117,8 +118,8 @@ TEST_P(VerilogSelTest, SelIsAsWideAsTheRatioCountNeeds) {
   const std::string code = verilog_module(named(design));
   const std::string bench = verilog_testbench(named(design));
   if (c.port.empty()) {
-    EXPECT_EQ(identifiers_in(code, "//").count("sel"), 0u);
-    EXPECT_EQ(identifiers_in(bench, "//").count("sel"), 0u);
+    EXPECT_EQ(tokens_in(code, "//").identifiers.count("sel"), 0u);
+    EXPECT_EQ(tokens_in(bench, "//").identifiers.count("sel"), 0u);
   } else {
     EXPECT_NE(code.find("  input  wire " + c.port + ",\n"), std::string::npos);
     EXPECT_NE(code.find("default: selected = 4'h3;"), std::string::npos);

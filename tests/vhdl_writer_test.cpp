@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
-#include "hdl_identifiers.hpp"
+#include "hdl_lexer.hpp"
 #include "hdl_names.hpp"
 #include "hdl_test_designs.hpp"
 
@@ -20,16 +19,12 @@ std::string quoted_bits(std::uint64_t value, unsigned bits) {
   return out.append(binary(value, bits)).append("\"");
 }
 
-std::string first_match(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string();
-}
-
-std::vector<std::string> table_patterns(const std::string& code) {
-  std::vector<std::string> out;
-  const std::regex entry("\\n    \\d+ => (\"[01]+\")");
-  for (auto it = std::sregex_iterator(code.begin(), code.end(), entry); it != std::sregex_iterator(); ++it)
-    out.push_back((*it)[1].str());
+std::string pattern_table(const wide::design& design) {
+  const unsigned n = design.config.flip_flops;
+  std::string out = "  constant patterns : pattern_table := (\n";
+  for (std::size_t i = 0; i < design.patterns.size(); ++i)
+    out += "    " + std::to_string(i) + " => " + quoted_bits(design.patterns[i], n) +
+           (i + 1 < design.patterns.size() ? ",\n" : ");\n");
   return out;
 }
 
@@ -43,12 +38,12 @@ TEST_P(VhdlDesignTest, ConstantsAreTheDesigns) {
   const unsigned n = design.config.flip_flops;
   const std::string code = vhdl_module(named(design));
   const std::string vector = "std_logic_vector(" + std::to_string(n - 1) + " downto 0)";
-  EXPECT_EQ(first_match(code, "constant xors    : [^:]+:= ([^;]+);"), quoted_bits(design.config.xors, n));
-  EXPECT_EQ(first_match(code, "constant inverts : [^:]+:= ([^;]+);"), quoted_bits(design.config.inverts, n));
+  EXPECT_NE(code.find("constant xors    : " + vector + " := " + quoted_bits(design.config.xors, n) + ";\n"),
+            std::string::npos);
+  EXPECT_NE(code.find("constant inverts : " + vector + " := " + quoted_bits(design.config.inverts, n) + ";\n"),
+            std::string::npos);
   EXPECT_NE(code.find("signal state    : " + vector + ";"), std::string::npos);
-  std::vector<std::string> expected;
-  for (const std::uint64_t p : design.patterns) expected.push_back(quoted_bits(p, n));
-  EXPECT_EQ(table_patterns(code), expected);
+  EXPECT_NE(code.find(pattern_table(design)), std::string::npos) << pattern_table(design);
   EXPECT_NE(code.find("state(" + std::to_string(n - 2) + " downto 0) & feedback"), std::string::npos);
 }
 
@@ -67,18 +62,15 @@ TEST_P(VhdlDesignTest, DirectionSetsResetAndEndState) {
 // No integer literal may need more than 31 bits: wide values are bit strings.
 TEST_P(VhdlDesignTest, WritesNoIntegerBeyondThirtyOneBits) {
   const hdl_design d = named(GetParam());
-  for (std::string code : {vhdl_module(d), vhdl_testbench(d)}) {
-    code = std::regex_replace(code, std::regex("--[^\n]*|\"[^\"]*\""), " ");
-    const std::regex integer("\\b\\d+\\b");
-    for (auto it = std::sregex_iterator(code.begin(), code.end(), integer); it != std::sregex_iterator(); ++it)
-      EXPECT_LE(std::stoull(it->str()), 0x7fffffffull) << it->str();
-  }
+  for (const std::string& code : {vhdl_module(d), vhdl_testbench(d)})
+    for (const std::string& number : tokens_in(code, "--").numbers)
+      EXPECT_TRUE(number.size() < 10 || std::stoull(number) <= 0x7fffffffull) << number;
 }
 
 TEST_P(VhdlDesignTest, NamesOnlyReservedWordsListedIdentifiersAndItsOwn) {
   const hdl_design d = named(GetParam(), "My_Div");
   for (const std::string& code : {vhdl_module(d), vhdl_testbench(d)}) {
-    for (const std::string& id : identifiers_in(code, "--")) {
+    for (const std::string& id : tokens_in(code, "--").identifiers) {
       const bool known = id == "my_div" || id == "my_div_tb" || std::ranges::count(reserved_words(), id) > 0 ||
                          std::ranges::count(generated_identifiers(), id) > 0;
       EXPECT_TRUE(known) << id;
@@ -131,8 +123,8 @@ TEST_P(VhdlSelTest, SelIsAsWideAsTheRatioCountNeeds) {
   const std::string code = vhdl_module(named(design));
   const std::string bench = vhdl_testbench(named(design));
   if (c.width == 0) {
-    EXPECT_EQ(identifiers_in(code, "--").count("sel"), 0u);
-    EXPECT_EQ(identifiers_in(bench, "--").count("sel"), 0u);
+    EXPECT_EQ(tokens_in(code, "--").identifiers.count("sel"), 0u);
+    EXPECT_EQ(tokens_in(bench, "--").identifiers.count("sel"), 0u);
     EXPECT_NE(code.find("selected <= patterns(0);"), std::string::npos);
     return;
   }
