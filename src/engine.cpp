@@ -2,6 +2,7 @@
 #include "engine.hpp"
 
 #include "candidates.hpp"
+#include "cycle.hpp"
 
 namespace tapdiv {
 
@@ -21,8 +22,28 @@ bool run_sequence(std::uint32_t xors, std::uint32_t inverts) {
   return record.cycle_length >= record.largest_ratio;
 }
 
+namespace {
+
+void set_mask() { record.mask = static_cast<std::uint32_t>((std::uint64_t{1} << record.flip_flops) - 1); }
+
+feedback candidate(std::uint32_t xors, std::uint32_t inverts) { return {record.flip_flops, xors, inverts}; }
+
+}  // namespace
+
 bool find_taps() {
-  record.mask = static_cast<std::uint32_t>((std::uint64_t{1} << record.flip_flops) - 1);
+  set_mask();
+  const bool found = search_candidates<std::uint32_t>(record.flip_flops, [](std::uint32_t xors, std::uint32_t inverts) {
+    record.xors = xors;
+    record.inverts = inverts;
+    return cycle_reaches(candidate(xors, inverts), record.largest_ratio);
+  });
+  if (found) return run_sequence(record.xors, record.inverts);
+  record.cycle_length = static_cast<std::uint32_t>(predicted_cycle_length(candidate(record.xors, record.inverts)));
+  return false;
+}
+
+bool find_taps_walked() {
+  set_mask();
   return search_candidates<std::uint32_t>(record.flip_flops, [](std::uint32_t xors, std::uint32_t inverts) {
     record.xors = xors;
     record.inverts = inverts;

@@ -1,0 +1,134 @@
+// Minimal polynomial of the start vector, exact cycle length and jump-ahead.
+#include "cycle.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <stdexcept>
+#include <vector>
+
+#include "primes.hpp"
+
+namespace tapdiv {
+namespace {
+
+u128 gcd_of(u128 a, u128 b) {
+  while (b != 0) {
+    const u128 r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
+u128 lcm_of(u128 a, u128 b) { return a / gcd_of(a, b) * b; }
+
+// ord(f^e) = ord(f) * 2^t with 2^t the smallest power of two >= e.
+unsigned twos_for_multiplicity(unsigned multiplicity) {
+  return static_cast<unsigned>(std::bit_width(multiplicity - 1));
+}
+
+// The order of x modulo an irreducible f of degree d divides 2^d - 1; each
+// prime is divided out for as long as the smaller exponent still gives 1.
+u128 irreducible_order(gf2::poly f) {
+  if ((f & 1) == 0) throw std::invalid_argument("x has no order modulo a multiple of x");
+  const int d = gf2::degree(f);
+  const gf2::modulus mod(f);
+  u128 order = (u128{1} << d) - 1;
+  for (const std::uint64_t p : mersenne_prime_factors(static_cast<unsigned>(d)))
+    while (order % p == 0 && mod.power_of_x(order / p) == gf2::one) order /= p;
+  return order;
+}
+
+// The most the order can be when only the factors' degrees are known.
+u128 order_bound(const std::vector<gf2::degree_part>& parts) {
+  u128 bound = 1;
+  unsigned most_twos = 0;
+  for (const gf2::degree_part& part : parts) {
+    bound = lcm_of(bound, (u128{1} << part.degree) - 1);
+    most_twos = std::max(most_twos, twos_for_multiplicity(part.multiplicity));
+  }
+  return bound << most_twos;
+}
+
+u128 order_of_parts(const std::vector<gf2::degree_part>& parts) {
+  std::vector<gf2::factor> factors;
+  for (const gf2::degree_part& part : parts) gf2::split_part(part, factors);
+  u128 order = 1;
+  for (const gf2::factor& f : factors)
+    order = lcm_of(order, irreducible_order(f.irreducible) << twos_for_multiplicity(f.multiplicity));
+  return order;
+}
+
+std::uint64_t as_cycle_length(u128 order) {
+  // An affine map on 64 bits has no cycle of 2^64 states, so this holds for
+  // every register the callers pass.
+  if (order >> 64 != 0) throw std::overflow_error("cycle length beyond 64 bits");
+  return static_cast<std::uint64_t>(order);
+}
+
+}  // namespace
+
+std::uint64_t feedback_mask(unsigned flip_flops) {
+  return flip_flops >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << flip_flops) - 1;
+}
+
+std::uint64_t next_state(const feedback& config, std::uint64_t state) {
+  const auto bit = static_cast<std::uint64_t>(std::popcount((state & config.xors) ^ config.inverts) & 1);
+  return ((state << 1) | bit) & feedback_mask(config.flip_flops);
+}
+
+start_orbit orbit_from_zero(const feedback& config) {
+  const unsigned n = config.flip_flops;
+  if (n < 1 || n > max_predicted_flip_flops) throw std::invalid_argument("register width out of range");
+  const gf2::poly constant = gf2::poly{1} << n;
+  // Row-echelon basis of the vectors seen so far, keyed by leading bit, each
+  // with the combination of walk vectors that produced it.
+  std::array<gf2::poly, max_predicted_flip_flops + 1> rows{};
+  std::array<gf2::poly, max_predicted_flip_flops + 1> combinations{};
+  start_orbit orbit;
+  std::uint64_t state = 0;
+  for (unsigned k = 0; k <= n + 1; ++k) {
+    orbit.states[k] = state;
+    gf2::poly vector = constant | state;
+    gf2::poly combination = gf2::poly{1} << k;
+    while (vector != 0) {
+      const auto lead = static_cast<std::size_t>(gf2::degree(vector));
+      if (rows[lead] == 0) {
+        rows[lead] = vector;
+        combinations[lead] = combination;
+        break;
+      }
+      vector ^= rows[lead];
+      combination ^= combinations[lead];
+    }
+    if (vector == 0) {
+      orbit.minimal = combination;
+      return orbit;
+    }
+    state = next_state(config, state);
+  }
+  throw std::logic_error("n + 2 vectors in n + 1 dimensions are dependent");
+}
+
+u128 order_of_x(gf2::poly p) { return order_of_parts(gf2::degree_parts(p)); }
+
+std::uint64_t predicted_cycle_length(const feedback& config) {
+  return as_cycle_length(order_of_x(orbit_from_zero(config).minimal));
+}
+
+bool cycle_reaches(const feedback& config, std::uint64_t largest) {
+  const std::vector<gf2::degree_part> parts = gf2::degree_parts(orbit_from_zero(config).minimal);
+  if (order_bound(parts) < largest) return false;
+  return order_of_parts(parts) >= largest;
+}
+
+std::uint64_t jump_ahead(const feedback& config, std::uint64_t clocks) {
+  const start_orbit orbit = orbit_from_zero(config);
+  const gf2::poly combination = gf2::modulus(orbit.minimal).power_of_x(clocks);
+  std::uint64_t state = 0;
+  for (int k = gf2::degree(combination); k >= 0; --k)
+    if ((combination >> k) & 1) state ^= orbit.states[static_cast<std::size_t>(k)];
+  return state;
+}
+
+}  // namespace tapdiv

@@ -1,0 +1,233 @@
+// GF(2)[x] arithmetic and factorisation on 128-bit words.
+#include "gf2poly.hpp"
+
+#include <bit>
+#include <stdexcept>
+
+namespace tapdiv::gf2 {
+namespace {
+
+constexpr std::uint64_t low_word(poly p) { return static_cast<std::uint64_t>(p); }
+constexpr std::uint64_t high_word(poly p) { return static_cast<std::uint64_t>(p >> 64); }
+
+// Interleaves zeros between the bits of v: the square of a polynomial of
+// degree below 32.
+constexpr std::uint64_t spread(std::uint32_t v) {
+  std::uint64_t s = v;
+  s = (s | (s << 16)) & 0x0000ffff0000ffffULL;
+  s = (s | (s << 8)) & 0x00ff00ff00ff00ffULL;
+  s = (s | (s << 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  s = (s | (s << 2)) & 0x3333333333333333ULL;
+  s = (s | (s << 1)) & 0x5555555555555555ULL;
+  return s;
+}
+
+constexpr poly spread(std::uint64_t v) {
+  return (poly{spread(static_cast<std::uint32_t>(v >> 32))} << 64) | spread(static_cast<std::uint32_t>(v));
+}
+
+// Gathers the even-indexed bits of v into its low half: undoes spread.
+constexpr std::uint32_t gather(std::uint64_t v) {
+  std::uint64_t s = v & 0x5555555555555555ULL;
+  s = (s | (s >> 1)) & 0x3333333333333333ULL;
+  s = (s | (s >> 2)) & 0x0f0f0f0f0f0f0f0fULL;
+  s = (s | (s >> 4)) & 0x00ff00ff00ff00ffULL;
+  s = (s | (s >> 8)) & 0x0000ffff0000ffffULL;
+  s = (s | (s >> 16)) & 0x00000000ffffffffULL;
+  return static_cast<std::uint32_t>(s);
+}
+
+constexpr poly low_bits(int count) { return count >= 128 ? ~poly{0} : (poly{1} << count) - 1; }
+
+// A fixed-seed generator: the equal-degree split only needs varied trials,
+// and a fixed seed keeps every run's factor order the same.
+class splitmix {
+ public:
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  std::uint64_t state_ = 0x2545f4914f6cdd1dULL;
+};
+
+poly random_below_degree(splitmix& random, int bound) {
+  const poly bits = (poly{random.next()} << 64) | random.next();
+  return bits & low_bits(bound);
+}
+
+void append_square_free(poly p, unsigned scale, std::vector<degree_part>& out);
+
+// Distinct-degree factorisation of a square-free polynomial: gcd(x^(2^d) - x, rest)
+// collects the factors of degree d once all smaller degrees are gone.
+void append_distinct_degrees(poly square_free, unsigned multiplicity, std::vector<degree_part>& out) {
+  poly rest = square_free;
+  modulus mod(rest);
+  poly power = mod.reduce(x);
+  for (int d = 1; 2 * d <= degree(rest); ++d) {
+    power = mod.square(power);
+    const poly found = gcd(power ^ x, rest);
+    if (degree(found) <= 0) continue;
+    out.push_back({found, d, multiplicity});
+    rest = divide(rest, found).quotient;
+    if (degree(rest) <= 0) return;
+    mod = modulus(rest);
+    power = mod.reduce(power);
+  }
+  if (degree(rest) > 0) out.push_back({rest, degree(rest), multiplicity});
+}
+
+// Square-free factorisation in characteristic 2: the factors whose
+// multiplicity is even survive as a square, whose root is factored again.
+void append_square_free(poly p, unsigned scale, std::vector<degree_part>& out) {
+  const poly slope = derivative(p);
+  if (slope == 0) {
+    append_square_free(square_root(p), 2 * scale, out);
+    return;
+  }
+  poly repeated = gcd(p, slope);
+  poly pending = divide(p, repeated).quotient;
+  for (unsigned multiplicity = 1; degree(pending) > 0; ++multiplicity) {
+    const poly deeper = gcd(pending, repeated);
+    const poly exact = divide(pending, deeper).quotient;
+    if (degree(exact) > 0) append_distinct_degrees(exact, multiplicity * scale, out);
+    pending = deeper;
+    repeated = divide(repeated, deeper).quotient;
+  }
+  if (degree(repeated) > 0) append_square_free(square_root(repeated), 2 * scale, out);
+}
+
+// The trace a + a^2 + ... + a^(2^(d-1)) lies in GF(2) in every component
+// field GF(2^d), so its gcd with the part splits off the components where
+// it is 0: on average half of them.
+poly trace_gcd(const modulus& mod, poly a, int d) {
+  poly term = a;
+  poly trace = a;
+  for (int i = 1; i < d; ++i) {
+    term = mod.square(term);
+    trace ^= term;
+  }
+  return gcd(trace, mod.value());
+}
+
+void split_equal_degree(poly product, int d, unsigned multiplicity, splitmix& random, std::vector<factor>& out) {
+  if (degree(product) == d) {
+    out.push_back({product, multiplicity});
+    return;
+  }
+  const modulus mod(product);
+  for (;;) {
+    const poly found = trace_gcd(mod, random_below_degree(random, mod.degree()), d);
+    if (degree(found) > 0 && degree(found) < mod.degree()) {
+      split_equal_degree(found, d, multiplicity, random, out);
+      split_equal_degree(divide(product, found).quotient, d, multiplicity, random, out);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int degree(poly p) {
+  if (high_word(p) != 0) return 127 - std::countl_zero(high_word(p));
+  return 63 - std::countl_zero(low_word(p));
+}
+
+division divide(poly dividend, poly divisor) {
+  if (divisor == 0) throw std::domain_error("polynomial division by zero");
+  const int divisor_degree = degree(divisor);
+  poly quotient = 0;
+  poly remainder = dividend;
+  for (int d = degree(remainder); d >= divisor_degree; d = degree(remainder)) {
+    quotient |= poly{1} << (d - divisor_degree);
+    remainder ^= divisor << (d - divisor_degree);
+  }
+  return {quotient, remainder};
+}
+
+poly gcd(poly a, poly b) {
+  while (b != 0) {
+    const int db = degree(b);
+    for (int da = degree(a); da >= db; da = degree(a)) a ^= b << (da - db);
+    const poly t = a;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+poly derivative(poly p) {
+  // d/dx x^k = k x^(k-1): only odd powers survive, each moved down one place.
+  constexpr poly odd_powers = (poly{0xaaaaaaaaaaaaaaaaULL} << 64) | 0xaaaaaaaaaaaaaaaaULL;
+  return (p & odd_powers) >> 1;
+}
+
+poly square_root(poly p) {
+  return (poly{gather(high_word(p))} << 32) | gather(low_word(p));
+}
+
+modulus::modulus(poly m) : m_(m), degree_(gf2::degree(m)) {
+  if (degree_ < 1 || degree_ > max_modulus_degree) throw std::invalid_argument("modulus degree out of range");
+  // A reduced square has degree at most 2(degree - 1), so its overflow above
+  // x^degree has at most degree - 1 bits.
+  poly power = m_ ^ (poly{1} << degree_);  // x^degree mod m
+  for (int bit = 0; bit + 1 < degree_; ++bit) {
+    std::array<poly, 16>& nibble = fold_[static_cast<std::size_t>(bit / 4)];
+    const unsigned weight = 1u << (bit % 4);
+    for (unsigned v = weight; v < 2 * weight; ++v) nibble[v] = nibble[v - weight] ^ power;
+    power = times_x(power);
+  }
+}
+
+poly modulus::reduce(poly p) const { return divide(p, m_).remainder; }
+
+poly modulus::fold(poly overflow) const {
+  poly folded = 0;
+  for (std::size_t j = 0; overflow != 0; ++j, overflow >>= 4) folded ^= fold_[j][static_cast<unsigned>(overflow & 15)];
+  return folded;
+}
+
+poly modulus::square(poly a) const {
+  // a has at most 65 bits, so its square spills at most one bit past 128.
+  const poly low = spread(low_word(a));
+  const poly spill = poly{high_word(a) & 1};
+  const poly overflow = (low >> degree_) | (spill << (128 - degree_));
+  return (low & low_bits(degree_)) ^ fold(overflow);
+}
+
+poly modulus::times_x(poly a) const {
+  const poly shifted = a << 1;
+  return (shifted >> degree_) & 1 ? shifted ^ m_ : shifted;
+}
+
+poly modulus::power_of_x(u128 exponent) const {
+  poly result = reduce(one);
+  for (int bit = gf2::degree(exponent); bit >= 0; --bit) {
+    result = square(result);
+    if ((exponent >> bit) & 1) result = times_x(result);
+  }
+  return result;
+}
+
+std::vector<degree_part> degree_parts(poly p) {
+  if (degree(p) < 1 || degree(p) > max_modulus_degree) throw std::invalid_argument("degree out of range");
+  std::vector<degree_part> parts;
+  append_square_free(p, 1, parts);
+  return parts;
+}
+
+void split_part(const degree_part& part, std::vector<factor>& out) {
+  splitmix random;
+  split_equal_degree(part.product, part.degree, part.multiplicity, random, out);
+}
+
+std::vector<factor> factorize(poly p) {
+  std::vector<factor> factors;
+  for (const degree_part& part : degree_parts(p)) split_part(part, factors);
+  return factors;
+}
+
+}  // namespace tapdiv::gf2
