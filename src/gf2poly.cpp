@@ -1,8 +1,11 @@
 // GF(2)[x] arithmetic and factorisation on 128-bit words.
 #include "gf2poly.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace tapdiv::gf2 {
 namespace {
@@ -37,6 +40,23 @@ constexpr std::uint32_t gather(std::uint64_t v) {
   return static_cast<std::uint32_t>(s);
 }
 
+// One round of the binary gcd on odd a and b: the larger loses the smaller,
+// which clears its constant term, and the factors of x that leaves are
+// dropped (they are not common, as b is odd). The swap is done with masks:
+// which operand is larger is a coin toss that a branch would mispredict.
+template <class Word>
+Word binary_gcd_round(Word& a, Word& b) {
+  const Word swap = (a ^ b) & (Word{0} - static_cast<Word>(a < b));
+  a ^= swap;
+  b ^= swap;
+  a ^= b;
+  return a;
+}
+
+int trailing_zeros(poly p) {
+  return low_word(p) != 0 ? std::countr_zero(low_word(p)) : 64 + std::countr_zero(high_word(p));
+}
+
 constexpr poly low_bits(int count) { return count >= 128 ? ~poly{0} : (poly{1} << count) - 1; }
 
 // A fixed-seed generator: the equal-degree split only needs varied trials,
@@ -65,17 +85,24 @@ void append_square_free(poly p, unsigned scale, std::vector<degree_part>& out);
 // collects the factors of degree d once all smaller degrees are gone.
 void append_distinct_degrees(poly square_free, unsigned multiplicity, std::vector<degree_part>& out) {
   poly rest = square_free;
-  modulus mod(rest);
-  poly power = mod.reduce(x);
+  // Built only once the squares of x reach the degree of rest: the small
+  // factors are usually found and divided out before that.
+  std::optional<modulus> mod;
+  poly power = x;
   for (int d = 1; 2 * d <= degree(rest); ++d) {
-    power = mod.square(power);
+    if (2 * degree(power) < degree(rest)) {
+      power = spread(low_word(power));
+    } else {
+      if (!mod) mod.emplace(rest);
+      power = mod->square(power);
+    }
     const poly found = gcd(power ^ x, rest);
     if (degree(found) <= 0) continue;
     out.push_back({found, d, multiplicity});
     rest = divide(rest, found).quotient;
     if (degree(rest) <= 0) return;
-    mod = modulus(rest);
-    power = mod.reduce(power);
+    mod.reset();
+    power = divide(power, rest).remainder;
   }
   if (degree(rest) > 0) out.push_back({rest, degree(rest), multiplicity});
 }
@@ -138,6 +165,8 @@ int degree(poly p) {
 
 division divide(poly dividend, poly divisor) {
   if (divisor == 0) throw std::domain_error("polynomial division by zero");
+  // Square-free input makes the square-free factorisation divide by 1 often.
+  if (divisor == one) return {dividend, 0};
   const int divisor_degree = degree(divisor);
   poly quotient = 0;
   poly remainder = dividend;
@@ -149,14 +178,19 @@ division divide(poly dividend, poly divisor) {
 }
 
 poly gcd(poly a, poly b) {
-  while (b != 0) {
-    const int db = degree(b);
-    for (int da = degree(a); da >= db; da = degree(a)) a ^= b << (da - db);
-    const poly t = a;
-    a = b;
-    b = t;
+  if (a == 0 || b == 0) return a | b;
+  const int common_x = std::min(trailing_zeros(a), trailing_zeros(b));
+  a >>= trailing_zeros(a);
+  b >>= trailing_zeros(b);
+  // Every round lowers the degree of one operand, so the wide words are
+  // needed only for the first few.
+  while ((high_word(a) | high_word(b)) != 0) {
+    if (binary_gcd_round(a, b) == 0) return b << common_x;
+    a >>= trailing_zeros(a);
   }
-  return a;
+  std::uint64_t narrow_a = low_word(a), narrow_b = low_word(b);
+  while (binary_gcd_round(narrow_a, narrow_b) != 0) narrow_a >>= std::countr_zero(narrow_a);
+  return poly{narrow_b} << common_x;
 }
 
 poly derivative(poly p) {
@@ -174,11 +208,11 @@ modulus::modulus(poly m) : m_(m), degree_(gf2::degree(m)) {
   // A reduced square has degree at most 2(degree - 1), so its overflow above
   // x^degree has at most degree - 1 bits.
   poly power = m_ ^ (poly{1} << degree_);  // x^degree mod m
-  for (int bit = 0; bit + 1 < degree_; ++bit) {
-    std::array<poly, 16>& nibble = fold_[static_cast<std::size_t>(bit / 4)];
-    const unsigned weight = 1u << (bit % 4);
-    for (unsigned v = weight; v < 2 * weight; ++v) nibble[v] = nibble[v - weight] ^ power;
-    power = times_x(power);
+  for (int first_bit = 0; first_bit + 1 < degree_; first_bit += 4) {
+    std::array<poly, 4> bit_powers{};
+    for (int b = 0; b < 4 && first_bit + b + 1 < degree_; ++b, power = times_x(power)) bit_powers[b] = power;
+    std::array<poly, 16>& nibble = fold_[static_cast<std::size_t>(first_bit / 4)];
+    for (unsigned v = 1; v < 16; ++v) nibble[v] = nibble[v & (v - 1)] ^ bit_powers[std::countr_zero(v)];
   }
 }
 
@@ -200,7 +234,7 @@ poly modulus::square(poly a) const {
 
 poly modulus::times_x(poly a) const {
   const poly shifted = a << 1;
-  return (shifted >> degree_) & 1 ? shifted ^ m_ : shifted;
+  return shifted ^ (m_ & (poly{0} - ((shifted >> degree_) & 1)));
 }
 
 poly modulus::power_of_x(u128 exponent) const {
