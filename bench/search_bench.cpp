@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver.hpp"
 #include "engine.hpp"
 #include "wide.hpp"
 
@@ -14,9 +15,7 @@ namespace {
 
 void prepare_search(std::uint32_t largest) {
   tapdiv::record.largest_ratio = largest;
-  std::uint32_t n = 1;
-  for (std::uint32_t w = largest >> 1; w != 0; w >>= 1) ++n;
-  tapdiv::record.flip_flops = n;
+  tapdiv::record.flip_flops = tapdiv::register_width(largest);
 }
 
 template <bool (*search)()>

@@ -50,9 +50,7 @@ u128 order_bound(const std::vector<gf2::degree_part>& parts) {
   return bound << most_twos;
 }
 
-u128 order_of_parts(const std::vector<gf2::degree_part>& parts) {
-  std::vector<gf2::factor> factors;
-  for (const gf2::degree_part& part : parts) gf2::split_part(part, factors);
+u128 order_of_factors(const std::vector<gf2::factor>& factors) {
   u128 order = 1;
   for (const gf2::factor& f : factors)
     order = lcm_of(order, irreducible_order(f.irreducible) << twos_for_multiplicity(f.multiplicity));
@@ -110,7 +108,7 @@ start_orbit orbit_from_zero(const feedback& config) {
   throw std::logic_error("n + 2 vectors in n + 1 dimensions are dependent");
 }
 
-u128 order_of_x(gf2::poly p) { return order_of_parts(gf2::degree_parts(p)); }
+u128 order_of_x(gf2::poly p) { return order_of_factors(gf2::factorize(p)); }
 
 std::uint64_t predicted_cycle_length(const feedback& config) {
   return as_cycle_length(order_of_x(orbit_from_zero(config).minimal));
@@ -119,7 +117,9 @@ std::uint64_t predicted_cycle_length(const feedback& config) {
 bool cycle_reaches(const feedback& config, std::uint64_t largest) {
   const std::vector<gf2::degree_part> parts = gf2::degree_parts(orbit_from_zero(config).minimal);
   if (order_bound(parts) < largest) return false;
-  return order_of_parts(parts) >= largest;
+  std::vector<gf2::factor> factors;
+  for (const gf2::degree_part& part : parts) gf2::split_part(part, factors);
+  return order_of_factors(factors) >= largest;
 }
 
 std::uint64_t jump_ahead(const feedback& config, std::uint64_t clocks) {

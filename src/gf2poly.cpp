@@ -85,24 +85,25 @@ void append_square_free(poly p, unsigned scale, std::vector<degree_part>& out);
 // collects the factors of degree d once all smaller degrees are gone.
 void append_distinct_degrees(poly square_free, unsigned multiplicity, std::vector<degree_part>& out) {
   poly rest = square_free;
-  // Built only once the squares of x reach the degree of rest: the small
-  // factors are usually found and divided out before that.
+  // The squares of x need no reduction until they reach the degree of rest,
+  // and by then the small factors are usually divided out; from there on
+  // they are kept modulo the rest of that moment, a multiple of every later
+  // rest, so the squaring table is built once.
   std::optional<modulus> mod;
   poly power = x;
   for (int d = 1; 2 * d <= degree(rest); ++d) {
-    if (2 * degree(power) < degree(rest)) {
+    if (mod) {
+      power = mod->square(power);
+    } else if (2 * degree(power) < degree(rest)) {
       power = spread(low_word(power));
     } else {
-      if (!mod) mod.emplace(rest);
-      power = mod->square(power);
+      mod.emplace(rest);
+      power = mod->square(mod->reduce(power));
     }
     const poly found = gcd(power ^ x, rest);
     if (degree(found) <= 0) continue;
     out.push_back({found, d, multiplicity});
     rest = divide(rest, found).quotient;
-    if (degree(rest) <= 0) return;
-    mod.reset();
-    power = divide(power, rest).remainder;
   }
   if (degree(rest) > 0) out.push_back({rest, degree(rest), multiplicity});
 }
@@ -206,13 +207,20 @@ poly square_root(poly p) {
 modulus::modulus(poly m) : m_(m), degree_(gf2::degree(m)) {
   if (degree_ < 1 || degree_ > max_modulus_degree) throw std::invalid_argument("modulus degree out of range");
   // A reduced square has degree at most 2(degree - 1), so its overflow above
-  // x^degree has at most degree - 1 bits.
+  // x^degree has at most degree - 1 bits: only that many nibbles are filled.
   poly power = m_ ^ (poly{1} << degree_);  // x^degree mod m
   for (int first_bit = 0; first_bit + 1 < degree_; first_bit += 4) {
-    std::array<poly, 4> bit_powers{};
-    for (int b = 0; b < 4 && first_bit + b + 1 < degree_; ++b, power = times_x(power)) bit_powers[b] = power;
-    std::array<poly, 16>& nibble = fold_[static_cast<std::size_t>(first_bit / 4)];
-    for (unsigned v = 1; v < 16; ++v) nibble[v] = nibble[v & (v - 1)] ^ bit_powers[std::countr_zero(v)];
+    const poly p0 = power;
+    const poly p1 = times_x(p0);
+    const poly p2 = times_x(p1);
+    const poly p3 = times_x(p2);
+    power = times_x(p3);
+    // Entry v sums the powers of the bits set in v.
+    const poly p01 = p0 ^ p1;
+    const poly p23 = p2 ^ p3;
+    fold_[static_cast<std::size_t>(first_bit / 4)] = {
+        0,        p0,       p1,       p01,      p2,       p2 ^ p0,  p2 ^ p1,  p2 ^ p01,
+        p3,       p3 ^ p0,  p3 ^ p1,  p3 ^ p01, p23,      p23 ^ p0, p23 ^ p1, p23 ^ p01};
   }
 }
 

@@ -49,8 +49,9 @@ class modulus {
 
   poly m_;
   int degree_;
-  // fold_[j][v]: v * x^(degree + 4j) mod m, for the overflow of a square.
-  std::array<std::array<poly, 16>, 16> fold_{};
+  // fold_[j][v]: v * x^(degree + 4j) mod m, for the overflow of a square;
+  // the nibbles beyond the largest overflow are never filled nor read.
+  std::array<std::array<poly, 16>, 16> fold_;
 };
 
 struct factor {

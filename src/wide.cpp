@@ -14,8 +14,6 @@ namespace {
 
 feedback feedback_of(const configuration& config) { return {config.flip_flops, config.xors, config.inverts}; }
 
-unsigned binary_digits(std::uint64_t v) { return std::max(1u, static_cast<unsigned>(std::bit_width(v))); }
-
 void check_ratios(std::span<const std::uint64_t> ratios) {
   if (std::any_of(ratios.begin(), ratios.end(), [](std::uint64_t r) { return r < 2; }))
     throw std::invalid_argument("every ratio must be at least 2");
@@ -52,7 +50,7 @@ std::uint64_t pattern_for(const configuration& config, counting_mode mode, std::
 std::optional<design> design_divider(counting_mode mode, std::span<const std::uint64_t> ratios, bool widen) {
   check_ratios(ratios);
   const std::uint64_t largest = *std::max_element(ratios.begin(), ratios.end());
-  const unsigned minimal = binary_digits(largest);
+  const auto minimal = static_cast<unsigned>(std::bit_width(largest));
   const unsigned widest = widen ? max_flip_flops : minimal;
   for (unsigned n = minimal; n <= widest; ++n) {
     const std::optional<configuration> config = find_configuration(n, largest);
