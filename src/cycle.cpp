@@ -22,6 +22,12 @@ u128 gcd_of(u128 a, u128 b) {
 
 u128 lcm_of(u128 a, u128 b) { return a / gcd_of(a, b) * b; }
 
+u128 mersenne(int k) { return (u128{1} << k) - 1; }
+
+// The most the factors of a product of degree r not yet split can add to the
+// lcm: the product of their 2^(r_i) - 1, which is at most 2^r - 1.
+u128 unsplit_ceiling(int r) { return r > 0 ? mersenne(r) : 1; }
+
 // ord(f^e) = ord(f) * 2^t with 2^t the smallest power of two >= e.
 unsigned twos_for_multiplicity(unsigned multiplicity) {
   return static_cast<unsigned>(std::bit_width(multiplicity - 1));
@@ -33,21 +39,39 @@ u128 irreducible_order(gf2::poly f) {
   if ((f & 1) == 0) throw std::invalid_argument("x has no order modulo a multiple of x");
   const int d = gf2::degree(f);
   const gf2::modulus mod(f);
-  u128 order = (u128{1} << d) - 1;
+  u128 order = mersenne(d);
   for (const std::uint64_t p : mersenne_prime_factors(static_cast<unsigned>(d)))
     while (order % p == 0 && mod.power_of_x(order / p) == gf2::one) order /= p;
   return order;
 }
 
-// The most the order can be when only the factors' degrees are known.
-u128 order_bound(const std::vector<gf2::degree_part>& parts) {
-  u128 bound = 1;
-  unsigned most_twos = 0;
-  for (const gf2::degree_part& part : parts) {
-    bound = lcm_of(bound, (u128{1} << part.degree) - 1);
-    most_twos = std::max(most_twos, twos_for_multiplicity(part.multiplicity));
+// Runs the distinct-degree stage into parts unless the order of x cannot
+// reach largest, and gives up as soon as that shows. The order divides the
+// lcm of 2^d - 1 over the parts of degree d, times 2^ceil(log2 e) for the
+// highest multiplicity e.
+bool degrees_may_reach(const std::vector<gf2::square_free_part>& square_free, std::uint64_t largest,
+                       std::vector<gf2::degree_part>& parts) {
+  unsigned twos = 0;
+  for (const gf2::square_free_part& part : square_free) twos = std::max(twos, twos_for_multiplicity(part.multiplicity));
+  u128 split_lcm = 1;
+  for (std::size_t i = 0; i < square_free.size(); ++i) {
+    u128 unstarted = 1;
+    for (std::size_t j = i + 1; j < square_free.size(); ++j) unstarted *= unsplit_ceiling(gf2::degree(square_free[j].product));
+    gf2::distinct_degree_split split(square_free[i].product);
+    while (!split.done()) {
+      const gf2::poly found = split.next();
+      if (gf2::degree(found) <= 0) continue;
+      parts.push_back({found, split.degree(), square_free[i].multiplicity});
+      split_lcm = lcm_of(split_lcm, mersenne(split.degree()));
+      if (((split_lcm * unsplit_ceiling(gf2::degree(split.rest())) * unstarted) << twos) < largest) return false;
+    }
+    const int last_degree = gf2::degree(split.rest());
+    if (last_degree > 0) {
+      parts.push_back({split.rest(), last_degree, square_free[i].multiplicity});
+      split_lcm = lcm_of(split_lcm, mersenne(last_degree));
+    }
   }
-  return bound << most_twos;
+  return (split_lcm << twos) >= largest;
 }
 
 u128 order_of_factors(const std::vector<gf2::factor>& factors) {
@@ -115,8 +139,8 @@ std::uint64_t predicted_cycle_length(const feedback& config) {
 }
 
 bool cycle_reaches(const feedback& config, std::uint64_t largest) {
-  const std::vector<gf2::degree_part> parts = gf2::degree_parts(orbit_from_zero(config).minimal);
-  if (order_bound(parts) < largest) return false;
+  std::vector<gf2::degree_part> parts;
+  if (!degrees_may_reach(gf2::square_free_parts(orbit_from_zero(config).minimal), largest, parts)) return false;
   std::vector<gf2::factor> factors;
   for (const gf2::degree_part& part : parts) gf2::split_part(part, factors);
   return order_of_factors(factors) >= largest;

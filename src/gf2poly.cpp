@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -79,38 +78,9 @@ poly random_below_degree(splitmix& random, int bound) {
   return bits & low_bits(bound);
 }
 
-void append_square_free(poly p, unsigned scale, std::vector<degree_part>& out);
-
-// Distinct-degree factorisation of a square-free polynomial: gcd(x^(2^d) - x, rest)
-// collects the factors of degree d once all smaller degrees are gone.
-void append_distinct_degrees(poly square_free, unsigned multiplicity, std::vector<degree_part>& out) {
-  poly rest = square_free;
-  // The squares of x need no reduction until they reach the degree of rest,
-  // and by then the small factors are usually divided out; from there on
-  // they are kept modulo the rest of that moment, a multiple of every later
-  // rest, so the squaring table is built once.
-  std::optional<modulus> mod;
-  poly power = x;
-  for (int d = 1; 2 * d <= degree(rest); ++d) {
-    if (mod) {
-      power = mod->square(power);
-    } else if (2 * degree(power) < degree(rest)) {
-      power = spread(low_word(power));
-    } else {
-      mod.emplace(rest);
-      power = mod->square(mod->reduce(power));
-    }
-    const poly found = gcd(power ^ x, rest);
-    if (degree(found) <= 0) continue;
-    out.push_back({found, d, multiplicity});
-    rest = divide(rest, found).quotient;
-  }
-  if (degree(rest) > 0) out.push_back({rest, degree(rest), multiplicity});
-}
-
 // Square-free factorisation in characteristic 2: the factors whose
 // multiplicity is even survive as a square, whose root is factored again.
-void append_square_free(poly p, unsigned scale, std::vector<degree_part>& out) {
+void append_square_free(poly p, unsigned scale, std::vector<square_free_part>& out) {
   const poly slope = derivative(p);
   if (slope == 0) {
     append_square_free(square_root(p), 2 * scale, out);
@@ -121,7 +91,7 @@ void append_square_free(poly p, unsigned scale, std::vector<degree_part>& out) {
   for (unsigned multiplicity = 1; degree(pending) > 0; ++multiplicity) {
     const poly deeper = gcd(pending, repeated);
     const poly exact = divide(pending, deeper).quotient;
-    if (degree(exact) > 0) append_distinct_degrees(exact, multiplicity * scale, out);
+    if (degree(exact) > 0) out.push_back({exact, multiplicity * scale});
     pending = deeper;
     repeated = divide(repeated, deeper).quotient;
   }
@@ -254,10 +224,40 @@ poly modulus::power_of_x(u128 exponent) const {
   return result;
 }
 
-std::vector<degree_part> degree_parts(poly p) {
+std::vector<square_free_part> square_free_parts(poly p) {
   if (degree(p) < 1 || degree(p) > max_modulus_degree) throw std::invalid_argument("degree out of range");
-  std::vector<degree_part> parts;
+  std::vector<square_free_part> parts;
   append_square_free(p, 1, parts);
+  return parts;
+}
+
+distinct_degree_split::distinct_degree_split(poly square_free) : rest_(square_free) {}
+
+poly distinct_degree_split::next() {
+  ++degree_;
+  if (mod_) {
+    power_ = mod_->square(power_);
+  } else if (2 * gf2::degree(power_) < gf2::degree(rest_)) {
+    power_ = spread(low_word(power_));
+  } else {
+    mod_.emplace(rest_);
+    power_ = mod_->square(mod_->reduce(power_));
+  }
+  const poly found = gcd(power_ ^ x, rest_);
+  if (gf2::degree(found) > 0) rest_ = divide(rest_, found).quotient;
+  return found;
+}
+
+std::vector<degree_part> degree_parts(poly p) {
+  std::vector<degree_part> parts;
+  for (const square_free_part& part : square_free_parts(p)) {
+    distinct_degree_split split(part.product);
+    while (!split.done()) {
+      const poly found = split.next();
+      if (degree(found) > 0) parts.push_back({found, split.degree(), part.multiplicity});
+    }
+    if (degree(split.rest()) > 0) parts.push_back({split.rest(), degree(split.rest()), part.multiplicity});
+  }
   return parts;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "u128.hpp"
@@ -59,6 +60,45 @@ struct factor {
   unsigned multiplicity;
 };
 
+// A square-free product of the irreducibles that occur with one
+// multiplicity.
+struct square_free_part {
+  poly product;
+  unsigned multiplicity;
+};
+
+// Square-free factorisation of a polynomial of degree 1 to 65 (the constant
+// term need not be 1): one part per multiplicity that occurs.
+std::vector<square_free_part> square_free_parts(poly p);
+
+// The distinct-degree stage of one square-free polynomial, one degree at a
+// time, so that a caller can stop as soon as what is split off settles its
+// question: gcd(x^(2^d) - x, rest) collects the factors of degree d once all
+// smaller degrees are gone.
+class distinct_degree_split {
+ public:
+  explicit distinct_degree_split(poly square_free);
+
+  // True once what remains is 1 or a single irreducible.
+  bool done() const { return 2 * (degree_ + 1) > gf2::degree(rest_); }
+  // Splits off the product of the factors of the next degree (1 when there
+  // are none). Only while not done.
+  poly next();
+  // The degree that next() last split off.
+  int degree() const { return degree_; }
+  // The product not yet split off.
+  poly rest() const { return rest_; }
+
+ private:
+  poly rest_;
+  int degree_ = 0;
+  poly power_ = x;  // x^(2^degree), reduced modulo the rest once it must be
+  // Built only once the squares of x reach the degree of the rest, when the
+  // small factors are usually divided out already; kept from then on, as
+  // its polynomial is a multiple of every later rest.
+  std::optional<modulus> mod_;
+};
+
 // A product of distinct irreducibles that all have one degree and all occur
 // with one multiplicity: the stage between square-free / distinct-degree
 // factorisation and the equal-degree split.
@@ -69,7 +109,7 @@ struct degree_part {
 };
 
 // Square-free and distinct-degree factorisation of a polynomial of degree
-// 1 to 65 (the constant term need not be 1).
+// 1 to 65.
 std::vector<degree_part> degree_parts(poly p);
 
 // Equal-degree split of one part into its irreducibles, appended to out.

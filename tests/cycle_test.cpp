@@ -63,6 +63,18 @@ TEST_P(WideWidthTest, EveryPredictedOrderIsCertified) {
   });
 }
 
+// The search gives up on a candidate as soon as the degrees of its factors
+// rule the length out; near the top of the range that happens early.
+TEST_P(WideWidthTest, ReachesAgreesWithTheExactLengthNearTheTop) {
+  const unsigned n = GetParam();
+  const std::uint64_t top = feedback_mask(n);
+  for_each_candidate(n, [top](const feedback& f) {
+    const std::uint64_t order = predicted_cycle_length(f);
+    for (const std::uint64_t largest : {top, top - 1, top / 2 + 2, top / 4 * 3, top / 3})
+      EXPECT_EQ(cycle_reaches(f, largest), order >= largest) << std::hex << f.xors << " " << f.inverts << " " << largest;
+  });
+}
+
 TEST_P(WideWidthTest, JumpAheadAgreesWithSteppingOnShortHops) {
   std::mt19937_64 random(GetParam());
   for_each_candidate(GetParam(), [&random](const feedback& f) {

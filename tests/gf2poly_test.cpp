@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <random>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "primes.hpp"
@@ -153,9 +155,35 @@ TEST(DegreePartsTest, GroupsFactorsByDegreeAndMultiplicity) {
   EXPECT_EQ(parts, expected);
 }
 
+TEST(SquareFreePartsTest, OnePartPerMultiplicity) {
+  const poly p = product(product(power(from_powers({3, 1, 0}), 3), power(product(x_plus_1, x2_x_1), 2)),
+                         product(power(x, 3), from_powers({5, 2, 0})));
+  std::vector<std::pair<unsigned, poly>> parts;
+  for (const square_free_part& part : square_free_parts(p)) parts.emplace_back(part.multiplicity, part.product);
+  std::sort(parts.begin(), parts.end());
+  const std::vector<std::pair<unsigned, poly>> expected{
+      {1, from_powers({5, 2, 0})}, {2, product(x_plus_1, x2_x_1)}, {3, product(from_powers({3, 1, 0}), x)}};
+  EXPECT_EQ(parts, expected);
+}
+
+TEST(DistinctDegreeSplitTest, SplitsOffEachDegreeInTurnAndStopsAtTheLastIrreducible) {
+  const poly cubics = product(from_powers({3, 1, 0}), from_powers({3, 2, 0}));
+  const poly big = from_powers({25, 3, 0});
+  distinct_degree_split split(product(product(x_plus_1, cubics), big));
+  std::vector<std::pair<int, poly>> found;
+  while (!split.done()) {
+    const poly part = split.next();
+    if (degree(part) > 0) found.emplace_back(split.degree(), part);
+  }
+  EXPECT_EQ(found, (std::vector<std::pair<int, poly>>{{1, x_plus_1}, {3, cubics}}));
+  EXPECT_EQ(split.rest(), big);
+  EXPECT_EQ(split.degree(), 12);  // the degree 25 factor is known irreducible after degree 12
+}
+
 TEST(DegreePartsTest, RefusesConstantsAndDegreesBeyond65) {
   EXPECT_THROW(degree_parts(one), std::invalid_argument);
   EXPECT_THROW(degree_parts(poly{1} << 66), std::invalid_argument);
+  EXPECT_THROW(square_free_parts(poly{1} << 66), std::invalid_argument);
 }
 
 TEST(ArithmeticTest, DegreeSpansBothWords) {
