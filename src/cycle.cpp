@@ -81,6 +81,33 @@ u128 order_of_factors(const std::vector<gf2::factor>& factors) {
   return order;
 }
 
+// Row-echelon basis of the walk vectors seen so far, keyed by leading bit,
+// each row with the combination of walk vectors (bit k for the vector after
+// k clocks) that it stands for.
+class echelon_basis {
+ public:
+  // Reduces vector, which stands for combination, against the rows: when it
+  // vanishes, returns the combination that did it, a polynomial that
+  // annihilates the start vector; otherwise keeps it as a row and returns 0.
+  gf2::poly dependency_or_add(gf2::poly vector, gf2::poly combination) {
+    while (vector != 0) {
+      const auto lead = static_cast<std::size_t>(gf2::degree(vector));
+      if (rows_[lead] == 0) {
+        rows_[lead] = vector;
+        combinations_[lead] = combination;
+        return 0;
+      }
+      vector ^= rows_[lead];
+      combination ^= combinations_[lead];
+    }
+    return combination;
+  }
+
+ private:
+  std::array<gf2::poly, max_predicted_flip_flops + 1> rows_{};
+  std::array<gf2::poly, max_predicted_flip_flops + 1> combinations_{};
+};
+
 std::uint64_t as_cycle_length(u128 order) {
   // An affine map on 64 bits has no cycle of 2^64 states, so this holds for
   // every register the callers pass.
@@ -103,30 +130,13 @@ start_orbit orbit_from_zero(const feedback& config) {
   const unsigned n = config.flip_flops;
   if (n < 1 || n > max_predicted_flip_flops) throw std::invalid_argument("register width out of range");
   const gf2::poly constant = gf2::poly{1} << n;
-  // Row-echelon basis of the vectors seen so far, keyed by leading bit, each
-  // with the combination of walk vectors that produced it.
-  std::array<gf2::poly, max_predicted_flip_flops + 1> rows{};
-  std::array<gf2::poly, max_predicted_flip_flops + 1> combinations{};
+  echelon_basis basis;
   start_orbit orbit;
   std::uint64_t state = 0;
   for (unsigned k = 0; k <= n + 1; ++k) {
     orbit.states[k] = state;
-    gf2::poly vector = constant | state;
-    gf2::poly combination = gf2::poly{1} << k;
-    while (vector != 0) {
-      const auto lead = static_cast<std::size_t>(gf2::degree(vector));
-      if (rows[lead] == 0) {
-        rows[lead] = vector;
-        combinations[lead] = combination;
-        break;
-      }
-      vector ^= rows[lead];
-      combination ^= combinations[lead];
-    }
-    if (vector == 0) {
-      orbit.minimal = combination;
-      return orbit;
-    }
+    orbit.minimal = basis.dependency_or_add(constant | state, gf2::poly{1} << k);
+    if (orbit.minimal != 0) return orbit;
     state = next_state(config, state);
   }
   throw std::logic_error("n + 2 vectors in n + 1 dimensions are dependent");

@@ -46,8 +46,9 @@ u128 order_of_x(gf2::poly p);
 std::uint64_t predicted_cycle_length(const feedback& config);
 
 // Whether predicted_cycle_length(config) >= largest. The degrees of the
-// factors bound the order from above, which settles most short cycles
-// without the equal-degree split or any order reduction.
+// factors bound the order from above, which rules most short cycles out
+// part way through the distinct-degree stage, before any equal-degree split
+// or order reduction.
 bool cycle_reaches(const feedback& config, std::uint64_t largest);
 
 // The state the given number of clocks after zero: x^clocks modulo the

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bit>
 #include <stdexcept>
-#include <utility>
 
 namespace tapdiv::gf2 {
 namespace {
