@@ -48,14 +48,19 @@ INSTANTIATE_TEST_SUITE_P(EveryWidthUpTo24, WalkedWidthTest, ::testing::Range(2u,
 class WideWidthTest : public ::testing::TestWithParam<unsigned> {};
 
 // T is the order of x modulo the minimal polynomial exactly when x^T = 1 and
-// no x^(T/p) is, for the primes p of T found afresh.
+// no x^(T/p) is, for the primes p of T found afresh; and it is the length of
+// the walk exactly when the state T clocks after zero is zero and the state
+// T/p clocks after zero is not.
 TEST_P(WideWidthTest, EveryPredictedOrderIsCertified) {
   for_each_candidate(GetParam(), [](const feedback& f) {
     const std::uint64_t order = predicted_cycle_length(f);
     const gf2::modulus mod(orbit_from_zero(f).minimal);
     ASSERT_EQ(mod.power_of_x(order), gf2::one) << std::hex << f.xors << " " << f.inverts;
-    for (const std::uint64_t p : prime_factors(order))
+    EXPECT_EQ(jump_ahead(f, order), 0u);
+    for (const std::uint64_t p : prime_factors(order)) {
       EXPECT_NE(mod.power_of_x(order / p), gf2::one) << std::hex << f.xors << " " << f.inverts << " " << p;
+      EXPECT_NE(jump_ahead(f, order / p), 0u) << std::hex << f.xors << " " << f.inverts << " " << p;
+    }
     EXPECT_TRUE(cycle_reaches(f, order));
     if (order != ~std::uint64_t{0}) {
       EXPECT_FALSE(cycle_reaches(f, order + 1));
@@ -78,6 +83,9 @@ TEST_P(WideWidthTest, ReachesAgreesWithTheExactLengthNearTheTop) {
 TEST_P(WideWidthTest, JumpAheadAgreesWithSteppingOnShortHops) {
   std::mt19937_64 random(GetParam());
   for_each_candidate(GetParam(), [&random](const feedback& f) {
+    std::uint64_t from_zero = 0;
+    for (std::uint64_t clocks = 0; clocks < 100; ++clocks, from_zero = next_state(f, from_zero))
+      ASSERT_EQ(jump_ahead(f, clocks), from_zero) << std::hex << f.xors << " " << f.inverts << " " << clocks;
     const std::uint64_t start = random() >> 1;
     const std::uint64_t hop = 1 + random() % 200;
     std::uint64_t state = jump_ahead(f, start);
