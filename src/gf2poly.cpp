@@ -116,7 +116,10 @@ void split_equal_degree(poly product, int d, unsigned multiplicity, splitmix& ra
     return;
   }
   const modulus mod(product);
-  for (;;) {
+  // A true part splits in each trial with probability at least 1/2; one that
+  // has not in this many is not a product of distinct irreducibles of degree d.
+  constexpr int trials = 128;
+  for (int trial = 0; trial < trials; ++trial) {
     const poly found = trace_gcd(mod, random_below_degree(random, mod.degree()), d);
     if (degree(found) > 0 && degree(found) < mod.degree()) {
       split_equal_degree(found, d, multiplicity, random, out);
@@ -124,6 +127,7 @@ void split_equal_degree(poly product, int d, unsigned multiplicity, splitmix& ra
       return;
     }
   }
+  throw std::invalid_argument("not a product of distinct irreducibles of one degree");
 }
 
 }  // namespace

@@ -180,6 +180,11 @@ TEST(DistinctDegreeSplitTest, SplitsOffEachDegreeInTurnAndStopsAtTheLastIrreduci
   EXPECT_EQ(split.degree(), 12);  // the degree 25 factor is known irreducible after degree 12
 }
 
+TEST(SplitPartTest, RefusesWhatIsNotAnEqualDegreePart) {
+  std::vector<factor> out;
+  EXPECT_THROW(split_part({from_powers({64, 4, 3, 1, 0}), 8, 1}, out), std::invalid_argument);
+}
+
 TEST(DegreePartsTest, RefusesConstantsAndDegreesBeyond65) {
   EXPECT_THROW(degree_parts(one), std::invalid_argument);
   EXPECT_THROW(degree_parts(poly{1} << 66), std::invalid_argument);
