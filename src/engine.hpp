@@ -44,9 +44,17 @@ constexpr std::uint32_t step_state(std::uint32_t state, std::uint32_t xors, std:
 // the cycle reaches record.largest_ratio. xors must include the top stage.
 bool run_sequence(std::uint32_t xors, std::uint32_t inverts);
 
-// Walks every candidate in search order until one reaches largest_ratio.
-// Returns true with the winner in the record; on false the record holds the
-// last candidate tried and its cycle. Needs 2 <= flip_flops <= 24.
+// Tries every candidate in search order until one reaches largest_ratio,
+// deciding each by its predicted cycle length and walking only the winner.
+// Returns true with the winner, its table and its cycle length in the
+// record. On false the record holds the last candidate tried and its
+// predicted cycle length, and the table is left as it was. Needs
+// 2 <= flip_flops <= 24.
 bool find_taps();
+
+// The same search with every candidate walked: on false the table also
+// holds the last candidate's cycle. The reference the predicted search is
+// checked and measured against.
+bool find_taps_walked();
 
 }  // namespace tapdiv

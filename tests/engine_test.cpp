@@ -106,5 +106,45 @@ INSTANTIATE_TEST_SUITE_P(Ratios, SearchTest,
                                            search_case{8, 200, true, 0x84, 0x4, 217},
                                            search_case{24, (1u << 24) - 2, true, 0x800003, 0x1, (1u << 24) - 2}));
 
+struct predicted_case {
+  std::uint32_t flip_flops, largest;
+};
+
+class PredictedSearchTest : public EngineTest, public ::testing::WithParamInterface<predicted_case> {};
+
+// The predicted search must leave in the record exactly what the walked one
+// does: the same winner and table, or the same last candidate and length.
+TEST_P(PredictedSearchTest, LeavesWhatTheWalkedSearchLeaves) {
+  record.flip_flops = GetParam().flip_flops;
+  record.largest_ratio = GetParam().largest;
+  const bool walked_found = find_taps_walked();
+  const std::uint32_t walked_xors = record.xors, walked_inverts = record.inverts, walked_cycle = record.cycle_length;
+  const std::vector<std::uint32_t> walked_states = walk_after_start();
+  record.state_table.fill(0xdeadbeef);
+  record.xors = record.inverts = record.cycle_length = record.mask = 0;
+  const bool found = find_taps();
+  EXPECT_EQ(found, walked_found);
+  EXPECT_EQ(record.mask, (1u << GetParam().flip_flops) - 1);
+  EXPECT_EQ(record.xors, walked_xors);
+  EXPECT_EQ(record.inverts, walked_inverts);
+  EXPECT_EQ(record.cycle_length, walked_cycle);
+  if (found) {
+    EXPECT_EQ(record.state_table[1], 0u);
+    EXPECT_EQ(walk_after_start(), walked_states);
+  }
+}
+
+std::vector<predicted_case> predicted_cases() {
+  std::vector<predicted_case> cases;
+  for (std::uint32_t n = 2; n <= 20; ++n) cases.push_back({n, (1u << n) - 1});
+  for (const predicted_case c : {predicted_case{5, 21}, predicted_case{5, 22}, predicted_case{8, 200},
+                                 predicted_case{8, 254}, predicted_case{12, 4000}, predicted_case{16, 65000},
+                                 predicted_case{24, (1u << 24) - 2}, predicted_case{24, 12000000}})
+    cases.push_back(c);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AgainstWalkedSearch, PredictedSearchTest, ::testing::ValuesIn(predicted_cases()));
+
 }  // namespace
 }  // namespace tapdiv

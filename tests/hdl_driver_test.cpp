@@ -98,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"U", "0x10000000000000000"}, 1, "bad ratio '0x10000000000000000': above the largest ratio, 2^64 - 1"},
         error_case{{"U", "2"}, 2, "bad ratio '2': the largest ratio must be greater than 2"},
         error_case{{"D", "2", "0x2"}, 2, "bad ratio '2': the largest ratio must be greater than 2"},
+        error_case{{"U", "7", "0xffffffffffffffff"}, 4,
+                   "no configuration of up to 64 stages reaches ratio '0xffffffffffffffff'"},
         error_case{{"--bogus", "U", "5"}, 1, "unknown option '--bogus' (try --help)"},
         error_case{{"U", "5", "-x"}, 1, "unknown option '-x' (try --help)"},
         error_case{{"--lang"}, 1, "option '--lang' needs a value: verilog, vhdl or text"},
@@ -152,10 +154,13 @@ TEST(TextReportTest, WidensWhenTheMinimalWidthFindsNothingAndSaysSo) {
 }
 
 TEST(TextReportTest, HexFieldsGrowWithTheRegister) {
-  const process_result r = run_hdl({"--lang", "text", "D", "0xffffffffff"});
+  const process_result r = run_hdl({"--lang", "text", "U", "0x100000000", "2"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("mask = ffffffffff\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("the pattern for the 1099511627775-1 code is 0000000001\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out,
+            "number of flip flops required will be 33\n"
+            "xors = 100001000  inverts = 000001000 mask = 1ffffffff\n"
+            "the pattern for the 4294967296-1 code is 1fc00ffff\n"
+            "the pattern for the         2-1 code is 000000001\n");
 }
 
 TEST(HardwareTest, HeaderEchoesTheValidatedCommandLine) {

@@ -16,7 +16,7 @@
 # tool skips the test (status 77), or fails it when CI is "true".
 set -euo pipefail
 
-tool="$1" tapdiv_hdl="$2" flip_flops="$3"
+tool="$1" tapdiv_hdl="$(realpath "$2")" flip_flops="$3"
 shift 3
 design=() other=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do design+=("$1"); shift; done
@@ -106,8 +106,10 @@ case "$tool" in
   ghdl-limit)
     need ghdl
     generate vhdl vhd "${design[@]}"
-    expect_refusal ghdl_run 93 ${MAX_PERIOD:+"-gmax_period=$MAX_PERIOD"}
-    grep -q 'NOT VERIFIED' run.log || fail "no NOT VERIFIED message" ;;
+    for std in 93 08; do
+      expect_refusal ghdl_run "$std" ${MAX_PERIOD:+"-gmax_period=$MAX_PERIOD"}
+      grep -q 'NOT VERIFIED' run.log || fail "no NOT VERIFIED message"
+    done ;;
   verilator)
     need verilator
     "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
