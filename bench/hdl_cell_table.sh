@@ -8,7 +8,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 tapdiv_hdl="${1:-$here/../build/tapdiv-hdl}"
 shift || true
 ratios=("$@")
-[ ${#ratios[@]} -gt 0 ] || ratios=(10 100 1000 10000 100000 1000000 100000000)
+[ ${#ratios[@]} -gt 0 ] || ratios=(10 100 255 1000 10000 100000 1000000 100000000)
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
