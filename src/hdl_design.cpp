@@ -111,8 +111,6 @@ unsigned select_width(std::size_t ratio_count) {
 
 bool is_widened(const wide::design& design) { return design.config.flip_flops > design.minimal_flip_flops; }
 
-unsigned parity(std::uint64_t value) { return static_cast<unsigned>(std::popcount(value) & 1); }
-
 unsigned hex_digits(unsigned flip_flops) { return flip_flops > 32 ? (flip_flops + 3) / 4 : 8; }
 
 std::string hex(std::uint64_t value, unsigned digits) {

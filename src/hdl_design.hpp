@@ -30,9 +30,6 @@ unsigned select_width(std::size_t ratio_count);
 
 bool is_widened(const wide::design& design);
 
-// Parity of all 64 bits.
-unsigned parity(std::uint64_t value);
-
 // Lower-case hex digits, zero-filled to at least eight and to the register's
 // width, so every field of one report lines up.
 unsigned hex_digits(unsigned flip_flops);

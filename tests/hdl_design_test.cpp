@@ -43,12 +43,6 @@ TEST(PeriodsTest, ShortRatiosGetMorePeriods) {
   EXPECT_EQ(periods_to_check(0xffffffffffffffff), 4u);
 }
 
-TEST(ParityTest, CountsAllSixtyFourBits) {
-  EXPECT_EQ(parity(0), 0u);
-  EXPECT_EQ(parity(0x8000000000000000), 1u);
-  EXPECT_EQ(parity(0x8000000000000001), 0u);
-}
-
 std::string joined(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\n";
