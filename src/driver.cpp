@@ -1,10 +1,10 @@
 // tapdiv's command line, run order and pattern report.
 #include "driver.hpp"
 
-#include <cstdio>
 #include <ostream>
 
 #include "engine.hpp"
+#include "report_lines.hpp"
 
 namespace tapdiv {
 namespace {
@@ -20,13 +20,6 @@ constexpr std::string_view usage_rest =
 
 constexpr bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-template <class... Values>
-void write_formatted(std::ostream& out, const char* format, Values... values) {
-  char line[96];
-  const int length = std::snprintf(line, sizeof line, format, values...);
-  if (length > 0) out.write(line, length);
 }
 
 int fail(std::ostream& out, std::string_view message, int status) {
@@ -87,12 +80,12 @@ int run_checked(std::span<const char* const> args, std::ostream& out) {
     return fail(out, "division ration must be greater than 2\n", status_ratio_two);
   record.flip_flops = register_width(record.largest_ratio);
   if (record.flip_flops > max_flip_flops) {
-    write_formatted(out, "can't handle more than %d flip flops.\n", static_cast<int>(max_flip_flops));
+    out << "can't handle more than " << max_flip_flops << " flip flops.\n";
     return status_too_wide;
   }
-  write_formatted(out, "number of flip flops required will be %2d\n", static_cast<int>(record.flip_flops));
+  write_flip_flop_line(out, record.flip_flops);
   if (!find_taps()) return fail(out, "not found\n", status_not_found);
-  write_formatted(out, "xors = %08x  inverts = %08x mask = %08x\n", record.xors, record.inverts, record.mask);
+  write_configuration_line(out, record.xors, record.inverts, record.mask, report_hex_digits);
   report_patterns(mode, out);
   return status_ok;
 }
@@ -119,7 +112,7 @@ std::uint32_t register_width(std::uint32_t v) {
 void report_patterns(counting_mode mode, std::ostream& out) {
   for (const std::uint32_t n : record.ratio_table) {
     const std::uint32_t index = mode == counting_mode::up ? n : record.cycle_length - n + 2;
-    write_formatted(out, "the pattern for the %9d-1 code is %08x\n", static_cast<int>(n), record.state_table[index]);
+    write_pattern_line(out, n, record.state_table[index], report_hex_digits);
   }
 }
 

@@ -2,12 +2,15 @@
 #include "hdl_driver.hpp"
 
 #include <cstdio>
+#include <iomanip>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "driver.hpp"
 #include "hdl_design.hpp"
 #include "hdl_names.hpp"
+#include "report_lines.hpp"
 #include "verilog_writer.hpp"
 #include "vhdl_writer.hpp"
 
@@ -192,13 +195,6 @@ outcome run(std::span<const char* const> args) {
   return {status_ok, opts.lang == language::text ? text_report(*design) : hardware(opts, *design)};
 }
 
-template <class... Values>
-std::string formatted(const char* format, Values... values) {
-  char line[128];
-  const int length = std::snprintf(line, sizeof line, format, values...);
-  return std::string(line, static_cast<std::size_t>(length));
-}
-
 }  // namespace
 
 std::optional<std::uint64_t> parse_ratio_text(std::string_view text) {
@@ -237,17 +233,16 @@ std::optional<counting_mode> parse_direction(std::string_view text) {
 
 std::string text_report(const wide::design& design) {
   const wide::configuration& c = design.config;
-  const int digits = static_cast<int>(hex_digits(c.flip_flops));
-  std::string out = formatted("number of flip flops required will be %2u\n", c.flip_flops);
+  const unsigned digits = hex_digits(c.flip_flops);
+  std::ostringstream out;
+  write_flip_flop_line(out, c.flip_flops);
   if (is_widened(design))
-    out += formatted("widened from %2u flip flops: no candidate of fewer than %u stages reaches the largest ratio\n",
-                     design.minimal_flip_flops, c.flip_flops);
-  out += formatted("xors = %0*llx  inverts = %0*llx mask = %0*llx\n", digits, static_cast<unsigned long long>(c.xors),
-                   digits, static_cast<unsigned long long>(c.inverts), digits, static_cast<unsigned long long>(c.mask));
+    out << "widened from " << std::setw(2) << design.minimal_flip_flops << " flip flops: no candidate of fewer than "
+        << c.flip_flops << " stages reaches the largest ratio\n";
+  write_configuration_line(out, c.xors, c.inverts, c.mask, digits);
   for (std::size_t i = 0; i < design.ratios.size(); ++i)
-    out += formatted("the pattern for the %9llu-1 code is %0*llx\n", static_cast<unsigned long long>(design.ratios[i]),
-                     digits, static_cast<unsigned long long>(design.patterns[i]));
-  return out;
+    write_pattern_line(out, design.ratios[i], design.patterns[i], digits);
+  return out.str();
 }
 
 }  // namespace hdl
