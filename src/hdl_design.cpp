@@ -7,8 +7,6 @@
 namespace tapdiv::hdl {
 namespace {
 
-std::string decimal(std::uint64_t value) { return std::to_string(value); }
-
 std::string bit_list(std::uint64_t bits) {
   std::string out;
   for (int bit = 63; bit >= 0; --bit) {
@@ -104,6 +102,8 @@ void add_sel_rules(const hdl_design& d, std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+std::string decimal(std::uint64_t value) { return std::to_string(value); }
 
 unsigned select_width(std::size_t ratio_count) {
   return ratio_count <= 1 ? 0u : static_cast<unsigned>(std::bit_width(ratio_count - 1));

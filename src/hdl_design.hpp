@@ -25,6 +25,9 @@ struct hdl_design {
   std::string version;
 };
 
+// A value as decimal digits, as both languages write a plain number.
+std::string decimal(std::uint64_t value);
+
 // Bits of sel for k ratios: ceil(log2 k), 0 for a single ratio.
 unsigned select_width(std::size_t ratio_count);
 

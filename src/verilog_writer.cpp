@@ -4,16 +4,14 @@
 namespace tapdiv::hdl {
 namespace {
 
-std::string number(std::uint64_t value) { return std::to_string(value); }
-
 std::string literal(std::uint64_t value, unsigned bits) {
-  return number(bits) + "'h" + hex(value, (bits + 3) / 4);
+  return decimal(bits) + "'h" + hex(value, (bits + 3) / 4);
 }
 
 // Appended piece by piece: GCC 12 warns falsely on a literal plus a temporary.
 std::string range(unsigned bits) {
   std::string out;
-  if (bits > 1) out.append("[").append(number(bits - 1)).append(":0] ");
+  if (bits > 1) out.append("[").append(decimal(bits - 1)).append(":0] ");
   return out;
 }
 
@@ -33,13 +31,13 @@ std::string ports(const hdl_design& d) {
 std::string pattern_choice(const hdl_design& d) {
   const unsigned n = d.design.config.flip_flops;
   const std::vector<std::uint64_t>& patterns = d.design.patterns;
-  if (patterns.size() == 1) return "  wire [" + number(n - 1) + ":0] selected = " + literal(patterns[0], n) + ";\n";
+  if (patterns.size() == 1) return "  wire [" + decimal(n - 1) + ":0] selected = " + literal(patterns[0], n) + ";\n";
   const unsigned w = select_width(patterns.size());
-  std::string out = "  reg  [" + number(n - 1) + ":0] selected;\n\n";
+  std::string out = "  reg  [" + decimal(n - 1) + ":0] selected;\n\n";
   out += "  always @* begin\n";
   out += "    case (sel)\n";
   for (std::size_t i = 0; i < patterns.size(); ++i)
-    out += "      " + number(w) + "'d" + number(i) + ": selected = " + literal(patterns[i], n) + ";\n";
+    out += "      " + decimal(w) + "'d" + decimal(i) + ": selected = " + literal(patterns[i], n) + ";\n";
   out += "      default: selected = " + literal(patterns[0], n) + ";\n";
   out += "    endcase\n";
   out += "  end\n";
@@ -52,9 +50,9 @@ std::string body(const hdl_design& d) {
   const std::string zero = literal(0, n);
   const std::string start = up ? zero : "selected";
   std::string out;
-  out += "  localparam [" + number(n - 1) + ":0] XORS    = " + literal(d.design.config.xors, n) + ";\n";
-  out += "  localparam [" + number(n - 1) + ":0] INVERTS = " + literal(d.design.config.inverts, n) + ";\n\n";
-  out += "  reg  [" + number(n - 1) + ":0] state;\n";
+  out += "  localparam [" + decimal(n - 1) + ":0] XORS    = " + literal(d.design.config.xors, n) + ";\n";
+  out += "  localparam [" + decimal(n - 1) + ":0] INVERTS = " + literal(d.design.config.inverts, n) + ";\n\n";
+  out += "  reg  [" + decimal(n - 1) + ":0] state;\n";
   out += pattern_choice(d);
   out += "\n  wire feedback = (^(state & XORS)) ^ (^INVERTS);\n";
   out += "  wire at_end = (state == " + (up ? std::string("selected") : zero) + ");\n\n";
@@ -62,7 +60,7 @@ std::string body(const hdl_design& d) {
   out += "    if (rst)\n";
   out += "      state <= " + start + ";\n";
   out += "    else if (ce)\n";
-  out += "      state <= at_end ? " + start + " : {state[" + number(n - 2) + ":0], feedback};\n";
+  out += "      state <= at_end ? " + start + " : {state[" + decimal(n - 2) + ":0], feedback};\n";
   out += "  end\n\n";
   out += "  assign tick = ce & at_end;\n\n";
   return out;
@@ -114,7 +112,7 @@ std::string reset_task(bool several, unsigned w) {
   out += "    input integer index;\n";
   out += "    begin\n";
   out += "      @(negedge clk);\n";
-  if (several) out += "      sel = index[" + number(w - 1) + ":0];\n";
+  if (several) out += "      sel = index[" + decimal(w - 1) + ":0];\n";
   out += "      rst = 1'b1;\n";
   out += "      next_ce;\n";
   out += "      @(negedge clk);\n";
@@ -159,7 +157,7 @@ std::string switch_task(counting_mode mode, unsigned w) {
   out += "        reset_to(from_index);\n";
   out += "        expect_period(from_ratio, 1);\n";
   out += "        @(posedge clk);\n";
-  out += "        #1 sel = to_index[" + number(w - 1) + ":0];\n";
+  out += "        #1 sel = to_index[" + decimal(w - 1) + ":0];\n";
   out += "        switching = \" (after sel changed)\";\n";
   out += std::string("        expect_period(") + (up ? "to_ratio" : "from_ratio") + ", 2);\n";
   out += "        expect_period(to_ratio, 3);\n";
@@ -216,26 +214,26 @@ std::string bench_run(const hdl_design& d) {
   out += "      $dumpfile(\"" + tb + ".vcd\");\n";
   out += "      $dumpvars(0, " + tb + ");\n";
   out += "    end\n";
-  out += "    if (!$value$plusargs(\"max_period=%d\", max_period)) max_period = 64'd" + number(default_max_period) +
+  out += "    if (!$value$plusargs(\"max_period=%d\", max_period)) max_period = 64'd" + decimal(default_max_period) +
          ";\n";
   out += "    skipped = 0;\n";
   out += "    switches = 0;\n";
   out += "    switching = \"\";\n";
   const std::vector<std::uint64_t>& ratios = d.design.ratios;
   for (std::size_t i = 0; i < k; ++i)
-    out += "    check_ratio(" + number(i) + ", 64'd" + number(ratios[i]) + ", " + number(periods_to_check(ratios[i])) +
+    out += "    check_ratio(" + decimal(i) + ", 64'd" + decimal(ratios[i]) + ", " + decimal(periods_to_check(ratios[i])) +
            ");\n";
   for (std::size_t i = 0; k > 1 && i < k; ++i) {
     const std::size_t to = (i + 1) % k;
-    out += "    check_switch(" + number(i) + ", 64'd" + number(ratios[i]) + ", " + number(to) + ", 64'd" +
-           number(ratios[to]) + ");\n";
+    out += "    check_switch(" + decimal(i) + ", 64'd" + decimal(ratios[i]) + ", " + decimal(to) + ", 64'd" +
+           decimal(ratios[to]) + ");\n";
   }
   out += "    if (skipped != 0) begin\n";
-  out += "      $display(\"NOT VERIFIED: %0d of " + number(k) +
+  out += "      $display(\"NOT VERIFIED: %0d of " + decimal(k) +
          " ratios were not simulated; rerun with +max_period= at least the ratio\", skipped);\n";
   out += "      $fatal(1);\n";
   out += "    end\n";
-  out += "    $display(\"PASS " + tb + ": " + number(k) + (k == 1 ? " ratio" : " ratios") +
+  out += "    $display(\"PASS " + tb + ": " + decimal(k) + (k == 1 ? " ratio" : " ratios") +
          " checked over several periods with ce gaps" + (k > 1 ? ", and %0d sel switches\", switches);\n" : "\");\n");
   out += "    $finish;\n";
   out += "  end\n\n";

@@ -5,8 +5,6 @@
 namespace tapdiv::hdl {
 namespace {
 
-std::string number(std::uint64_t value) { return std::to_string(value); }
-
 // Appended piece by piece: GCC 12 warns falsely on a literal plus a temporary.
 std::string bits(std::uint64_t value, unsigned width) {
   std::string out = "\"";
@@ -14,7 +12,7 @@ std::string bits(std::uint64_t value, unsigned width) {
   return out;
 }
 
-std::string vector_of(unsigned width) { return "std_logic_vector(" + number(width - 1) + " downto 0)"; }
+std::string vector_of(unsigned width) { return "std_logic_vector(" + decimal(width - 1) + " downto 0)"; }
 
 // Exactly 64 bits: sixteen hex digits are a legal VHDL-93 bit string.
 std::string word64(std::uint64_t value) { return "x\"" + hex(value, 16) + "\""; }
@@ -43,10 +41,10 @@ std::string entity(const hdl_design& d) {
 std::string pattern_table(const hdl_design& d) {
   const unsigned n = d.design.config.flip_flops;
   const std::vector<std::uint64_t>& patterns = d.design.patterns;
-  std::string out = "  type pattern_table is array (0 to " + number(patterns.size() - 1) + ") of " + vector_of(n) + ";\n";
+  std::string out = "  type pattern_table is array (0 to " + decimal(patterns.size() - 1) + ") of " + vector_of(n) + ";\n";
   out += "  constant patterns : pattern_table := (\n";
   for (std::size_t i = 0; i < patterns.size(); ++i)
-    out += "    " + number(i) + " => " + bits(patterns[i], n) + (i + 1 < patterns.size() ? ",\n" : ");\n");
+    out += "    " + decimal(i) + " => " + bits(patterns[i], n) + (i + 1 < patterns.size() ? ",\n" : ");\n");
   return out;
 }
 
@@ -56,7 +54,7 @@ std::string pattern_choice(const hdl_design& d) {
   if (k == 1) return "  selected <= patterns(0);\n";
   const unsigned w = select_width(k);
   std::string out = "  with sel select selected <=\n";
-  for (std::size_t i = 0; i < k; ++i) out += "    patterns(" + number(i) + ") when " + bits(i, w) + ",\n";
+  for (std::size_t i = 0; i < k; ++i) out += "    patterns(" + decimal(i) + ") when " + bits(i, w) + ",\n";
   out += "    patterns(0) when others;\n";
   return out;
 }
@@ -96,7 +94,7 @@ std::string architecture(const hdl_design& d) {
   out += "        if at_end = '1' then\n";
   out += "          state <= " + start + ";\n";
   out += "        else\n";
-  out += "          state <= state(" + number(n - 2) + " downto 0) & feedback;\n";
+  out += "          state <= state(" + decimal(n - 2) + " downto 0) & feedback;\n";
   out += "        end if;\n";
   out += "      end if;\n";
   out += "    end if;\n";
@@ -191,7 +189,7 @@ std::string reset_procedure(unsigned w) {
   out += "    procedure reset_to(index : natural) is\n";
   out += "    begin\n";
   out += "      wait until falling_edge(clk);\n";
-  if (w > 0) out += "      sel <= std_logic_vector(to_unsigned(index, " + number(w) + "));\n";
+  if (w > 0) out += "      sel <= std_logic_vector(to_unsigned(index, " + decimal(w) + "));\n";
   out += "      rst <= '1';\n";
   out += "      next_ce;\n";
   out += "      wait until falling_edge(clk);\n";
@@ -237,7 +235,7 @@ std::string switch_procedure(counting_mode mode, unsigned w) {
   out += "      expect_period(from_ratio, 1);\n";
   out += "      wait until rising_edge(clk);\n";
   out += "      wait for 1 ns;\n";
-  out += "      sel <= std_logic_vector(to_unsigned(to_index, " + number(w) + "));\n";
+  out += "      sel <= std_logic_vector(to_unsigned(to_index, " + decimal(w) + "));\n";
   out += "      switching := true;\n";
   out += std::string("      expect_period(") + (up ? "to_ratio" : "from_ratio") + ", 2);\n";
   out += "      expect_period(to_ratio, 3);\n";
@@ -258,7 +256,7 @@ std::string check_procedures(const hdl_design& d) {
 
 // A ratio as the natural the testbench counts with, or 0 when it is beyond
 // natural (then it is never simulated).
-std::string as_natural(std::uint64_t ratio) { return number(ratio <= natural_last ? ratio : 0); }
+std::string as_natural(std::uint64_t ratio) { return decimal(ratio <= natural_last ? ratio : 0); }
 
 std::string bench_process(const hdl_design& d) {
   const std::size_t k = d.design.ratios.size();
@@ -275,18 +273,18 @@ std::string bench_process(const hdl_design& d) {
   out += "  begin\n";
   const std::vector<std::uint64_t>& ratios = d.design.ratios;
   for (std::size_t i = 0; i < k; ++i)
-    out += "    check_ratio(" + number(i) + ", " + word64(ratios[i]) + ", " + as_natural(ratios[i]) + ", " +
-           number(periods_to_check(ratios[i])) + ", \"" + number(ratios[i]) + "\");\n";
+    out += "    check_ratio(" + decimal(i) + ", " + word64(ratios[i]) + ", " + as_natural(ratios[i]) + ", " +
+           decimal(periods_to_check(ratios[i])) + ", \"" + decimal(ratios[i]) + "\");\n";
   for (std::size_t i = 0; k > 1 && i < k; ++i) {
     const std::size_t to = (i + 1) % k;
-    out += "    check_switch(" + number(i) + ", " + word64(ratios[i]) + ", " + as_natural(ratios[i]) + ", " + number(to) +
+    out += "    check_switch(" + decimal(i) + ", " + word64(ratios[i]) + ", " + as_natural(ratios[i]) + ", " + decimal(to) +
            ", " + word64(ratios[to]) + ", " + as_natural(ratios[to]) + ");\n";
   }
   out += "    assert skipped = 0\n";
-  out += "      report \"NOT VERIFIED: \" & integer'image(skipped) & \" of " + number(k) + " ratios were not simulated;\" &\n";
+  out += "      report \"NOT VERIFIED: \" & integer'image(skipped) & \" of " + decimal(k) + " ratios were not simulated;\" &\n";
   out += "             \" rerun with -gmax_period= at least the ratio\"\n";
   out += "      severity failure;\n";
-  out += "    write(l, string'(\"PASS " + tb + ": " + number(k) + (k == 1 ? " ratio" : " ratios") +
+  out += "    write(l, string'(\"PASS " + tb + ": " + decimal(k) + (k == 1 ? " ratio" : " ratios") +
          " checked over several periods with ce gaps" +
          (k > 1 ? ", and \") &\n             integer'image(switches) & string'(\" sel switches\"));\n" : "\"));\n");
   out += "    writeline(output, l);\n";
@@ -318,7 +316,7 @@ std::string vhdl_testbench(const hdl_design& d) {
   out += "use ieee.numeric_std.all;\n";
   out += "use std.textio.all;\n\n";
   out += "entity " + tb + " is\n";
-  out += "  generic (max_period : natural := " + number(default_max_period) + ");\n";
+  out += "  generic (max_period : natural := " + decimal(default_max_period) + ");\n";
   out += "end entity " + tb + ";\n\n";
   out += "architecture bench of " + tb + " is\n";
   out += bench_declarations(d);
