@@ -148,20 +148,23 @@ std::uint64_t predicted_cycle_length(const feedback& config) {
   return as_cycle_length(order_of_x(orbit_from_zero(config).minimal));
 }
 
-bool cycle_reaches(const feedback& config, std::uint64_t largest) {
+std::optional<std::uint64_t> cycle_length_reaching(const feedback& config, std::uint64_t largest) {
   std::vector<gf2::degree_part> parts;
-  if (!degrees_may_reach(gf2::square_free_parts(orbit_from_zero(config).minimal), largest, parts)) return false;
+  if (!degrees_may_reach(gf2::square_free_parts(orbit_from_zero(config).minimal), largest, parts)) return std::nullopt;
   std::vector<gf2::factor> factors;
   for (const gf2::degree_part& part : parts) gf2::split_part(part, factors);
-  return order_of_factors(factors) >= largest;
+  const u128 order = order_of_factors(factors);
+  if (order < largest) return std::nullopt;
+  return as_cycle_length(order);
 }
 
-std::uint64_t jump_ahead(const feedback& config, std::uint64_t clocks) {
-  const start_orbit orbit = orbit_from_zero(config);
-  const gf2::poly combination = gf2::modulus(orbit.minimal).power_of_x(clocks);
+orbit_jump::orbit_jump(const feedback& config) : orbit_(orbit_from_zero(config)), modulus_(orbit_.minimal) {}
+
+std::uint64_t orbit_jump::state_after(std::uint64_t clocks) const {
+  const gf2::poly combination = modulus_.power_of_x(clocks);
   std::uint64_t state = 0;
   for (int k = gf2::degree(combination); k >= 0; --k)
-    if ((combination >> k) & 1) state ^= orbit.states[static_cast<std::size_t>(k)];
+    if ((combination >> k) & 1) state ^= orbit_.states[static_cast<std::size_t>(k)];
   return state;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "gf2poly.hpp"
 
@@ -45,14 +46,32 @@ u128 order_of_x(gf2::poly p);
 // The exact number of clocks from zero back to zero, without a walk.
 std::uint64_t predicted_cycle_length(const feedback& config);
 
-// Whether predicted_cycle_length(config) >= largest. The degrees of the
-// factors bound the order from above, which rules most short cycles out
-// part way through the distinct-degree stage, before any equal-degree split
-// or order reduction.
-bool cycle_reaches(const feedback& config, std::uint64_t largest);
+// predicted_cycle_length(config) when it is at least largest, else nullopt.
+// The degrees of the factors bound the order from above, which rules most
+// short cycles out part way through the distinct-degree stage, before any
+// equal-degree split or order reduction.
+std::optional<std::uint64_t> cycle_length_reaching(const feedback& config, std::uint64_t largest);
 
-// The state the given number of clocks after zero: x^clocks modulo the
-// minimal polynomial says how to combine the first states of the walk.
-std::uint64_t jump_ahead(const feedback& config, std::uint64_t clocks);
+inline bool cycle_reaches(const feedback& config, std::uint64_t largest) {
+  return cycle_length_reaching(config, largest).has_value();
+}
+
+// The walk from zero, any number of clocks ahead: x^clocks modulo the
+// minimal polynomial says how to combine the first states of the walk. Built
+// once per configuration, so that each further jump costs one power of x.
+class orbit_jump {
+ public:
+  explicit orbit_jump(const feedback& config);
+  std::uint64_t state_after(std::uint64_t clocks) const;
+
+ private:
+  start_orbit orbit_;
+  gf2::modulus modulus_;
+};
+
+// The state the given number of clocks after zero.
+inline std::uint64_t jump_ahead(const feedback& config, std::uint64_t clocks) {
+  return orbit_jump(config).state_after(clocks);
+}
 
 }  // namespace tapdiv

@@ -21,6 +21,12 @@ void check_ratios(std::span<const std::uint64_t> ratios) {
     throw std::invalid_argument("the largest ratio must be greater than 2");
 }
 
+// Clocks from zero to the pattern that ends a count of ratio states.
+std::uint64_t clocks_to_pattern(const configuration& config, counting_mode mode, std::uint64_t ratio) {
+  if (ratio < 2 || ratio > config.cycle_length) throw std::invalid_argument("ratio outside the cycle");
+  return mode == counting_mode::up ? ratio - 1 : config.cycle_length - ratio + 1;
+}
+
 }  // namespace
 
 std::optional<configuration> find_configuration(unsigned n, std::uint64_t largest) {
@@ -31,10 +37,11 @@ std::optional<configuration> find_configuration(unsigned n, std::uint64_t larges
   const bool found = search_candidates<std::uint64_t>(n, [&config, largest](std::uint64_t xors, std::uint64_t inverts) {
     config.xors = xors;
     config.inverts = inverts;
-    return cycle_reaches(feedback_of(config), largest);
+    const std::optional<std::uint64_t> length = cycle_length_reaching(feedback_of(config), largest);
+    if (length) config.cycle_length = *length;
+    return length.has_value();
   });
   if (!found) return std::nullopt;
-  config.cycle_length = predicted_cycle_length(feedback_of(config));
   return config;
 }
 
@@ -43,8 +50,7 @@ std::uint64_t state_after(const configuration& config, std::uint64_t clocks) {
 }
 
 std::uint64_t pattern_for(const configuration& config, counting_mode mode, std::uint64_t ratio) {
-  if (ratio < 2 || ratio > config.cycle_length) throw std::invalid_argument("ratio outside the cycle");
-  return state_after(config, mode == counting_mode::up ? ratio - 1 : config.cycle_length - ratio + 1);
+  return state_after(config, clocks_to_pattern(config, mode, ratio));
 }
 
 std::optional<design> design_divider(counting_mode mode, std::span<const std::uint64_t> ratios, bool widen) {
@@ -56,8 +62,10 @@ std::optional<design> design_divider(counting_mode mode, std::span<const std::ui
     const std::optional<configuration> config = find_configuration(n, largest);
     if (!config) continue;
     design result{mode, minimal, *config, {ratios.begin(), ratios.end()}, {}};
+    const orbit_jump jump(feedback_of(*config));
     result.patterns.reserve(ratios.size());
-    for (const std::uint64_t ratio : ratios) result.patterns.push_back(pattern_for(*config, mode, ratio));
+    for (const std::uint64_t ratio : ratios)
+      result.patterns.push_back(jump.state_after(clocks_to_pattern(*config, mode, ratio)));
     return result;
   }
   return std::nullopt;
