@@ -12,8 +12,6 @@
 namespace tapdiv::wide {
 namespace {
 
-feedback feedback_of(const configuration& config) { return {config.flip_flops, config.xors, config.inverts}; }
-
 void check_ratios(std::span<const std::uint64_t> ratios) {
   if (std::any_of(ratios.begin(), ratios.end(), [](std::uint64_t r) { return r < 2; }))
     throw std::invalid_argument("every ratio must be at least 2");
@@ -60,15 +58,19 @@ std::optional<design> design_divider(counting_mode mode, std::span<const std::ui
   const unsigned widest = widen ? max_flip_flops : minimal;
   for (unsigned n = minimal; n <= widest; ++n) {
     const std::optional<configuration> config = find_configuration(n, largest);
-    if (!config) continue;
-    design result{mode, minimal, *config, {ratios.begin(), ratios.end()}, {}};
-    const orbit_jump jump(feedback_of(*config));
-    result.patterns.reserve(ratios.size());
-    for (const std::uint64_t ratio : ratios)
-      result.patterns.push_back(jump.state_after(clocks_to_pattern(*config, mode, ratio)));
-    return result;
+    if (config) return design_on(*config, mode, ratios);
   }
   return std::nullopt;
+}
+
+design design_on(const configuration& config, counting_mode mode, std::span<const std::uint64_t> ratios) {
+  check_ratios(ratios);
+  const std::uint64_t largest = *std::max_element(ratios.begin(), ratios.end());
+  design result{mode, static_cast<unsigned>(std::bit_width(largest)), config, {ratios.begin(), ratios.end()}, {}};
+  const orbit_jump jump(feedback_of(config));
+  result.patterns.reserve(ratios.size());
+  for (const std::uint64_t ratio : ratios) result.patterns.push_back(jump.state_after(clocks_to_pattern(config, mode, ratio)));
+  return result;
 }
 
 }  // namespace tapdiv::wide
