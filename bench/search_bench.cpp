@@ -1,14 +1,17 @@
 // Speed of the tap search: every candidate walked against every candidate
 // predicted, on the hardest ratios of each width; the bare walk of the
 // 16777214 winner, which is the floor of any search that must fill the
-// state table; and the wide engine, which needs no table at all.
+// state table; the wide engine, which needs no table at all; and the
+// recovering design, whose search certifies each candidate's maximal cycle.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
 #include "driver.hpp"
 #include "engine.hpp"
+#include "recovery.hpp"
 #include "wide.hpp"
 
 namespace {
@@ -65,6 +68,17 @@ BENCHMARK(wide_design)
     ->ArgsProduct({{32, 48, 64}, {0, 1}, {0, 1}})
     ->ArgNames({"n", "mid_ratio", "widen"})
     ->Unit(benchmark::kMillisecond);
+
+// Argument: register width n; the ratios 3, 1000 and 2^n - 1.
+void recovering_design(benchmark::State& state) {
+  const auto n = static_cast<unsigned>(state.range(0));
+  const std::uint64_t top = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  const std::vector<std::uint64_t> ratios{3, 1000, top};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tapdiv::wide::design_recovering_divider(tapdiv::counting_mode::up, ratios));
+  state.counters["taps"] = std::popcount(tapdiv::wide::recovering_configuration(n).xors);
+}
+BENCHMARK(recovering_design)->DenseRange(10, 64, 6)->ArgName("n")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
