@@ -90,7 +90,9 @@ design design_recovering_divider(counting_mode mode, std::span<const std::uint64
   if (ratios.empty()) throw std::invalid_argument("the largest ratio must be greater than 2");
   const auto width = static_cast<unsigned>(std::bit_width(*std::max_element(ratios.begin(), ratios.end())));
   const configuration config = recovering_configuration(std::max(width, min_flip_flops));
-  return design_on(config, mode, ratios);
+  design result = design_on(config, mode, ratios);
+  result.lockup_state = lockup_state(config);
+  return result;
 }
 
 }  // namespace tapdiv::wide

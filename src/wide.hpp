@@ -45,6 +45,9 @@ struct design {
   configuration config;             // config.flip_flops > minimal_flip_flops when widened
   std::vector<std::uint64_t> ratios;
   std::vector<std::uint64_t> patterns;  // one per ratio, in the same order
+  // Set on a recovering design only: the one state off the cycle from zero,
+  // which the divider leaves for its start state on the next enabled clock.
+  std::optional<std::uint64_t> lockup_state = std::nullopt;
 };
 
 // Sizes the register for the largest ratio, searches it and, when widen is

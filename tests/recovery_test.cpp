@@ -156,7 +156,9 @@ TEST_P(RecoveringDesignTest, EveryStateButTheLockupIsOnTheCycle) {
     std::uint64_t s = 0;
     for (; !on_cycle[s]; s = next_state(step, s)) on_cycle[s] = true;
     EXPECT_EQ(s, 0u);
-    const std::uint64_t lockup = lockup_state(d.config);
+    ASSERT_TRUE(d.lockup_state.has_value());
+    const std::uint64_t lockup = *d.lockup_state;
+    EXPECT_EQ(lockup, lockup_state(d.config));
     for (std::uint64_t state = 0; state <= d.config.mask; ++state)
       ASSERT_EQ(on_cycle[state], state != lockup) << std::hex << state;
     for (std::size_t i = 0; i < ratios.size(); ++i) EXPECT_EQ(d.patterns[i], pattern_for(d.config, mode, ratios[i]));
@@ -184,6 +186,7 @@ TEST(RecoveringDesignTest, KeepsAMaximalTwoTapDefault) {
   const std::vector<std::uint64_t> ratios{1000, 7};
   const std::optional<design> d = design_divider(counting_mode::down, ratios, true);
   ASSERT_TRUE(d.has_value());
+  EXPECT_FALSE(d->lockup_state.has_value());
   const design recovering = design_recovering_divider(counting_mode::down, ratios);
   EXPECT_EQ(recovering.config.xors, d->config.xors) << "a maximal two-tap default is kept";
   EXPECT_EQ(recovering.patterns, d->patterns);
