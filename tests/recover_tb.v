@@ -80,6 +80,10 @@ module recover_tb;
       while (!ticked && count < most) begin
         #1;
         count = count + 64'd1;
+        if (tick !== 1'b0 && tick !== 1'b1) begin
+          $display("FAIL: tick is %b at %0t", tick, $time);
+          $fatal(1);
+        end
         ticked = tick;
         @(negedge clk);
       end
@@ -101,7 +105,7 @@ module recover_tb;
     input integer period_sel_value;
     begin
       @(negedge clk);
-      forced_state = value;
+      forced_state = value & ((64'd1 << WIDTH) - 64'd1);
       forced_period_sel = period_sel_value;
       dut.state = value[WIDTH-1:0];
 `ifdef PERIOD_SEL_BITS
