@@ -68,14 +68,18 @@ for n in "${width_list[@]}"; do
 done
 
 readonly seeds=(1 2 3 4 5)
-# A ratio that needs exactly n stages: above 2^(n-1), so n - 1 are too few.
 readonly multi_ratios="0x8000000000000001 0x123456789abcdef 100000000 1000"
 
 # ---- the rows: one per design and ce mode --------------------------------
 # A row is: width, design, ratios, ce, LUT levels, logic cells, fmax MHz,
 # the fmax of each seed, % of Johnson. "NA" stands where there is no figure.
 
-# Prints "ratio - 1" of 2^(n-1) + 1 as a Verilog constant for the binary divider.
+# The one ratio at width n, 2^(n-1) + 1: n - 1 stages count at most
+# 2^(n-1) - 1 clocks, so it needs n; and its last count (ratio - 1) for the
+# binary divider, as an n-bit Verilog constant.
+one_ratio() {
+  printf '0x%x' $(((1 << ($1 - 1)) + 1))
+}
 binary_last() {
   printf "%d'h%x" "$1" $((1 << ($1 - 1)))
 }
@@ -83,6 +87,13 @@ binary_last() {
 # Prints the number of stages tapdiv-hdl gives to direction $1 and ratios $2...
 lfsr_stages() {
   "$tapdiv_hdl" --lang text "$@" | awk '/number of flip flops required will be/ { print $NF }'
+}
+
+# The rows in order, and for each id the row's width, design and ratios.
+ids=()
+declare -A row_width row_design row_ratios
+add_row() {
+  ids+=("$1"); row_width[$1]="$2"; row_design[$1]="$3"; row_ratios[$1]="$4"
 }
 
 # Sets up one design under $work/ID: the Yosys commands that read it (file
@@ -110,6 +121,11 @@ add_reference_design() {
   echo "read_verilog $file; chparam $params $top" > "$dir/read"
   echo "$top" > "$dir/top"
   echo 0 > "$dir/sel_bits"
+}
+
+add_johnson() {
+  add_row "johnson$1" "$1" johnson "1"
+  add_reference_design "johnson$1" "$here/johnson_counter.v" "-set WIDTH $1"
 }
 
 # ---- the flow steps, run in parallel by xargs ----------------------------
@@ -171,22 +187,13 @@ measure() {
   local fast=0
   "$tapdiv_hdl" --style fast U 3 > /dev/null 2>&1 && fast=1
 
-  # ids, and for each the row's width, design name and ratios
-  local ids=() id n
-  declare -gA row_width row_design row_ratios
-  add() { ids+=("$1"); row_width[$1]="$2"; row_design[$1]="$3"; row_ratios[$1]="$4"; }
-  add_johnson() {
-    add "johnson$1" "$1" johnson "1"
-    add_reference_design "johnson$1" "$here/johnson_counter.v" "-set WIDTH $1"
-  }
+  local id n
   for n in "${width_list[@]}"; do
-    local ratio
-    ratio="$(printf '0x%x' $(((1 << (n - 1)) + 1)))"
-    add "compact$n" "$n" compact "1 up"
-    add_lfsr_design "compact$n" "$n" compact 0 U "$ratio"
-    add "fast$n" "$n" fast "1 up"
-    [ "$fast" = 0 ] || add_lfsr_design "fast$n" "$n" fast 0 U "$ratio"
-    add "binary$n" "$n" binary "1 up"
+    add_row "compact$n" "$n" compact "1 up"
+    add_lfsr_design "compact$n" "$n" compact 0 U "$(one_ratio "$n")"
+    add_row "fast$n" "$n" fast "1 up"
+    [ "$fast" = 0 ] || add_lfsr_design "fast$n" "$n" fast 0 U "$(one_ratio "$n")"
+    add_row "binary$n" "$n" binary "1 up"
     add_reference_design "binary$n" "$here/binary_divider.v" "-set WIDTH $n -set LAST $(binary_last "$n")"
     add_johnson "$n"
   done
@@ -197,7 +204,7 @@ measure() {
     for style in compact fast; do
       for dir in U D; do
         id="${style}64x4$dir"
-        add "$id" 64 "$style" "4 $( [ "$dir" = U ] && echo up || echo down)"
+        add_row "$id" 64 "$style" "4 $( [ "$dir" = U ] && echo up || echo down)"
         [ "$style" = compact ] || [ "$fast" = 1 ] || continue
         # shellcheck disable=SC2086  # the ratios are four words
         add_lfsr_design "$id" 64 "$style" 2 "$dir" $multi_ratios
@@ -269,7 +276,7 @@ check_rows() {
         else if (k[4] == "high") limit = 75
         else continue
         j = k[1] "/johnson/1/" k[4]
-        if (need(j) && fmax[key] < limit / 100 * fmax[j])
+        if (need(j) && 100 * fmax[key] < limit * fmax[j])
           fail(key, fmax[key] " MHz, " pct[key] " % of Johnson (" fmax[j] " MHz), under " limit " %")
       }
       if (need("64/fast/4 up/high") + need("64/fast/4 down/high") + need("64/fast/1 up/high") < 3) exit 1

@@ -2,8 +2,9 @@
 // bench/fpga_table.sh: WIDTH flip flops that shift one place per enabled
 // clock with the last stage inverted into the first, so no flip flop sees
 // more than one other and the fabric, not the logic, sets its fmax. It
-// divides by 2 * WIDTH; tick decodes the one state with bit 0 set and bit 1
-// clear, two adjacent stages, like any Johnson decode.
+// divides by 2 * WIDTH; tick decodes the state before zero (only the top
+// bit set) from two adjacent stages, like any Johnson decode, so that it
+// comes in the 2 * WIDTH-th enabled clock after reset, as a divider's does.
 `default_nettype none
 
 module johnson_counter #(
@@ -24,7 +25,7 @@ module johnson_counter #(
       state <= {state[WIDTH-2:0], ~state[WIDTH-1]};
   end
 
-  assign tick = ce & ~rst & state[0] & ~state[1];
+  assign tick = ce & ~rst & state[WIDTH-1] & ~state[WIDTH-2];
 
 endmodule
 
