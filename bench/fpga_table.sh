@@ -256,7 +256,7 @@ print_markdown() {
 check_rows() {
   awk -F'\t' '
     NR == 1 { next }
-    { key = $1 "/" $2 "/" $3 "/" $4; lut[key] = $5; cells[key] = $6; fmax[key] = $7; pct[key] = $9
+    { key = $1 "/" $2 "/" $3 "/" $4; order[++rows] = key; lut[key] = $5; cells[key] = $6; fmax[key] = $7; pct[key] = $9
       row[key] = $1 " bits, " $2 ", " $3 " ratio" ($3 ~ /^1/ ? "" : "s") ", ce " $4 }
     $2 == "fast" { fast_rows++; if ($5 == "NA") missing++ }
     function fail(key, what) { print "FAIL " row[key] ": " what; failed = 1 }
@@ -268,7 +268,8 @@ check_rows() {
       if (fast_rows == 0 || missing > 0) {
         print "FAIL the fast style is not available in this tapdiv-hdl: nothing to check"; exit 1
       }
-      for (key in fmax) {
+      for (r = 1; r <= rows; r++) {
+        key = order[r]
         split(key, k, "/")
         if (k[2] != "fast") continue
         if (lut[key] > 2) fail(key, lut[key] " LUT levels, more than 2")

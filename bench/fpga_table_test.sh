@@ -4,6 +4,8 @@
 #   figures meet every threshold passes, and each figure moved just past its
 #   threshold fails, naming that row; a table without the fast style, or
 #   without the rows a threshold needs, fails too;
+# - the flow run with stand-ins for tapdiv-hdl: the compact module passed
+#   off as the fast style fails --check, a widened register is refused;
 # - the two reference designs, in Icarus Verilog: the Johnson counter ticks
 #   once in 2 * WIDTH enabled clocks and the binary divider once in LAST + 1,
 #   never while rst is high, so that the table's references are what it says.
@@ -104,6 +106,46 @@ passing_table | awk -F'\t' '$2 != "binary"' > "$work/table.tsv"
 expect "the binary reference missing fails" 1 "FAIL no row 64/binary/1 up/high"
 echo "width ratios" > "$work/table.tsv"
 expect "a file that is no table is refused" 2 "is not a table written by --tsv"
+
+# The flow itself, with stand-ins for tapdiv-hdl: one that takes --style fast
+# and writes the compact module, whose figures --check must refuse, and one
+# that widens the register, which the table must refuse to measure.
+tapdiv_hdl="${TAPDIV_HDL:-$here/../build/tapdiv-hdl}"
+if [ -x "$tapdiv_hdl" ] && command -v yosys > /dev/null && command -v nextpnr-ice40 > /dev/null; then
+  cat > "$work/compact_as_fast" <<EOF
+#!/usr/bin/env bash
+args=()
+while [ \$# -gt 0 ]; do
+  if [ "\$1" = --style ]; then shift 2; else args+=("\$1"); shift; fi
+done
+exec "$tapdiv_hdl" "\${args[@]}"
+EOF
+  cat > "$work/widening" <<EOF
+#!/usr/bin/env bash
+if [ "\$1" = --lang ]; then echo "number of flip flops required will be 17"; exit 0; fi
+exec "$tapdiv_hdl" "\$@"
+EOF
+  chmod +x "$work/compact_as_fast" "$work/widening"
+  flow() {
+    local name="$1" status="$2" message="$3" stand_in="$4" out got=0
+    out="$("$here/fpga_table.sh" -j4 --widths 16 --no-multi --tapdiv-hdl "$stand_in" --check 2>&1)" ||
+      got=$?
+    if [ "$got" != "$status" ] || [[ "$out" != *"$message"* ]]; then
+      echo "FAIL $name: status $got (want $status), output lacks '$message':"
+      printf '%s\n' "$out" | tail -5
+      failures=$((failures + 1))
+    else
+      echo "ok   $name"
+    fi
+  }
+  flow "the compact module as the fast style fails --check" 1 \
+    "FAIL 16 bits, fast, 1 up ratio, ce high: 3 LUT levels, more than 2" "$work/compact_as_fast"
+  flow "a widened register is not measured" 1 "has 17 stages, not 16" "$work/widening"
+elif [ "${CI:-}" = true ]; then
+  echo "FAIL tapdiv-hdl, yosys or nextpnr-ice40 is missing"; failures=$((failures + 1))
+else
+  echo "skip the flow: no tapdiv-hdl at $tapdiv_hdl, or no yosys or nextpnr-ice40"
+fi
 
 # The references in simulation: WIDTH 5 and LAST 6 keep the runs short.
 if command -v iverilog > /dev/null; then
