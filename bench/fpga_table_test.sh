@@ -63,11 +63,13 @@ table_with() {
     END { if (!hit) { print "no row " key > "/dev/stderr"; exit 1 } }'
 }
 
-# expect NAME STATUS MESSAGE: --check on $work/table.tsv exits STATUS and
-# its output holds MESSAGE.
+# expect NAME STATUS MESSAGE [ARGS...]: fpga_table.sh --check ARGS (by
+# default, reading $work/table.tsv) exits STATUS and its output holds MESSAGE.
 expect() {
   local name="$1" status="$2" message="$3" out got=0
-  out="$("$here/fpga_table.sh" --from-tsv "$work/table.tsv" --check 2>&1)" || got=$?
+  shift 3
+  [ $# -gt 0 ] || set -- --from-tsv "$work/table.tsv"
+  out="$("$here/fpga_table.sh" --check "$@" 2>&1)" || got=$?
   if [ "$got" != "$status" ] || [[ "$out" != *"$message"* ]]; then
     echo "FAIL $name: status $got (want $status), output lacks '$message':"
     printf '%s\n' "$out" | tail -5
@@ -126,21 +128,11 @@ if [ "\$1" = --lang ]; then echo "number of flip flops required will be 17"; exi
 exec "$tapdiv_hdl" "\$@"
 EOF
   chmod +x "$work/compact_as_fast" "$work/widening"
-  flow() {
-    local name="$1" status="$2" message="$3" stand_in="$4" out got=0
-    out="$("$here/fpga_table.sh" -j4 --widths 16 --no-multi --tapdiv-hdl "$stand_in" --check 2>&1)" ||
-      got=$?
-    if [ "$got" != "$status" ] || [[ "$out" != *"$message"* ]]; then
-      echo "FAIL $name: status $got (want $status), output lacks '$message':"
-      printf '%s\n' "$out" | tail -5
-      failures=$((failures + 1))
-    else
-      echo "ok   $name"
-    fi
-  }
-  flow "the compact module as the fast style fails --check" 1 \
-    "FAIL 16 bits, fast, 1 up ratio, ce high: 3 LUT levels, more than 2" "$work/compact_as_fast"
-  flow "a widened register is not measured" 1 "has 17 stages, not 16" "$work/widening"
+  expect "the compact module as the fast style fails --check" 1 \
+    "FAIL 16 bits, fast, 1 up ratio, ce high: 3 LUT levels, more than 2" \
+    -j4 --widths 16 --no-multi --tapdiv-hdl "$work/compact_as_fast"
+  expect "a widened register is not measured" 1 "has 17 stages, not 16" \
+    -j4 --widths 16 --no-multi --tapdiv-hdl "$work/widening"
 elif [ "${CI:-}" = true ]; then
   echo "FAIL tapdiv-hdl, yosys or nextpnr-ice40 is missing"; failures=$((failures + 1))
 else
