@@ -42,11 +42,11 @@ check=0
 
 while [ $# -gt 0 ]; do
   case "$1" in
-    -j) jobs="${2:-}"; shift $(($# > 1 ? 2 : 1)) ;;
-    -j*) jobs="${1#-j}"; shift ;;
-    --widths|--tapdiv-hdl|--tsv|--from-tsv)
+    -j?*) jobs="${1#-j}"; shift ;;
+    -j|--widths|--tapdiv-hdl|--tsv|--from-tsv)
       [ $# -gt 1 ] || { echo "fpga_table.sh: $1 needs a value" >&2; exit 2; }
       case "$1" in
+        -j) jobs="$2" ;;
         --widths) widths="$2" ;;
         --tapdiv-hdl) tapdiv_hdl="$2" ;;
         --tsv) tsv_out="$2" ;;
