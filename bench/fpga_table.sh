@@ -3,8 +3,8 @@
 # the LFSR divider of tapdiv-hdl (compact style, and fast style where the
 # tool has it), a binary divider and a Johnson counter of the same width,
 # each with ce driven from a flip flop and with ce tied high. For every one:
-# LUT4 levels of the divider alone (Yosys synth -lut 4; ltp -noff), logic
-# cells and fmax of the divider inside bench/fpga_harness.v (Yosys
+# LUT4 levels of the divider alone (Yosys synth -flatten -lut 4; ltp -noff),
+# logic cells and fmax of the divider inside bench/fpga_harness.v (Yosys
 # synth_ice40, nextpnr-ice40 --hx8k --package ct256, the median of seeds 1 to
 # 5), and fmax as a percentage of the Johnson counter's in the same run.
 # Prints a Markdown table; --tsv writes the same rows for scripts; --check
@@ -130,12 +130,14 @@ add_johnson() {
 
 # ---- the flow steps, run in parallel by xargs ----------------------------
 
-# LUT4 levels of the divider on its own.
+# LUT4 levels of the divider on its own: the longest path, flattened so that
+# a divider built of submodules is measured across them.
 ltp_step() {
   local dir="$work/$1"
-  yosys -q -l "$dir/ltp.log" -p "$(cat "$dir/read"); synth -top $(cat "$dir/top") -lut 4; ltp -noff" \
+  yosys -q -l "$dir/ltp.log" -p "$(cat "$dir/read"); synth -flatten -top $(cat "$dir/top") -lut 4; ltp -noff" \
     > /dev/null
-  sed -n 's/^Longest topological path in .* (length=\([0-9]*\)).*/\1/p' "$dir/ltp.log" > "$dir/lut_levels"
+  sed -n 's/^Longest topological path in .* (length=\([0-9]*\)).*/\1/p' "$dir/ltp.log" |
+    sort -n | tail -1 > "$dir/lut_levels"
   [ -s "$dir/lut_levels" ] || { echo "fpga_table.sh: no ltp result for $1" >&2; return 1; }
 }
 
