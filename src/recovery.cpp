@@ -87,7 +87,7 @@ std::uint64_t lockup_state(const configuration& config) {
 }
 
 design design_recovering_divider(counting_mode mode, std::span<const std::uint64_t> ratios) {
-  if (ratios.empty()) throw std::invalid_argument("the largest ratio must be greater than 2");
+  if (ratios.empty()) throw std::invalid_argument("no ratio given");
   const auto width = static_cast<unsigned>(std::bit_width(*std::max_element(ratios.begin(), ratios.end())));
   const configuration config = recovering_configuration(std::max(width, min_flip_flops));
   design result = design_on(config, mode, ratios);

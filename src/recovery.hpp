@@ -45,7 +45,7 @@ std::uint64_t lockup_state(const configuration& config);
 // design_divider's design on the recovering configuration of the width the
 // largest ratio needs; its maximal cycle always reaches that ratio, so no
 // widening is ever needed and every ratio set has a design. Its
-// lockup_state is set. Needs every ratio >= 2 and the largest > 2.
+// lockup_state is set. Needs at least one ratio, every one >= 2.
 design design_recovering_divider(counting_mode mode, std::span<const std::uint64_t> ratios);
 
 }  // namespace tapdiv::wide

@@ -57,7 +57,7 @@ struct design {
 std::optional<design> design_divider(counting_mode mode, std::span<const std::uint64_t> ratios, bool widen);
 
 // The design of ratios on a configuration whose cycle reaches the largest of
-// them. Needs every ratio >= 2 and the largest > 2.
+// them. Needs at least one ratio, every one >= 2.
 design design_on(const configuration& config, counting_mode mode, std::span<const std::uint64_t> ratios);
 
 }  // namespace tapdiv::wide

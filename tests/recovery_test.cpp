@@ -170,6 +170,7 @@ TEST_P(RecoveringDesignTest, EveryStateButTheLockupIsOnTheCycle) {
 INSTANTIATE_TEST_SUITE_P(RatioSets, RecoveringDesignTest,
                          ::testing::Values(std::vector<std::uint64_t>{255}, std::vector<std::uint64_t>{200, 3},
                                            std::vector<std::uint64_t>{1000, 7}, std::vector<std::uint64_t>{3},
+                                           std::vector<std::uint64_t>{2},
                                            std::vector<std::uint64_t>{2, 5, 65535}));
 
 TEST(RecoveringDesignTest, DesignsWhatNoDefaultCandidateReaches) {
@@ -201,7 +202,6 @@ TEST(RecoveryPreconditionTest, RefusesWhatTheInterfaceExcludes) {
   EXPECT_THROW(short_cycles_off_zero(not_maximal, 0), std::invalid_argument);
   EXPECT_THROW(short_cycles_off_zero(not_maximal, 17), std::invalid_argument);
   EXPECT_THROW(design_recovering_divider(counting_mode::up, std::vector<std::uint64_t>{}), std::invalid_argument);
-  EXPECT_THROW(design_recovering_divider(counting_mode::up, std::vector<std::uint64_t>{2, 2}), std::invalid_argument);
   EXPECT_THROW(design_recovering_divider(counting_mode::up, std::vector<std::uint64_t>{5, 1}), std::invalid_argument);
 }
 
