@@ -23,6 +23,9 @@ struct hdl_design {
   std::string name;          // module or entity name, already validated
   std::string command_line;  // rebuilt from the validated arguments
   std::string version;
+  // For a recovering design (one with a lock-up state): why its
+  // configuration was chosen and what it guarantees, one sentence each.
+  std::vector<std::string> recovery_notes = {};
 };
 
 // A value as decimal digits, as both languages write a plain number.

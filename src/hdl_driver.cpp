@@ -10,6 +10,8 @@
 #include "driver.hpp"
 #include "hdl_design.hpp"
 #include "hdl_names.hpp"
+#include "hdl_recovery.hpp"
+#include "recovery.hpp"
 #include "report_lines.hpp"
 #include "verilog_writer.hpp"
 #include "vhdl_writer.hpp"
@@ -33,6 +35,9 @@ constexpr std::string_view help_text =
     "  --testbench               write the self-checking testbench instead of the\n"
     "                            module\n"
     "  --name NAME               module or entity name (default lfsr_divider)\n"
+    "  --recover                 a divider that recovers from any state of its\n"
+    "                            register: a maximal-length configuration whose\n"
+    "                            one lock-up state reloads the start state\n"
     "  -h, --help                show this text\n"
     "  -V, --version             show the version\n"
     "  --                        end of the options: what follows is the\n"
@@ -46,6 +51,7 @@ enum class language { verilog, vhdl, text };
 struct options {
   language lang = language::verilog;
   bool testbench = false;
+  bool recover = false;
   std::string name{default_name};
   std::vector<std::string_view> positional;
 };
@@ -116,6 +122,8 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
       return outcome{status_ok, std::string(program) + " " + TAPDIV_VERSION + "\n"};
     } else if (arg == "--testbench") {
       opts.testbench = true;
+    } else if (arg == "--recover") {
+      opts.recover = true;
     } else if (takes_value(arg, "--lang")) {
       const auto value = option_value(arg, "--lang", args, at);
       if (!value) return failure(status_usage, "option '--lang' needs a value: verilog, vhdl or text");
@@ -169,15 +177,20 @@ std::string command_line(const options& opts) {
   std::string line(program);
   if (opts.lang == language::vhdl) line += " --lang vhdl";
   if (opts.testbench) line += " --testbench";
+  if (opts.recover) line += " --recover";
   if (opts.name != default_name) line += " --name " + opts.name;
   for (const std::string_view arg : opts.positional) line.append(" ").append(arg);
   return line;
 }
 
-std::string hardware(const options& opts, const wide::design& design) {
-  const hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION};
+std::string hardware(const options& opts, const wide::design& design, const std::vector<std::string>& notes) {
+  const hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION, notes};
   if (opts.lang == language::verilog) return opts.testbench ? verilog_testbench(d) : verilog_module(d);
   return opts.testbench ? vhdl_testbench(d) : vhdl_module(d);
+}
+
+outcome written(const options& opts, const wide::design& design, const std::vector<std::string>& notes) {
+  return {status_ok, opts.lang == language::text ? text_report(design, notes) : hardware(opts, design, notes)};
 }
 
 outcome run(std::span<const char* const> args) {
@@ -192,10 +205,14 @@ outcome run(std::span<const char* const> args) {
   std::vector<std::uint64_t> ratios;
   if (auto bad = read_ratios(ratio_texts, ratios)) return *bad;
   const std::size_t largest = largest_at(ratios);
-  const auto design = wide::design_divider(*mode, ratios, true);
-  if (!design)
+  const std::optional<wide::design> usual = wide::design_divider(*mode, ratios, true);
+  if (opts.recover) {
+    const wide::design recovering = wide::design_recovering_divider(*mode, ratios);
+    return written(opts, recovering, recovery_notes(recovering, usual));
+  }
+  if (!usual)
     return failure(status_not_found, "no configuration of up to 64 stages reaches ratio " + shown(ratio_texts[largest]));
-  return {status_ok, opts.lang == language::text ? text_report(*design) : hardware(opts, *design)};
+  return written(opts, *usual, {});
 }
 
 }  // namespace
@@ -234,7 +251,7 @@ std::optional<counting_mode> parse_direction(std::string_view text) {
   return std::nullopt;
 }
 
-std::string text_report(const wide::design& design) {
+std::string text_report(const wide::design& design, const std::vector<std::string>& recovery_notes) {
   const wide::configuration& c = design.config;
   const unsigned digits = hex_digits(c.flip_flops);
   std::ostringstream out;
@@ -242,6 +259,7 @@ std::string text_report(const wide::design& design) {
   if (is_widened(design))
     out << "widened from " << std::setw(2) << design.minimal_flip_flops << " flip flops: no candidate of fewer than "
         << c.flip_flops << " stages reaches the largest ratio\n";
+  for (const std::string& note : recovery_notes) out << "recovering: " << note << '\n';
   write_configuration_line(out, c.xors, c.inverts, c.mask, digits);
   for (std::size_t i = 0; i < design.ratios.size(); ++i)
     write_pattern_line(out, design.ratios[i], design.patterns[i], digits);

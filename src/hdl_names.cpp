@@ -74,6 +74,7 @@ const std::vector<std::string_view>& generated_identifiers() {
       // ports and the module's own declarations
       "clk", "rst", "ce", "sel", "tick", "state", "period_sel", "sel_index", "pattern", "feedback", "at_end", "xors",
       "inverts", "zero", "patterns", "pattern_table", "parity", "rtl", "v", "p", "i", "start_override", "start_state",
+      "locked",
       // the testbench's declarations
       "bench", "dut", "done", "ce_lfsr", "next_ce", "reset_to", "expect_period", "check_ratio", "check_switch",
       "switch_note", "index", "wide", "ratio", "periods", "period", "text", "count", "ticked", "max_period",

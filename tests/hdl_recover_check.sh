@@ -8,7 +8,8 @@
 # usage: hdl_recover_check.sh CHECK TAPDIV_HDL FLIP_FLOPS [OPTION...] U|D RATIO...
 #   every     every value of state with every value of period_sel
 #   random    the all-ones (lock-up) state, then 40 random values
-#   lockup    the lock-up state only, which must tick within 1 + N clocks;
+#   lockup    the lock-up state only, with sel 0, which must tick within
+#             1 + N clocks, N the first ratio (so give a short one first);
 #             for registers too long to wait for a random state
 #   fault     the design without --recover (FLIP_FLOPS its width) must fail
 #             the random upsets: the harness catches a divider that stays dead
@@ -52,6 +53,7 @@ grep -qw period_sel lfsr_divider.v && defines+=("-DPERIOD_SEL_BITS=$sel_bits")
 packed=""
 for ((i = k - 1; i >= 0; i--)); do packed+="$(printf '%016x' "${ratios[i]}")"; done
 parameters=("-Precover_tb.WIDTH=$width" "-Precover_tb.K=$k" "-Precover_tb.RATIOS=$((64 * k))'h$packed")
+if [ "$check" != lockup ] && [ "$width" -gt 24 ]; then fail "$width stages are too many to wait for an upset"; fi
 case "$check" in
   every) ;;
   random | fault) parameters+=("-Precover_tb.TRIALS=41" "-Precover_tb.START=1") ;;

@@ -35,7 +35,7 @@ TEST_P(RecoveryNoteTest, ComparesWithTheDefaultAndNamesTheLockupState) {
   const std::vector<std::string> notes = notes_for(c.mode, c.ratios);
   ASSERT_EQ(notes.size(), 3u);
   EXPECT_NE(notes[0].find(c.comparison), std::string::npos) << notes[0];
-  EXPECT_NE(notes[1].find("every state but " + c.lockup + " is on the cycle from zero"), std::string::npos) << notes[1];
+  EXPECT_NE(notes[1].find("Every state but " + c.lockup + " is on this configuration's cycle from zero"), std::string::npos) << notes[1];
   EXPECT_NE(notes[1].find("leaves it for the start state on the next enabled clock"), std::string::npos);
   EXPECT_NE(notes[2].find("ticks within 2^" + std::to_string(c.flip_flops) + " + 2N clocks"), std::string::npos)
       << notes[2];
