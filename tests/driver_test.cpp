@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine.hpp"
 #include "subprocess.hpp"
 
 namespace tapdiv {
@@ -188,6 +191,45 @@ TEST(CommandLine, ReportsEveryOneOfThirtyRatiosInOrder) {
   EXPECT_EQ(result.out, expected);
   EXPECT_EQ(result.status, 0);
 }
+
+// The report as the walking reference gives it: the walked winner, and for
+// each ratio the state its table holds where that count ends.
+std::string walked_report(bool up, const std::vector<std::uint32_t>& ratios) {
+  record.largest_ratio = 0;
+  for (const std::uint32_t ratio : ratios) record.largest_ratio = std::max(record.largest_ratio, ratio);
+  record.flip_flops = register_width(record.largest_ratio);
+  if (!find_taps_walked()) return "the walked search found nothing";
+  char line[128];
+  std::snprintf(line, sizeof line, "number of flip flops required will be %2u\nxors = %08x  inverts = %08x mask = %08x\n",
+                record.flip_flops, record.xors, record.inverts, record.mask);
+  std::string report = line;
+  for (const std::uint32_t ratio : ratios)
+    report += pattern_line(ratio, record.state_table[up ? ratio : record.cycle_length - ratio + 2]);
+  return report;
+}
+
+class ManyRatiosTest : public ::testing::TestWithParam<const char*> {};
+
+// Twenty thousand ratios over the whole 24-stage cycle, in no order, the
+// largest among them and some given twice: every line must be the one the
+// walked table gives.
+TEST_P(ManyRatiosTest, EveryLineIsTheWalkedTables) {
+  constexpr std::uint32_t largest = (1u << 24) - 2;
+  std::mt19937 random(20000);
+  std::vector<std::uint32_t> ratios;
+  while (ratios.size() < 20000) ratios.push_back(2 + static_cast<std::uint32_t>(random() % (largest - 1)));
+  ratios[12345] = largest;
+  ratios[7] = 2;
+  ratios[8] = ratios[9];
+  std::vector<std::string> args{GetParam()};
+  for (const std::uint32_t ratio : ratios) args.push_back(std::to_string(ratio));
+  const process_result result = run_process(TAPDIV_BINARY, args);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out == walked_report(GetParam()[0] == 'U', ratios)) << "output differs from the walked table";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, ManyRatiosTest, ::testing::Values("U", "D"));
 
 struct write_failure_case {
   stdout_target target;
