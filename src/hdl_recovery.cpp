@@ -45,7 +45,9 @@ std::vector<std::string> recovery_notes(const wide::design& recovering, const st
           "Every state but " + lockup + " is on this configuration's cycle from zero; the step would keep " +
               lockup + " for good, so the divider leaves it for the start state on the next enabled clock.",
           "Whatever value the register is upset to, with ce high the divider ticks within 2^" + decimal(n) +
-              " + 2N clocks and exactly every N clocks after that (N the ratio sel selects)."};
+              " + 2N clocks and exactly every N clocks after that (" +
+              (recovering.ratios.size() == 1 ? "N = " + decimal(recovering.ratios[0]) : "N the ratio sel selects") +
+              ")."};
 }
 
 std::vector<std::string> wrapped(std::string_view text, std::size_t width) {

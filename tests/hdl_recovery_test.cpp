@@ -39,6 +39,8 @@ TEST_P(RecoveryNoteTest, ComparesWithTheDefaultAndNamesTheLockupState) {
   EXPECT_NE(notes[1].find("leaves it for the start state on the next enabled clock"), std::string::npos);
   EXPECT_NE(notes[2].find("ticks within 2^" + std::to_string(c.flip_flops) + " + 2N clocks"), std::string::npos)
       << notes[2];
+  const std::string n_is = c.ratios.size() == 1 ? "(N = " + std::to_string(c.ratios[0]) + ")." : "(N the ratio sel selects).";
+  EXPECT_NE(notes[2].find(n_is), std::string::npos) << notes[2];
 }
 
 // The dead states of U 255 (47 of 512) and U 200 3 (39 of 256) are the ones
