@@ -93,8 +93,8 @@ const std::vector<std::string_view>& generated_identifiers() {
 
 std::string_view name_problem(std::string_view name) {
   if (name.empty()) return "it is empty";
-  static_assert(max_name_length == 128, "the message below names the limit");
-  if (name.size() > max_name_length) return "it is longer than 128 characters";
+  static_assert(max_name_length == 124, "the message below names the limit");
+  if (name.size() > max_name_length) return "it is longer than 124 characters";
   if (!is_letter(name.front())) return "it must start with a letter";
   for (std::size_t at = 0; at < name.size(); ++at) {
     const char c = name[at];

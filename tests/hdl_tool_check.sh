@@ -18,11 +18,12 @@
 #                             module changed by the sed expression after --
 #   iverilog-badarg, verilator-badarg, ghdl-badarg  a malformed seed must be
 #                             refused: no PASS and a non-zero status
+# HDL_NAME in the environment names the module (default lfsr_divider).
 # Every case first checks that the design has FLIP_FLOPS stages. A missing
 # tool skips the test (status 77), or fails it when CI is "true".
 set -euo pipefail
 
-tool="$1" tapdiv_hdl="$(realpath "$2")" flip_flops="$3"
+tool="$1" tapdiv_hdl="$(realpath "$2")" flip_flops="$3" name="${HDL_NAME:-lfsr_divider}"
 shift 3
 design=() other=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do design+=("$1"); shift; done
@@ -59,8 +60,8 @@ period_sel_bits() {
 generate() {  # language suffix module-args...
   local lang="$1" suffix="$2"
   shift 2
-  "$tapdiv_hdl" --lang "$lang" "$@" > "lfsr_divider.$suffix"
-  "$tapdiv_hdl" --lang "$lang" --testbench "${design[@]}" > "lfsr_divider_tb.$suffix"
+  "$tapdiv_hdl" --lang "$lang" --name "$name" "$@" > "$name.$suffix"
+  "$tapdiv_hdl" --lang "$lang" --name "$name" --testbench "${design[@]}" > "${name}_tb.$suffix"
 }
 
 # A run that passes prints exactly one PASS line, as its last line (before
@@ -85,22 +86,22 @@ expect_refusal() {
 iverilog_run() {  # generation vvp-arguments...
   local generation="$1"
   shift
-  iverilog -g"$generation" -Wall -o sim lfsr_divider.v lfsr_divider_tb.v
+  iverilog -g"$generation" -Wall -o sim "$name.v" "${name}_tb.v"
   vvp -n sim "$@"
 }
 
 verilator_run() {  # run-arguments...
-  verilator --binary --timing -Wall --top-module lfsr_divider_tb -Mdir obj lfsr_divider.v lfsr_divider_tb.v \
+  verilator --binary --timing -Wall --top-module "${name}_tb" -Mdir obj "$name.v" "${name}_tb.v" \
     > build.log 2>&1 || { cat build.log; return 1; }
-  ./obj/Vlfsr_divider_tb "$@"
+  "./obj/V${name}_tb" "$@"
 }
 
 ghdl_run() {  # std run-arguments...
   local std="$1"
   shift
-  ghdl -a --std="$std" lfsr_divider.vhd lfsr_divider_tb.vhd
-  ghdl -e --std="$std" lfsr_divider_tb
-  ghdl -r --std="$std" lfsr_divider_tb "$@"
+  ghdl -a --std="$std" "$name.vhd" "${name}_tb.vhd"
+  ghdl -e --std="$std" "${name}_tb"
+  ghdl -r --std="$std" "${name}_tb" "$@"
 }
 
 # Applies the sed expression given after -- to the module, which must change.
@@ -144,13 +145,13 @@ case "$tool" in
   iverilog-mutant)
     need iverilog vvp
     generate verilog v "${design[@]}"
-    mutate lfsr_divider.v
+    mutate "$name.v"
     expect_refusal iverilog_run 2005
     grep -q '^FAIL: ' run.log || fail "no FAIL line" ;;
   ghdl-mutant)
     need ghdl
     generate vhdl vhd "${design[@]}"
-    mutate lfsr_divider.vhd
+    mutate "$name.vhd"
     expect_refusal ghdl_run 93c
     grep -q 'FAIL: ' run.log || fail "no FAIL message" ;;
   iverilog-badarg)
@@ -174,12 +175,12 @@ case "$tool" in
   verilator)
     need verilator
     generate verilog v "${design[@]}"
-    lint lfsr_divider.v
-    lint lfsr_divider.v lfsr_divider_tb.v ;;
+    lint "$name.v"
+    lint "$name.v" "${name}_tb.v" ;;
   yosys)
     need yosys
-    "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
-    yosys -q -p "read_verilog lfsr_divider.v; synth -top lfsr_divider; tee -q -o stat.txt stat" > yosys.log 2>&1 ||
+    "$tapdiv_hdl" --name "$name" "${design[@]}" > "$name.v"
+    yosys -q -p "read_verilog $name.v; synth -top $name; tee -q -o stat.txt stat" > yosys.log 2>&1 ||
       { cat yosys.log; fail "yosys exited non-zero"; }
     cat stat.txt
     cells="$(awk '$1 ~ /^\$_.*(DFF|FF|LATCH|SR).*_$/ { n += $2 } END { print n + 0 }' stat.txt)"
