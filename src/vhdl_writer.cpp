@@ -344,7 +344,9 @@ constexpr std::string_view bench_model = R"vhdl(  process
     begin
       next_inputs(false, home);@SEL@
       next_inputs;@ONE@
-      if long_period_watched or rng(31 downto 20) = 0 or (ce = '1' and remaining = 1 and rng(33 downto 32) = "00") then
+      -- ce takes its new value only at the next wait: rng still holds it.
+      if long_period_watched or rng(31 downto 20) = 0 or
+         (rng(1 downto 0) /= "00" and remaining = 1 and rng(33 downto 32) = "00") then
         reset_on(home);@SEL@
         reset_on;@ONE@
       else

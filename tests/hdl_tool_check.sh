@@ -12,6 +12,9 @@
 #                             under -Wall: no output at all
 #   yosys                     synthesise: exactly FLIP_FLOPS flip-flop cells, and
 #                             ceil(log2 k) more for period_sel counting up
+#   agree                     Icarus -g2005 and -g2012 and GHDL 93c and 08 all
+#                             pass with the same PASS line: the same ticks
+#                             and sel changes under the same random inputs
 #   iverilog-fault, ghdl-fault  the testbench for the ratios before -- must
 #                             fail against the module for the ratios after it
 #   iverilog-mutant, ghdl-mutant  the testbench must fail against its own
@@ -130,6 +133,15 @@ case "$tool" in
     generate vhdl vhd "${design[@]}"
     std="${tool#ghdl}"
     expect_pass ghdl_run "${std/93/93c}" ;;
+  agree)
+    need iverilog vvp ghdl
+    generate verilog v "${design[@]}"
+    generate vhdl vhd "${design[@]}"
+    for run in "iverilog_run 2005" "iverilog_run 2012" "ghdl_run 93c" "ghdl_run 08"; do
+      expect_pass $run
+      grep '^PASS' run.log | sed 's/; the patterns loaded .*//' >> passes.txt
+    done
+    [ "$(sort -u passes.txt | wc -l)" -eq 1 ] || { cat passes.txt; fail "the simulators disagree"; } ;;
   iverilog-fault)
     need iverilog vvp
     generate verilog v "${other[@]}"
