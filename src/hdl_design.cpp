@@ -115,6 +115,26 @@ void add_sel_rules(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("  tick  0 0 0 1 0 1 0 0 0 1");
 }
 
+// The words of text as lines of at most 76 characters, 79 with a comment
+// marker.
+void add_wrapped(std::vector<std::string>& lines, std::string_view text) {
+  constexpr std::size_t width = 76;
+  std::string line;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+}
+
 }  // namespace
 
 std::string decimal(std::uint64_t value) { return std::to_string(value); }
@@ -219,43 +239,37 @@ std::vector<std::string> module_header(const hdl_design& d) {
 
 std::vector<std::string> testbench_header(const hdl_design& d, bool reads_state, std::string_view seed_how,
                                           std::string_view vcd_how) {
-  const bool down = d.design.mode == counting_mode::down;
   std::vector<std::string> lines;
   lines.push_back(d.name + "_tb: self-checking testbench for " + d.name + ".");
   lines.push_back("Written by tapdiv-hdl " + d.version + " from the command line");
   lines.push_back("  " + d.command_line);
-  lines.push_back("A reference model counts the enabled clocks of each period, takes the");
-  lines.push_back("period's ratio from sel at the rising edge that starts it, and must agree");
-  lines.push_back("with tick at every clock, from before the first reset on; tick must be 0");
-  lines.push_back("whenever rst is high. The inputs are random: ce is low about one clock in");
-  lines.push_back("four, sel moves at random moments to any value (those past the last ratio");
-  lines.push_back("select ratio 0), and resets come at random moments.");
-  lines.push_back("A period of up to " + decimal(whole_period_limit) +
-                  " enabled clocks is simulated whole, at least twice for each");
-  lines.push_back("ratio. A longer one is watched for its first " + decimal(watch_clocks) +
-                  " enabled clocks, and its end");
-  lines.push_back("through an instance whose reset loads the state " + decimal(lead_clocks) +
-                  " enabled clocks before the");
-  lines.push_back("tick (the module's START_OVERRIDE and START_STATE, the state computed by");
-  lines.push_back("tapdiv-hdl's jump-ahead): that checks the last " + decimal(lead_clocks) +
-                  " clocks, the tick, the reload");
-  lines.push_back("and the period that follows.");
-  if (down) {
-    lines.push_back("Counting down, every period ends through the same states, so one such");
-    lines.push_back("instance serves every ratio. The pattern a period starts from is loaded,");
-    lines.push_back("never compared, so no port shows it before the period ends.");
-    if (reads_state) {
-      lines.push_back("The testbench reads it from dut's register (dut.state) after each load.");
-    } else {
-      lines.push_back("VHDL-93 cannot read dut's register from here, so for a ratio above " +
-                      decimal(whole_period_limit));
-      lines.push_back("the loaded pattern is not checked by this testbench (the Verilog one");
-      lines.push_back("reads it), and the PASS line says so.");
-    }
+  add_wrapped(lines,
+              "A reference model counts the enabled clocks of each period, takes the period's ratio from sel at the "
+              "rising edge that starts it, and must agree with tick at every clock, from before the first reset on; "
+              "tick must be 0 whenever rst is high. The inputs are random: ce is low about one clock in four, sel "
+              "moves at random moments to any value (those past the last ratio select ratio 0), and resets come at "
+              "random moments, one in four ticks overridden by one.");
+  add_wrapped(lines, "A period of up to " + decimal(whole_period_limit) +
+                         " enabled clocks is simulated whole, at least twice for each ratio. A longer one is watched "
+                         "for its first " +
+                         decimal(watch_clocks) + " enabled clocks, and its end through an instance whose reset loads the state " +
+                         decimal(lead_clocks) +
+                         " enabled clocks before the tick (the module's START_OVERRIDE and START_STATE, the state "
+                         "computed by tapdiv-hdl's jump-ahead): that checks the last " +
+                         decimal(lead_clocks) + " clocks, the tick, the reload and the period that follows.");
+  if (d.design.mode == counting_mode::down) {
+    std::string text =
+        "Counting down, every period ends through the same states, so one such instance serves every ratio. The "
+        "pattern a period starts from is loaded, never compared, so no port shows it before the period ends. ";
+    text += reads_state ? "The testbench reads it from dut's register (dut.state) after each load."
+                        : "VHDL-93 cannot read dut's register from here, so for a ratio above " +
+                              decimal(whole_period_limit) +
+                              " the loaded pattern is not checked by this testbench (the Verilog one reads it), and "
+                              "the PASS line says so.";
+    add_wrapped(lines, text);
   }
-  lines.push_back("It ends with one PASS line, or stops at the first fault with a FAIL line and");
-  lines.push_back("a non-zero exit status. " + std::string(seed_how));
-  lines.push_back(std::string(vcd_how));
+  add_wrapped(lines, "It ends with one PASS line, or stops at the first fault with a FAIL line and a non-zero exit "
+                     "status. " + std::string(seed_how) + " " + std::string(vcd_how));
   add_configuration(d, lines);
   return lines;
 }

@@ -552,10 +552,11 @@ std::string bench_run(const hdl_design& d, const std::vector<near_end>& ends) {
   const bool unread = d.design.mode == counting_mode::down && whole < k;
   out += "             integer'image(ticks_taken) & string'(\" ticks" +
          (k > 1 ? std::string(", \") & integer'image(sel_changes) & string'(\" sel changes") : std::string()) +
-         (unread ? "; the patterns loaded for ratios above " + decimal(whole_period_limit) +
-                       " are checked only by the Verilog testbench"
+         "\")" +
+         (unread ? " &\n             string'(\"; the patterns loaded for ratios above " + decimal(whole_period_limit) +
+                       " are checked only by the Verilog testbench\")"
                  : std::string()) +
-         "\"));\n";
+         ");\n";
   out += "    writeline(output, l);\n";
   out += "    done <= true;\n";
   out += "    wait;\n";

@@ -104,16 +104,25 @@ TEST(HeaderTest, SixtyFourStageFieldsHaveSixteenDigits) {
   EXPECT_NE(text.find("pattern 0xdeadbeefcafef00d"), std::string::npos);
 }
 
+// The header as one line of words, wherever its lines break.
+std::string flowing(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + " ";
+  return out;
+}
+
 TEST(HeaderTest, TestbenchHeaderSaysHowEachPeriodIsCovered) {
-  const std::string up = joined(testbench_header(named(up_10_5()), true, "Seed.", "Run with +vcd."));
+  const std::vector<std::string> up_lines = testbench_header(named(up_10_5()), true, "Seed.", "Run with +vcd.");
+  for (const std::string& line : up_lines) EXPECT_LE(line.size(), 78u) << line;
+  const std::string up = flowing(up_lines);
   EXPECT_NE(up.find("A period of up to 1024 enabled clocks is simulated whole"), std::string::npos);
   EXPECT_NE(up.find("watched for its first 256 enabled clocks"), std::string::npos);
-  EXPECT_NE(up.find("loads the state 300 enabled clocks before the\ntick"), std::string::npos);
-  EXPECT_NE(up.find("Seed.\nRun with +vcd.\n"), std::string::npos);
+  EXPECT_NE(up.find("loads the state 300 enabled clocks before the tick"), std::string::npos);
+  EXPECT_NE(up.find("Seed. Run with +vcd."), std::string::npos);
   EXPECT_EQ(up.find("Counting down"), std::string::npos);
-  const std::string verilog = joined(testbench_header(named(down_15_10_5()), true, "", ""));
+  const std::string verilog = flowing(testbench_header(named(down_15_10_5()), true, "", ""));
   EXPECT_NE(verilog.find("reads it from dut's register (dut.state) after each load"), std::string::npos);
-  const std::string vhdl = joined(testbench_header(named(down_15_10_5()), false, "", ""));
+  const std::string vhdl = flowing(testbench_header(named(down_15_10_5()), false, "", ""));
   EXPECT_NE(vhdl.find("the loaded pattern is not checked by this testbench"), std::string::npos);
 }
 
