@@ -55,7 +55,7 @@ configuration recovering_configuration(unsigned flip_flops) {
   const auto maximal = [&config](std::uint64_t xors, std::uint64_t inverts) {
     config.xors = xors;
     config.inverts = inverts;
-    return has_maximal_cycle(feedback_of(config));
+    return has_maximal_cycle(step_of(config));
   };
   if (search_two_tap_candidates<std::uint64_t>(flip_flops, maximal) ||
       search_four_tap_candidates<std::uint64_t>(flip_flops, maximal))
@@ -65,7 +65,7 @@ configuration recovering_configuration(unsigned flip_flops) {
 
 std::vector<std::vector<std::uint64_t>> short_cycles_off_zero(const configuration& config, unsigned max_length) {
   if (max_length < 1 || max_length > longest_short_cycle) throw std::invalid_argument("cycle length bound out of range");
-  const feedback step = feedback_of(config);
+  const feedback step = step_of(config);
   std::vector<std::vector<std::uint64_t>> cycles;
   for (unsigned length = 1; length <= max_length; ++length) {
     const unsigned free_bits = std::min(length, config.flip_flops);
@@ -80,7 +80,7 @@ std::vector<std::vector<std::uint64_t>> short_cycles_off_zero(const configuratio
 }
 
 std::uint64_t lockup_state(const configuration& config) {
-  if (!has_maximal_cycle(feedback_of(config))) throw std::invalid_argument("the cycle from zero is not maximal");
+  if (!has_maximal_cycle(step_of(config))) throw std::invalid_argument("the cycle from zero is not maximal");
   const std::vector<std::vector<std::uint64_t>> fixed = short_cycles_off_zero(config, 1);
   if (fixed.size() != 1) throw std::logic_error("a maximal cycle leaves exactly one state off it");
   return fixed.front().front();

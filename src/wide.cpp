@@ -34,7 +34,7 @@ std::optional<configuration> find_configuration(unsigned n, std::uint64_t larges
   const bool found = search_candidates<std::uint64_t>(n, [&config, largest](std::uint64_t xors, std::uint64_t inverts) {
     config.xors = xors;
     config.inverts = inverts;
-    const std::optional<std::uint64_t> length = cycle_length_reaching(feedback_of(config), largest);
+    const std::optional<std::uint64_t> length = cycle_length_reaching(step_of(config), largest);
     if (length) config.cycle_length = *length;
     return length.has_value();
   });
@@ -43,7 +43,7 @@ std::optional<configuration> find_configuration(unsigned n, std::uint64_t larges
 }
 
 std::uint64_t state_after(const configuration& config, std::uint64_t clocks) {
-  return jump_ahead(feedback_of(config), clocks);
+  return jump_ahead(step_of(config), clocks);
 }
 
 std::uint64_t pattern_for(const configuration& config, counting_mode mode, std::uint64_t ratio) {
@@ -66,7 +66,7 @@ design design_on(const configuration& config, counting_mode mode, std::span<cons
   check_ratios(ratios);
   const std::uint64_t largest = *std::max_element(ratios.begin(), ratios.end());
   design result{mode, static_cast<unsigned>(std::bit_width(largest)), config, {ratios.begin(), ratios.end()}, {}};
-  const orbit_jump jump(feedback_of(config));
+  const orbit_jump jump(step_of(config));
   result.patterns.reserve(ratios.size());
   for (const std::uint64_t ratio : ratios) result.patterns.push_back(jump.state_after(clocks_to_pattern(config, mode, ratio)));
   return result;

@@ -25,7 +25,7 @@ struct configuration {
 };
 
 // The step of a configuration, as the cycle algebra takes it.
-inline feedback feedback_of(const configuration& config) { return {config.flip_flops, config.xors, config.inverts}; }
+inline feedback step_of(const configuration& config) { return {config.flip_flops, config.xors, config.inverts}; }
 
 // The first candidate of an n-stage register, in search order, whose cycle
 // from zero is at least largest; nullopt when none is. 2 <= n <= 64.

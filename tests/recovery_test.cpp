@@ -29,7 +29,7 @@ class EveryWidthTest : public ::testing::TestWithParam<unsigned> {};
 TEST_P(EveryWidthTest, RecoveringConfigurationIsCertifiedMaximal) {
   const unsigned n = GetParam();
   const configuration config = recovering_configuration(n);
-  const feedback step = feedback_of(config);
+  const feedback step = step_of(config);
   const std::uint64_t whole = full_cycle(n);
   EXPECT_EQ(config.flip_flops, n);
   EXPECT_EQ(config.mask, whole);
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(TwoTo64, EveryWidthTest, ::testing::Range(2u, 65u));
 // Every cycle of the step by walking every state of the register, with the
 // ones of at most max_length states off zero in the listed order.
 cycle_list walked_short_cycles(const configuration& config, unsigned max_length) {
-  const feedback step = feedback_of(config);
+  const feedback step = step_of(config);
   std::vector<bool> seen(config.mask + 1, false);
   std::map<std::pair<std::size_t, std::uint64_t>, std::vector<std::uint64_t>> found;
   for (std::uint64_t start = 0; start <= config.mask; ++start) {
@@ -131,7 +131,7 @@ TEST(ShortCycleTest, WideRegistersKeepTheirShortCycles) {
   const std::uint64_t alternating = 0x5555555555555555;
   const configuration config{64, 0x8000000000000003, 0x1, full_cycle(64), 0};
   const cycle_list cycles = short_cycles_off_zero(config, 2);
-  const feedback step = feedback_of(config);
+  const feedback step = step_of(config);
   for (const std::vector<std::uint64_t>& cycle : cycles) {
     ASSERT_LE(cycle.size(), 2u);
     for (std::size_t i = 0; i < cycle.size(); ++i) EXPECT_EQ(next_state(step, cycle[i]), cycle[(i + 1) % cycle.size()]);
@@ -151,7 +151,7 @@ TEST_P(RecoveringDesignTest, EveryStateButTheLockupIsOnTheCycle) {
     const unsigned n = d.config.flip_flops;
     EXPECT_EQ(n, static_cast<unsigned>(std::bit_width(*std::max_element(ratios.begin(), ratios.end()))));
     EXPECT_EQ(d.minimal_flip_flops, n);
-    const feedback step = feedback_of(d.config);
+    const feedback step = step_of(d.config);
     std::vector<bool> on_cycle(d.config.mask + 1, false);
     std::uint64_t s = 0;
     for (; !on_cycle[s]; s = next_state(step, s)) on_cycle[s] = true;
@@ -180,7 +180,7 @@ TEST(RecoveringDesignTest, DesignsWhatNoDefaultCandidateReaches) {
   EXPECT_EQ(d.config.flip_flops, 64u);
   EXPECT_EQ(d.config.cycle_length, ratios[0]);
   // The longest ratio ends at the state just before zero comes round again.
-  EXPECT_EQ(next_state(feedback_of(d.config), d.patterns[0]), 0u);
+  EXPECT_EQ(next_state(step_of(d.config), d.patterns[0]), 0u);
 }
 
 TEST(RecoveringDesignTest, KeepsAMaximalTwoTapDefault) {
@@ -197,7 +197,7 @@ TEST(RecoveryPreconditionTest, RefusesWhatTheInterfaceExcludes) {
   EXPECT_THROW(recovering_configuration(1), std::invalid_argument);
   EXPECT_THROW(recovering_configuration(65), std::invalid_argument);
   const configuration not_maximal{9, 0x103, 0x1, full_cycle(9), 0};
-  EXPECT_FALSE(has_maximal_cycle(feedback_of(not_maximal)));
+  EXPECT_FALSE(has_maximal_cycle(step_of(not_maximal)));
   EXPECT_THROW(lockup_state(not_maximal), std::invalid_argument);
   EXPECT_THROW(short_cycles_off_zero(not_maximal, 0), std::invalid_argument);
   EXPECT_THROW(short_cycles_off_zero(not_maximal, 17), std::invalid_argument);
