@@ -43,6 +43,7 @@ class modulus {
   poly reduce(poly p) const;
   poly square(poly a) const;   // a reduced
   poly times_x(poly a) const;  // a reduced
+  poly multiply(poly a, poly b) const;  // a and b reduced
   poly power_of_x(u128 exponent) const;
 
  private:
@@ -50,8 +51,9 @@ class modulus {
 
   poly m_;
   int degree_;
-  // fold_[j][v]: v * x^(degree + 4j) mod m, for the overflow of a square;
-  // the nibbles beyond the largest overflow are never filled nor read.
+  // fold_[j][v]: v * x^(degree + 4j) mod m, for the overflow of a square or
+  // of a product shifted by one nibble; the nibbles beyond the largest
+  // overflow are never filled nor read.
   std::array<std::array<poly, 16>, 16> fold_;
 };
 

@@ -1,0 +1,267 @@
+// Discrete logarithms on the walk from zero: Pohlig-Hellman over the prime
+// powers of the cycle length, baby-step giant-step for each prime, and for a
+// prime too large to search whole, a search over only the exponents that the
+// divider can hold.
+#include "decode.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <stdexcept>
+
+#include "cycle.hpp"
+#include "primes.hpp"
+
+namespace tapdiv::decode {
+namespace {
+
+// Baby steps are capped so that a decoder's tables stay near 40 MiB at worst;
+// a search over a larger range takes range / this many giant steps.
+constexpr std::uint64_t max_baby_steps = std::uint64_t{1} << 20;
+// Below this many, every element of the range is a baby step and a search
+// is one lookup.
+constexpr std::uint64_t whole_table = std::uint64_t{1} << 16;
+
+gf2::poly power(const gf2::modulus& mod, gf2::poly base, u128 exponent) {
+  gf2::poly result = mod.reduce(gf2::one);
+  for (int bit = gf2::degree(exponent); bit >= 0; --bit) {
+    result = mod.square(result);
+    if ((exponent >> bit) & 1) result = mod.multiply(result, base);
+  }
+  return result;
+}
+
+std::uint64_t ceil_sqrt(std::uint64_t n) {
+  auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
+  while (static_cast<u128>(root) * root < n) ++root;
+  while (root > 0 && static_cast<u128>(root - 1) * (root - 1) >= n) --root;
+  return root;
+}
+
+std::uint64_t baby_steps_for(std::uint64_t range) {
+  return std::min({range, std::max(whole_table, ceil_sqrt(range)), max_baby_steps});
+}
+
+std::uint64_t slot_of(gf2::poly element, std::uint64_t mask) {
+  const auto mixed = (static_cast<std::uint64_t>(element) ^ static_cast<std::uint64_t>(element >> 64) * 31) *
+                     0x9e3779b97f4a7c15ULL;
+  return (mixed >> 20) & mask;
+}
+
+// The inverse of a modulo m (coprime, m > 1), by the extended Euclidean algorithm.
+std::uint64_t inverse_mod(std::uint64_t a, std::uint64_t m) {
+  __extension__ typedef __int128 i128;
+  i128 old_r = a % m, r = m, old_s = 1, s = 0;
+  while (r != 0) {
+    const i128 q = old_r / r;
+    std::swap(old_r, r);
+    r -= q * old_r;
+    std::swap(old_s, s);
+    s -= q * old_s;
+  }
+  const i128 m128 = m;
+  return static_cast<std::uint64_t>(((old_s % m128) + m128) % m128);
+}
+
+// x = a (mod m1) and x = b (mod m2) with coprime moduli: x modulo m1 * m2.
+std::uint64_t chinese_remainder(std::uint64_t a, std::uint64_t m1, std::uint64_t b, std::uint64_t m2) {
+  const std::uint64_t step = static_cast<std::uint64_t>(
+      (static_cast<u128>((b + m2 - a % m2) % m2) * inverse_mod(m1 % m2, m2)) % m2);
+  return a + m1 * step;
+}
+
+}  // namespace
+
+bounded_log::bounded_log(const gf2::modulus& mod, gf2::poly base, std::uint64_t order, std::uint64_t range)
+    : range_(range), baby_steps_(baby_steps_for(range)) {
+  const std::uint64_t slots = std::bit_ceil(2 * baby_steps_);
+  slot_mask_ = slots - 1;
+  keys_.assign(slots, 0);
+  values_.assign(slots, 0);
+  gf2::poly element = mod.reduce(gf2::one);
+  for (std::uint64_t j = 0; j < baby_steps_; ++j) {
+    std::uint64_t slot = slot_of(element, slot_mask_);
+    while (keys_[slot] != 0) slot = (slot + 1) & slot_mask_;
+    keys_[slot] = element;
+    values_[slot] = static_cast<std::uint32_t>(j);
+    element = mod.multiply(element, base);
+  }
+  giant_ = power(mod, base, (order - baby_steps_ % order) % order);
+}
+
+std::optional<std::uint64_t> bounded_log::baby_index(gf2::poly element) const {
+  for (std::uint64_t slot = slot_of(element, slot_mask_); keys_[slot] != 0; slot = (slot + 1) & slot_mask_)
+    if (keys_[slot] == element) return values_[slot];
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> bounded_log::find(const gf2::modulus& mod, gf2::poly target,
+                                               std::uint64_t range) const {
+  if (range > range_) throw std::invalid_argument("search range beyond the one prepared");
+  gf2::poly current = target;
+  for (std::uint64_t start = 0; start < range; start += baby_steps_) {
+    // Every baby step is a distinct element, so the first hit is the
+    // smallest exponent.
+    if (const auto j = baby_index(current)) {
+      const std::uint64_t t = start + *j;
+      return t < range ? std::optional(t) : std::nullopt;
+    }
+    current = mod.multiply(current, giant_);
+  }
+  return std::nullopt;
+}
+
+
+struct decoder::prime_power {
+  std::uint64_t prime;
+  unsigned exponent;
+  std::uint64_t modulus;   // prime^exponent
+  std::uint64_t cofactor;  // cycle / modulus
+  bounded_log log;         // of x^(cycle / prime), which has order prime
+};
+
+// The exponent k = known + stride * j, with j searched only where k is a
+// value the divider holds: the largest prime, whole, would be too long.
+struct decoder::tail_search {
+  std::uint64_t stride;  // the cycle over the largest prime
+  bounded_log log;       // of x^stride, which has the largest prime as order
+};
+
+namespace {
+
+struct prime_factor {
+  std::uint64_t prime;
+  unsigned exponent;
+};
+
+std::vector<prime_factor> factor_with_exponents(std::uint64_t n) {
+  std::vector<prime_factor> out;
+  for (const std::uint64_t p : prime_factors(n)) {
+    unsigned e = 0;
+    for (; n % p == 0; n /= p) ++e;
+    out.push_back({p, e});
+  }
+  return out;
+}
+
+feedback feedback_of(const wide::design& design) {
+  return {design.config.flip_flops, design.config.xors, design.config.inverts};
+}
+
+std::uint64_t largest_ratio(const wide::design& design) {
+  return *std::max_element(design.ratios.begin(), design.ratios.end());
+}
+
+}  // namespace
+
+decoder::decoder(const wide::design& design) : decoder(design, orbit_from_zero(feedback_of(design))) {}
+
+decoder::decoder(const wide::design& design, const start_orbit& orbit)
+    : design_(design),
+      flip_flops_(design.config.flip_flops),
+      cycle_(design.config.cycle_length),
+      mod_(orbit.minimal) {
+  rows_.assign(flip_flops_ + 1, 0);
+  combinations_.assign(flip_flops_ + 1, 0);
+  // The first degree(minimal) walk vectors are independent and span every
+  // vector on the walk.
+  for (int k = 0; k < mod_.degree(); ++k) {
+    gf2::poly vector = (gf2::poly{1} << flip_flops_) | orbit.states[static_cast<std::size_t>(k)];
+    gf2::poly combination = gf2::poly{1} << k;
+    for (int lead = gf2::degree(vector); rows_[static_cast<std::size_t>(lead)] != 0; lead = gf2::degree(vector)) {
+      vector ^= rows_[static_cast<std::size_t>(lead)];
+      combination ^= combinations_[static_cast<std::size_t>(lead)];
+    }
+    rows_[static_cast<std::size_t>(gf2::degree(vector))] = vector;
+    combinations_[static_cast<std::size_t>(gf2::degree(vector))] = combination;
+  }
+  std::vector<prime_factor> factors = factor_with_exponents(cycle_);
+  const prime_factor top = factors.back();
+  const std::uint64_t stride = cycle_ / top.prime;
+  const std::uint64_t window = largest_ratio(design) / stride + 1;
+  if (top.exponent == 1 && top.prime > whole_table && window < top.prime) {
+    tail_ = std::make_unique<tail_search>(
+        tail_search{stride, bounded_log(mod_, mod_.power_of_x(stride), top.prime, window)});
+    factors.pop_back();
+  }
+  for (const prime_factor& f : factors) {
+    std::uint64_t modulus = 1;
+    for (unsigned i = 0; i < f.exponent; ++i) modulus *= f.prime;
+    parts_.push_back({f.prime, f.exponent, modulus, cycle_ / modulus,
+                      bounded_log(mod_, mod_.power_of_x(cycle_ / f.prime), f.prime, f.prime)});
+  }
+}
+
+decoder::~decoder() = default;
+
+std::optional<gf2::poly> decoder::as_power_of_x(std::uint64_t value) const {
+  if (flip_flops_ < 64 && (value >> flip_flops_) != 0) return std::nullopt;
+  gf2::poly vector = (gf2::poly{1} << flip_flops_) | value;
+  gf2::poly combination = 0;
+  while (vector != 0) {
+    const auto lead = static_cast<std::size_t>(gf2::degree(vector));
+    if (rows_[lead] == 0) return std::nullopt;  // not on the walk from zero
+    vector ^= rows_[lead];
+    combination ^= combinations_[lead];
+  }
+  return combination;
+}
+
+std::optional<std::uint64_t> decoder::residue(const prime_power& part, gf2::poly element) const {
+  // element^(cycle / p^e) lies in the subgroup of order p^e; its exponent is
+  // found one base-p digit at a time in the subgroup of order p.
+  const gf2::poly projected = power(mod_, element, part.cofactor);
+  std::uint64_t found = 0;
+  std::uint64_t place = 1;
+  for (unsigned i = 0; i < part.exponent; ++i) {
+    const u128 known = static_cast<u128>(found) * part.cofactor % cycle_;
+    gf2::poly rest = mod_.multiply(projected, mod_.power_of_x((cycle_ - static_cast<std::uint64_t>(known)) % cycle_));
+    for (unsigned j = i + 1; j < part.exponent; ++j) rest = power(mod_, rest, part.prime);
+    const std::optional<std::uint64_t> digit = part.log.find(mod_, rest, part.prime);
+    if (!digit) return std::nullopt;
+    found += *digit * place;
+    place *= part.prime;
+  }
+  return found;
+}
+
+std::optional<std::uint64_t> decoder::tail_exponent(gf2::poly element, std::uint64_t known,
+                                                    std::uint64_t modulus) const {
+  // Exponents the divider holds: up, [0, largest); down, [cycle - largest + 1, cycle).
+  const std::uint64_t largest = largest_ratio(design_);
+  const bool up = design_.mode == counting_mode::up;
+  const std::uint64_t low = up ? 0 : cycle_ - largest + 1;
+  const std::uint64_t high = up ? largest - 1 : cycle_ - 1;
+  if (known > high) return std::nullopt;
+  const std::uint64_t first = low > known ? (low - known + modulus - 1) / modulus : 0;
+  const std::uint64_t last = (high - known) / modulus;
+  if (first > last) return std::nullopt;
+  const std::uint64_t start = known + modulus * first;
+  const gf2::poly rest = mod_.multiply(element, mod_.power_of_x((cycle_ - start) % cycle_));
+  const std::optional<std::uint64_t> steps = tail_->log.find(mod_, rest, last - first + 1);
+  if (!steps) return std::nullopt;
+  return start + modulus * *steps;
+}
+
+std::optional<std::uint64_t> decoder::clocks(std::uint64_t value) const {
+  const std::optional<gf2::poly> element = as_power_of_x(value);
+  if (!element) return std::nullopt;
+  if (*element == mod_.reduce(gf2::one)) return 0;
+  std::uint64_t known = 0;
+  std::uint64_t modulus = 1;
+  for (const prime_power& part : parts_) {
+    const std::optional<std::uint64_t> r = residue(part, *element);
+    if (!r) return std::nullopt;
+    known = chinese_remainder(known, modulus, *r, part.modulus);
+    modulus *= part.modulus;
+  }
+  std::optional<std::uint64_t> exponent = known;
+  if (tail_) exponent = tail_exponent(*element, known, modulus);
+  // A value on the span of the walk but off the cycle has no logarithm; the
+  // digits found for it then do not give it back.
+  if (!exponent || mod_.power_of_x(*exponent) != *element) return std::nullopt;
+  const std::uint64_t result = design_.mode == counting_mode::up ? *exponent : cycle_ - *exponent;
+  return result < largest_ratio(design_) ? std::optional(result) : std::nullopt;
+}
+
+}  // namespace tapdiv::decode
