@@ -169,7 +169,7 @@ std::string command_line(const options& opts) {
 }
 
 std::string hardware(const options& opts, const wide::design& design) {
-  const hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION};
+  const hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION, {}, {}};
   if (opts.lang == language::verilog) return opts.testbench ? verilog_testbench(d) : verilog_module(d);
   return opts.testbench ? vhdl_testbench(d) : vhdl_module(d);
 }
