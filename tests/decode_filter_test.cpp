@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "design_for.hpp"
+
 #include <random>
 #include <sstream>
 
 namespace tapdiv::decode {
 namespace {
 
-wide::design design_for(counting_mode mode, std::vector<std::uint64_t> ratios) {
-  auto design = wide::design_divider(mode, ratios, true);
-  if (!design) throw std::logic_error("no design");
-  return *design;
-}
+using testing::design_for;
 
 TEST(LineFilter, ReadsHexInEitherCaseEchoesUnknownsAndRefusesJunk) {
   // U 10 5: 4 stages, 1, 2, 5, a, 4, 9, 3, 6, d after zero, then b (10

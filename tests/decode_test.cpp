@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "design_for.hpp"
+
 #include <random>
 #include <vector>
 
@@ -11,11 +13,7 @@
 namespace tapdiv::decode {
 namespace {
 
-wide::design design_for(counting_mode mode, std::vector<std::uint64_t> ratios) {
-  auto design = wide::design_divider(mode, ratios, true);
-  if (!design) throw std::logic_error("no design");
-  return *design;
-}
+using testing::design_for;
 
 feedback feedback_of(const wide::design& d) { return {d.config.flip_flops, d.config.xors, d.config.inverts}; }
 
