@@ -5,6 +5,7 @@
 #include "decode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -73,44 +74,56 @@ std::uint64_t chinese_remainder(std::uint64_t a, std::uint64_t m1, std::uint64_t
 }  // namespace
 
 bounded_log::bounded_log(const gf2::modulus& mod, gf2::poly base, std::uint64_t order, std::uint64_t range)
-    : range_(range), baby_steps_(baby_steps_for(range)) {
-  const std::uint64_t slots = std::bit_ceil(2 * baby_steps_);
-  slot_mask_ = slots - 1;
-  keys_.assign(slots, 0);
-  values_.assign(slots, 0);
+    : range_(range),
+      baby_steps_(baby_steps_for(range)),
+      giant_(mod, power(mod, base, (order - baby_steps_ % order) % order)) {
+  slots_.assign(std::bit_ceil(2 * baby_steps_), slot{});
+  slot_mask_ = slots_.size() - 1;
+  const gf2::fixed_factor step(mod, base);
   gf2::poly element = mod.reduce(gf2::one);
   for (std::uint64_t j = 0; j < baby_steps_; ++j) {
-    std::uint64_t slot = slot_of(element, slot_mask_);
-    while (keys_[slot] != 0) slot = (slot + 1) & slot_mask_;
-    keys_[slot] = element;
-    values_[slot] = static_cast<std::uint32_t>(j);
-    element = mod.multiply(element, base);
+    std::uint64_t at = slot_of(element, slot_mask_);
+    while (slots_[at].exponent != empty) at = (at + 1) & slot_mask_;
+    slots_[at] = {static_cast<std::uint64_t>(element), static_cast<std::uint32_t>(element >> 64),
+                  static_cast<std::uint32_t>(j)};
+    element = step.times(element);
   }
-  giant_ = power(mod, base, (order - baby_steps_ % order) % order);
 }
 
 std::optional<std::uint64_t> bounded_log::baby_index(gf2::poly element) const {
-  for (std::uint64_t slot = slot_of(element, slot_mask_); keys_[slot] != 0; slot = (slot + 1) & slot_mask_)
-    if (keys_[slot] == element) return values_[slot];
+  const auto low = static_cast<std::uint64_t>(element);
+  const auto high = static_cast<std::uint32_t>(element >> 64);
+  for (std::uint64_t at = slot_of(element, slot_mask_); slots_[at].exponent != empty; at = (at + 1) & slot_mask_)
+    if (slots_[at].low == low && slots_[at].high == high) return slots_[at].exponent;
   return std::nullopt;
 }
 
-std::optional<std::uint64_t> bounded_log::find(const gf2::modulus& mod, gf2::poly target,
-                                               std::uint64_t range) const {
+std::optional<std::uint64_t> bounded_log::find(gf2::poly target, std::uint64_t range) const {
   if (range > range_) throw std::invalid_argument("search range beyond the one prepared");
-  gf2::poly current = target;
-  for (std::uint64_t start = 0; start < range; start += baby_steps_) {
+  // A large table misses the cache on every lookup, so the next few giant
+  // steps are computed ahead and their slots fetched while this one is read.
+  constexpr std::size_t ahead = 8;
+  std::array<gf2::poly, ahead> upcoming{};
+  gf2::poly next = target;
+  for (gf2::poly& element : upcoming) {
+    element = next;
+    __builtin_prefetch(&slots_[slot_of(next, slot_mask_)]);
+    next = giant_.times(next);
+  }
+  for (std::uint64_t start = 0, i = 0; start < range; start += baby_steps_, ++i) {
     // Every baby step is a distinct element, so the first hit is the
     // smallest exponent.
+    gf2::poly& current = upcoming[i % ahead];
     if (const auto j = baby_index(current)) {
       const std::uint64_t t = start + *j;
       return t < range ? std::optional(t) : std::nullopt;
     }
-    current = mod.multiply(current, giant_);
+    current = next;
+    __builtin_prefetch(&slots_[slot_of(next, slot_mask_)]);
+    next = giant_.times(next);
   }
   return std::nullopt;
 }
-
 
 struct decoder::prime_power {
   std::uint64_t prime;
@@ -217,7 +230,7 @@ std::optional<std::uint64_t> decoder::residue(const prime_power& part, gf2::poly
     const u128 known = static_cast<u128>(found) * part.cofactor % cycle_;
     gf2::poly rest = mod_.multiply(projected, mod_.power_of_x((cycle_ - static_cast<std::uint64_t>(known)) % cycle_));
     for (unsigned j = i + 1; j < part.exponent; ++j) rest = power(mod_, rest, part.prime);
-    const std::optional<std::uint64_t> digit = part.log.find(mod_, rest, part.prime);
+    const std::optional<std::uint64_t> digit = part.log.find(rest, part.prime);
     if (!digit) return std::nullopt;
     found += *digit * place;
     place *= part.prime;
@@ -238,7 +251,7 @@ std::optional<std::uint64_t> decoder::tail_exponent(gf2::poly element, std::uint
   if (first > last) return std::nullopt;
   const std::uint64_t start = known + modulus * first;
   const gf2::poly rest = mod_.multiply(element, mod_.power_of_x((cycle_ - start) % cycle_));
-  const std::optional<std::uint64_t> steps = tail_->log.find(mod_, rest, last - first + 1);
+  const std::optional<std::uint64_t> steps = tail_->log.find(rest, last - first + 1);
   if (!steps) return std::nullopt;
   return start + modulus * *steps;
 }

@@ -24,21 +24,29 @@ namespace tapdiv::decode {
 // giant steps.
 class bounded_log {
  public:
+  // mod must outlive the search.
   bounded_log(const gf2::modulus& mod, gf2::poly base, std::uint64_t order, std::uint64_t range);
   // A search over [0, range) for any range up to the prepared one.
-  std::optional<std::uint64_t> find(const gf2::modulus& mod, gf2::poly target, std::uint64_t range) const;
+  std::optional<std::uint64_t> find(gf2::poly target, std::uint64_t range) const;
   std::uint64_t range() const { return range_; }
   std::uint64_t baby_steps() const { return baby_steps_; }
 
  private:
+  // One slot of the open-addressed table of baby steps base^j -> j; elements
+  // have at most 65 bits.
+  struct slot {
+    std::uint64_t low = 0;
+    std::uint32_t high = 0;
+    std::uint32_t exponent = empty;
+  };
+  static constexpr std::uint32_t empty = UINT32_MAX;
+
   std::optional<std::uint64_t> baby_index(gf2::poly element) const;
 
   std::uint64_t range_;
   std::uint64_t baby_steps_;
-  gf2::poly giant_;  // base^(-baby_steps)
-  // Open addressing: slot keys are elements base^j, values j.
-  std::vector<gf2::poly> keys_;
-  std::vector<std::uint32_t> values_;
+  gf2::fixed_factor giant_;  // times base^(-baby_steps)
+  std::vector<slot> slots_;
   std::uint64_t slot_mask_ = 0;
 };
 

@@ -219,20 +219,26 @@ poly modulus::times_x(poly a) const {
   return shifted ^ (m_ & (poly{0} - ((shifted >> degree_) & 1)));
 }
 
-poly modulus::multiply(poly a, poly b) const {
+poly modulus::multiply(poly a, poly b) const { return fixed_factor(*this, b).times(a); }
+
+poly modulus::times_x4(poly a) const {
+  const poly shifted = a << 4;
+  return (shifted & low_bits(degree_)) ^ fold_[0][static_cast<unsigned>(shifted >> degree_)];
+}
+
+fixed_factor::fixed_factor(const modulus& mod, poly factor) : mod_(&mod) {
+  multiples_[1] = factor;
+  for (std::size_t bit = 2; bit < 16; bit <<= 1) multiples_[bit] = mod.times_x(multiples_[bit >> 1]);
+  for (std::size_t v = 3; v < 16; ++v)
+    if ((v & (v - 1)) != 0) multiples_[v] = multiples_[v & (v - 1)] ^ multiples_[v & (0 - v)];
+}
+
+poly fixed_factor::times(poly a) const {
   // Horner's rule over the nibbles of a, folding each shift back at once, so
   // that nothing outgrows 128 bits even for a modulus of degree 65.
-  std::array<poly, 16> multiples{};
-  multiples[1] = b;
-  for (std::size_t bit = 2; bit < 16; bit <<= 1) multiples[bit] = times_x(multiples[bit >> 1]);
-  for (std::size_t v = 3; v < 16; ++v)
-    if ((v & (v - 1)) != 0) multiples[v] = multiples[v & (v - 1)] ^ multiples[v & (0 - v)];
   poly product = 0;
-  for (int shift = (gf2::degree(a) / 4) * 4; shift >= 0; shift -= 4) {
-    const poly shifted = product << 4;
-    product = (shifted & low_bits(degree_)) ^ fold_[0][static_cast<unsigned>(shifted >> degree_)] ^
-              multiples[static_cast<unsigned>((a >> shift) & 15)];
-  }
+  for (int shift = (degree(a) / 4) * 4; shift >= 0; shift -= 4)
+    product = mod_->times_x4(product) ^ multiples_[static_cast<unsigned>((a >> shift) & 15)];
   return product;
 }
 
