@@ -161,10 +161,6 @@ feedback feedback_of(const wide::design& design) {
   return {design.config.flip_flops, design.config.xors, design.config.inverts};
 }
 
-std::uint64_t largest_ratio(const wide::design& design) {
-  return *std::max_element(design.ratios.begin(), design.ratios.end());
-}
-
 }  // namespace
 
 decoder::decoder(const wide::design& design) : decoder(design, orbit_from_zero(feedback_of(design))) {}
@@ -173,6 +169,7 @@ decoder::decoder(const wide::design& design, const start_orbit& orbit)
     : design_(design),
       flip_flops_(design.config.flip_flops),
       cycle_(design.config.cycle_length),
+      largest_(*std::max_element(design.ratios.begin(), design.ratios.end())),
       mod_(orbit.minimal) {
   rows_.assign(flip_flops_ + 1, 0);
   combinations_.assign(flip_flops_ + 1, 0);
@@ -191,7 +188,7 @@ decoder::decoder(const wide::design& design, const start_orbit& orbit)
   std::vector<prime_factor> factors = factor_with_exponents(cycle_);
   const prime_factor top = factors.back();
   const std::uint64_t stride = cycle_ / top.prime;
-  const std::uint64_t window = largest_ratio(design) / stride + 1;
+  const std::uint64_t window = largest_ / stride + 1;
   if (top.exponent == 1 && top.prime > whole_table && window < top.prime) {
     tail_ = std::make_unique<tail_search>(
         tail_search{stride, bounded_log(mod_, mod_.power_of_x(stride), top.prime, window)});
@@ -241,10 +238,9 @@ std::optional<std::uint64_t> decoder::residue(const prime_power& part, gf2::poly
 std::optional<std::uint64_t> decoder::tail_exponent(gf2::poly element, std::uint64_t known,
                                                     std::uint64_t modulus) const {
   // Exponents the divider holds: up, [0, largest); down, [cycle - largest + 1, cycle).
-  const std::uint64_t largest = largest_ratio(design_);
   const bool up = design_.mode == counting_mode::up;
-  const std::uint64_t low = up ? 0 : cycle_ - largest + 1;
-  const std::uint64_t high = up ? largest - 1 : cycle_ - 1;
+  const std::uint64_t low = up ? 0 : cycle_ - largest_ + 1;
+  const std::uint64_t high = up ? largest_ - 1 : cycle_ - 1;
   if (known > high) return std::nullopt;
   const std::uint64_t first = low > known ? (low - known + modulus - 1) / modulus : 0;
   const std::uint64_t last = (high - known) / modulus;
@@ -274,7 +270,7 @@ std::optional<std::uint64_t> decoder::clocks(std::uint64_t value) const {
   // digits found for it then do not give it back.
   if (!exponent || mod_.power_of_x(*exponent) != *element) return std::nullopt;
   const std::uint64_t result = design_.mode == counting_mode::up ? *exponent : cycle_ - *exponent;
-  return result < largest_ratio(design_) ? std::optional(result) : std::nullopt;
+  return result < largest_ ? std::optional(result) : std::nullopt;
 }
 
 }  // namespace tapdiv::decode

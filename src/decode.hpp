@@ -28,8 +28,6 @@ class bounded_log {
   bounded_log(const gf2::modulus& mod, gf2::poly base, std::uint64_t order, std::uint64_t range);
   // A search over [0, range) for any range up to the prepared one.
   std::optional<std::uint64_t> find(gf2::poly target, std::uint64_t range) const;
-  std::uint64_t range() const { return range_; }
-  std::uint64_t baby_steps() const { return baby_steps_; }
 
  private:
   // One slot of the open-addressed table of baby steps base^j -> j; elements
@@ -75,6 +73,7 @@ class decoder {
   wide::design design_;
   unsigned flip_flops_;
   std::uint64_t cycle_;
+  std::uint64_t largest_;  // the largest ratio
   gf2::modulus mod_;
   // Rows of an echelon form of the walk's first vectors (state, 1), each
   // with the combination of walk vectors it stands for, by leading bit.

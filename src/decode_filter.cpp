@@ -2,6 +2,7 @@
 // decoder.
 #include "decode_filter.hpp"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -41,17 +42,16 @@ std::optional<std::uint64_t> hex_value(std::string_view text) {
 
 line_filter::line_filter(const wide::design& design)
     : design_(design),
+      largest_(*std::max_element(design.ratios.begin(), design.ratios.end())),
       feedback_{design.config.flip_flops, design.config.xors, design.config.inverts},
       decoder_(design) {}
 
 std::optional<std::uint64_t> line_filter::walk_from(position start, std::uint64_t value) const {
   // Up, each clock adds one to the count; down, each takes one away.
   const bool up = design_.mode == counting_mode::up;
-  std::uint64_t largest = 0;
-  for (const std::uint64_t r : design_.ratios) largest = std::max(largest, r);
   position at = start;
   for (std::uint64_t step = 0; step < walk_steps; ++step) {
-    if (up ? at.count + 1 >= largest : at.count == 0) return std::nullopt;
+    if (up ? at.count + 1 >= largest_ : at.count == 0) return std::nullopt;
     at = {next_state(feedback_, at.state), up ? at.count + 1 : at.count - 1};
     if (at.state == value) return at.count;
   }

@@ -36,6 +36,7 @@ class line_filter {
   std::optional<std::uint64_t> clocks(std::uint64_t value);
 
   wide::design design_;
+  std::uint64_t largest_;  // the largest ratio
   feedback feedback_;
   decoder decoder_;
   std::optional<position> last_;

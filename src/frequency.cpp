@@ -116,6 +116,11 @@ natural nearest_integer(const fraction& exact, bool by_frequency) {
   return take_above ? above : below;
 }
 
+// |error| in ppm.
+fraction in_ppm(const fit& result) {
+  return {result.relative_error.numerator * natural(1000000), result.relative_error.denominator};
+}
+
 }  // namespace
 
 bool has_unit(std::string_view text) {
@@ -176,18 +181,14 @@ checked<fit> nearest_ratio(const quantity& clock, const quantity& target) {
   return {result, {}};
 }
 
-bool within_ppm(const fit& result, const fraction& limit_ppm) {
-  const fraction error_ppm{result.relative_error.numerator * natural(1000000), result.relative_error.denominator};
-  return compare(error_ppm, limit_ppm) <= 0;
-}
+bool within_ppm(const fit& result, const fraction& limit_ppm) { return compare(in_ppm(result), limit_ppm) <= 0; }
 
 std::string reached_text(const fit& result, const quantity& target) {
   return fixed_text(scaled(result.reached, -target.unit_exponent), 9, true) + target.unit;
 }
 
 std::string ppm_text(const fit& result) {
-  const fraction error_ppm{result.relative_error.numerator * natural(1000000), result.relative_error.denominator};
-  const std::string magnitude = fixed_text(error_ppm, 3, false);
+  const std::string magnitude = fixed_text(in_ppm(result), 3, false);
   const bool shows_nonzero = magnitude.find_first_not_of("0.") != std::string::npos;
   return (result.error_below && shows_nonzero ? "-" : "") + magnitude;
 }
