@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <stdexcept>
 
 #include "cycle.hpp"
@@ -16,12 +15,10 @@
 namespace tapdiv::decode {
 namespace {
 
-// Baby steps are capped so that a decoder's tables stay near 40 MiB at worst;
-// a search over a larger range takes range / this many giant steps.
+// Baby steps are capped so that each table stays at 32 MiB (at most three
+// primes of a 64-bit cycle length can be above the cap); a larger range
+// takes range / this many giant steps. Below the cap a search is one lookup.
 constexpr std::uint64_t max_baby_steps = std::uint64_t{1} << 20;
-// Below this many, every element of the range is a baby step and a search
-// is one lookup.
-constexpr std::uint64_t whole_table = std::uint64_t{1} << 16;
 
 gf2::poly power(const gf2::modulus& mod, gf2::poly base, u128 exponent) {
   gf2::poly result = mod.reduce(gf2::one);
@@ -32,16 +29,7 @@ gf2::poly power(const gf2::modulus& mod, gf2::poly base, u128 exponent) {
   return result;
 }
 
-std::uint64_t ceil_sqrt(std::uint64_t n) {
-  auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
-  while (static_cast<u128>(root) * root < n) ++root;
-  while (root > 0 && static_cast<u128>(root - 1) * (root - 1) >= n) --root;
-  return root;
-}
-
-std::uint64_t baby_steps_for(std::uint64_t range) {
-  return std::min({range, std::max(whole_table, ceil_sqrt(range)), max_baby_steps});
-}
+std::uint64_t baby_steps_for(std::uint64_t range) { return std::min(range, max_baby_steps); }
 
 std::uint64_t slot_of(gf2::poly element, std::uint64_t mask) {
   const auto mixed = (static_cast<std::uint64_t>(element) ^ static_cast<std::uint64_t>(element >> 64) * 31) *
@@ -189,7 +177,7 @@ decoder::decoder(const wide::design& design, const start_orbit& orbit)
   const prime_factor top = factors.back();
   const std::uint64_t stride = cycle_ / top.prime;
   const std::uint64_t window = largest_ / stride + 1;
-  if (top.exponent == 1 && top.prime > whole_table && window < top.prime) {
+  if (top.exponent == 1 && top.prime > max_baby_steps && window < top.prime) {
     tail_ = std::make_unique<tail_search>(
         tail_search{stride, bounded_log(mod_, mod_.power_of_x(stride), top.prime, window)});
     factors.pop_back();
