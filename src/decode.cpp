@@ -223,21 +223,21 @@ std::optional<std::uint64_t> decoder::residue(const prime_power& part, gf2::poly
   return found;
 }
 
-std::optional<std::uint64_t> decoder::tail_exponent(gf2::poly element, std::uint64_t known,
-                                                    std::uint64_t modulus) const {
+std::optional<std::uint64_t> decoder::tail_exponent(gf2::poly element, std::uint64_t known) const {
+  const std::uint64_t stride = tail_->stride;
   // Exponents the divider holds: up, [0, largest); down, [cycle - largest + 1, cycle).
   const bool up = design_.mode == counting_mode::up;
   const std::uint64_t low = up ? 0 : cycle_ - largest_ + 1;
   const std::uint64_t high = up ? largest_ - 1 : cycle_ - 1;
   if (known > high) return std::nullopt;
-  const std::uint64_t first = low > known ? (low - known + modulus - 1) / modulus : 0;
-  const std::uint64_t last = (high - known) / modulus;
+  const std::uint64_t first = low > known ? (low - known + stride - 1) / stride : 0;
+  const std::uint64_t last = (high - known) / stride;
   if (first > last) return std::nullopt;
-  const std::uint64_t start = known + modulus * first;
+  const std::uint64_t start = known + stride * first;
   const gf2::poly rest = mod_.multiply(element, mod_.power_of_x((cycle_ - start) % cycle_));
   const std::optional<std::uint64_t> steps = tail_->log.find(rest, last - first + 1);
   if (!steps) return std::nullopt;
-  return start + modulus * *steps;
+  return start + stride * *steps;
 }
 
 std::optional<std::uint64_t> decoder::clocks(std::uint64_t value) const {
@@ -253,7 +253,9 @@ std::optional<std::uint64_t> decoder::clocks(std::uint64_t value) const {
     modulus *= part.modulus;
   }
   std::optional<std::uint64_t> exponent = known;
-  if (tail_) exponent = tail_exponent(*element, known, modulus);
+  // The parts' moduli multiply to the tail's stride: known is the exponent
+  // modulo the stride.
+  if (tail_) exponent = tail_exponent(*element, known);
   // A value on the span of the walk but off the cycle has no logarithm; the
   // digits found for it then do not give it back.
   if (!exponent || mod_.power_of_x(*exponent) != *element) return std::nullopt;

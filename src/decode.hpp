@@ -68,7 +68,7 @@ class decoder {
 
   std::optional<gf2::poly> as_power_of_x(std::uint64_t value) const;
   std::optional<std::uint64_t> residue(const prime_power& part, gf2::poly element) const;
-  std::optional<std::uint64_t> tail_exponent(gf2::poly element, std::uint64_t known, std::uint64_t modulus) const;
+  std::optional<std::uint64_t> tail_exponent(gf2::poly element, std::uint64_t known) const;
 
   wide::design design_;
   unsigned flip_flops_;
