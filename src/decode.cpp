@@ -185,7 +185,7 @@ decoder::decoder(const wide::design& design, const start_orbit& orbit)
   for (const prime_factor& f : factors) {
     std::uint64_t modulus = 1;
     for (unsigned i = 0; i < f.exponent; ++i) modulus *= f.prime;
-    parts_.push_back({f.prime, f.exponent, modulus, cycle_ / modulus,
+    prime_powers_.push_back({f.prime, f.exponent, modulus, cycle_ / modulus,
                       bounded_log(mod_, mod_.power_of_x(cycle_ / f.prime), f.prime, f.prime)});
   }
 }
@@ -205,20 +205,20 @@ std::optional<gf2::poly> decoder::as_power_of_x(std::uint64_t value) const {
   return combination;
 }
 
-std::optional<std::uint64_t> decoder::residue(const prime_power& part, gf2::poly element) const {
+std::optional<std::uint64_t> decoder::residue(const prime_power& power_of_prime, gf2::poly element) const {
   // element^(cycle / p^e) lies in the subgroup of order p^e; its exponent is
   // found one base-p digit at a time in the subgroup of order p.
-  const gf2::poly projected = power(mod_, element, part.cofactor);
+  const gf2::poly projected = power(mod_, element, power_of_prime.cofactor);
   std::uint64_t found = 0;
   std::uint64_t place = 1;
-  for (unsigned i = 0; i < part.exponent; ++i) {
-    const u128 known = static_cast<u128>(found) * part.cofactor % cycle_;
+  for (unsigned i = 0; i < power_of_prime.exponent; ++i) {
+    const u128 known = static_cast<u128>(found) * power_of_prime.cofactor % cycle_;
     gf2::poly rest = mod_.multiply(projected, mod_.power_of_x((cycle_ - static_cast<std::uint64_t>(known)) % cycle_));
-    for (unsigned j = i + 1; j < part.exponent; ++j) rest = power(mod_, rest, part.prime);
-    const std::optional<std::uint64_t> digit = part.log.find(rest, part.prime);
+    for (unsigned j = i + 1; j < power_of_prime.exponent; ++j) rest = power(mod_, rest, power_of_prime.prime);
+    const std::optional<std::uint64_t> digit = power_of_prime.log.find(rest, power_of_prime.prime);
     if (!digit) return std::nullopt;
     found += *digit * place;
-    place *= part.prime;
+    place *= power_of_prime.prime;
   }
   return found;
 }
@@ -246,14 +246,14 @@ std::optional<std::uint64_t> decoder::clocks(std::uint64_t value) const {
   if (*element == mod_.reduce(gf2::one)) return 0;
   std::uint64_t known = 0;
   std::uint64_t modulus = 1;
-  for (const prime_power& part : parts_) {
-    const std::optional<std::uint64_t> r = residue(part, *element);
+  for (const prime_power& power_of_prime : prime_powers_) {
+    const std::optional<std::uint64_t> r = residue(power_of_prime, *element);
     if (!r) return std::nullopt;
-    known = chinese_remainder(known, modulus, *r, part.modulus);
-    modulus *= part.modulus;
+    known = chinese_remainder(known, modulus, *r, power_of_prime.modulus);
+    modulus *= power_of_prime.modulus;
   }
   std::optional<std::uint64_t> exponent = known;
-  // The parts' moduli multiply to the tail's stride: known is the exponent
+  // The prime powers' moduli multiply to the tail's stride: known is the exponent
   // modulo the stride.
   if (tail_) exponent = tail_exponent(*element, known);
   // A value on the span of the walk but off the cycle has no logarithm; the

@@ -67,7 +67,7 @@ class decoder {
   decoder(const wide::design& design, const start_orbit& orbit);
 
   std::optional<gf2::poly> as_power_of_x(std::uint64_t value) const;
-  std::optional<std::uint64_t> residue(const prime_power& part, gf2::poly element) const;
+  std::optional<std::uint64_t> residue(const prime_power& power_of_prime, gf2::poly element) const;
   std::optional<std::uint64_t> tail_exponent(gf2::poly element, std::uint64_t known) const;
 
   wide::design design_;
@@ -79,7 +79,7 @@ class decoder {
   // with the combination of walk vectors it stands for, by leading bit.
   std::vector<gf2::poly> rows_;
   std::vector<gf2::poly> combinations_;
-  std::vector<prime_power> parts_;
+  std::vector<prime_power> prime_powers_;
   std::unique_ptr<tail_search> tail_;
 };
 

@@ -91,10 +91,10 @@ std::string fixed_text(const fraction& value, unsigned places, bool trim_zeros) 
   std::string digits = rounded.to_decimal();
   if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
   std::string whole = digits.substr(0, digits.size() - places);
-  std::string part = digits.substr(digits.size() - places);
+  std::string decimals = digits.substr(digits.size() - places);
   if (trim_zeros)
-    while (!part.empty() && part.back() == '0') part.pop_back();
-  return part.empty() ? whole : whole + "." + part;
+    while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+  return decimals.empty() ? whole : whole + "." + decimals;
 }
 
 // Among floor and floor + 1 of the real ratio q = exact.numerator /
