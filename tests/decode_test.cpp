@@ -50,6 +50,10 @@ TEST(Decode, EveryValueOfSmallRegistersAgreesWithTheWalk) {
       design_for(counting_mode::up, {200, 7, 100}),   design_for(counting_mode::down, {200, 7, 100}),
       design_for(counting_mode::up, {255}),           design_for(counting_mode::down, {255, 3}),
       design_for(counting_mode::up, {3}),             design_for(counting_mode::down, {10, 5}),
+      // Prime powers in the cycle length, so Pohlig-Hellman takes more than
+      // one digit: 63 = 3^2 * 7 at 6 stages, 4092 = 2^2 * 3 * 11 * 31 at 12.
+      design_for(counting_mode::up, {40}),            design_for(counting_mode::down, {40, 7}),
+      design_for(counting_mode::up, {4000, 3}),       design_for(counting_mode::down, {4000}),
   };
   for (const wide::design& d : designs) {
     const decoder decode(d);
