@@ -80,7 +80,9 @@ struct outcome {
   std::optional<wide::design> to_decode;
 };
 
-outcome failure(int status, std::string line) { return {status, std::string(program) + ": " + line + "\n", std::nullopt}; }
+outcome failure(int status, std::string line) {
+  return {status, std::string(program) + ": " + line + "\n", std::nullopt};
+}
 
 // The argument as it can be shown on one line: control characters and
 // anything outside ASCII become escapes, and a long one is cut short.
@@ -162,7 +164,8 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
       const auto value = option_value(arg, "--ppm", args, at);
       if (!value) return failure(status_usage, "option '--ppm' needs a limit in ppm");
       opts.ppm_limit = freq::parse_limit(*value);
-      if (!opts.ppm_limit) return failure(status_usage, "bad limit " + shown(*value) + " for --ppm: use a plain decimal number");
+      if (!opts.ppm_limit)
+        return failure(status_usage, "bad limit " + shown(*value) + " for --ppm: use a plain decimal number");
       opts.ppm_text = *value;
     } else if (takes_value(arg, "--name")) {
       const auto value = option_value(arg, "--name", args, at);
@@ -203,7 +206,8 @@ std::optional<outcome> read_unit_target(const options& opts, std::string_view te
   if (!opts.clock) return failure(status_usage, "target " + shown(text) + " has a unit: give the clock with --clock");
   const freq::checked<freq::fit> fit = freq::nearest_ratio(*opts.clock, *target.value);
   if (!fit.value)
-    return failure(status_usage, "bad target " + shown(text) + ": from the " + opts.clock->text + " clock it " + fit.problem);
+    return failure(status_usage,
+                   "bad target " + shown(text) + ": from the " + opts.clock->text + " clock it " + fit.problem);
   const target_note note{target.value->text, freq::reached_text(*fit.value, *target.value), freq::ppm_text(*fit.value)};
   if (opts.ppm_limit && !freq::within_ppm(*fit.value, *opts.ppm_limit))
     return failure(status_usage, "target " + shown(text) + ": ratio " + decimal(fit.value->ratio) + " reaches " +
@@ -216,7 +220,8 @@ std::optional<outcome> read_unit_target(const options& opts, std::string_view te
 
 // Each target as a ratio; notes gets one entry per target, empty for plain ratios.
 std::optional<outcome> read_targets(const options& opts, std::span<const std::string_view> texts,
-                                    std::vector<std::uint64_t>& ratios, std::vector<std::optional<target_note>>& notes) {
+                                    std::vector<std::uint64_t>& ratios,
+                                    std::vector<std::optional<target_note>>& notes) {
   for (const std::string_view text : texts) {
     if (const auto value = parse_ratio_text(text)) {
       if (*value < 2) return failure(status_usage, "bad ratio " + shown(text) + ": division ratios must be at least 2");
