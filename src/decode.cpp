@@ -67,14 +67,25 @@ bounded_log::bounded_log(const gf2::modulus& mod, gf2::poly base, std::uint64_t 
       giant_(mod, power(mod, base, (order - baby_steps_ % order) % order)) {
   slots_.assign(std::bit_ceil(2 * baby_steps_), slot{});
   slot_mask_ = slots_.size() - 1;
+  // As in find, the slots of the next few elements are fetched while this
+  // one is stored.
+  constexpr std::uint64_t ahead = 8;
   const gf2::fixed_factor step(mod, base);
-  gf2::poly element = mod.reduce(gf2::one);
-  for (std::uint64_t j = 0; j < baby_steps_; ++j) {
-    std::uint64_t at = slot_of(element, slot_mask_);
-    while (slots_[at].exponent != empty) at = (at + 1) & slot_mask_;
-    slots_[at] = {static_cast<std::uint64_t>(element), static_cast<std::uint32_t>(element >> 64),
-                  static_cast<std::uint32_t>(j)};
-    element = step.times(element);
+  std::array<gf2::poly, ahead> upcoming{};
+  gf2::poly next = mod.reduce(gf2::one);
+  for (std::uint64_t j = 0; j < ahead + baby_steps_; ++j) {
+    if (j >= ahead) {
+      const gf2::poly element = upcoming[j % ahead];
+      std::uint64_t at = slot_of(element, slot_mask_);
+      while (slots_[at].exponent != empty) at = (at + 1) & slot_mask_;
+      slots_[at] = {static_cast<std::uint64_t>(element), static_cast<std::uint32_t>(element >> 64),
+                    static_cast<std::uint32_t>(j - ahead)};
+    }
+    if (j < baby_steps_) {
+      upcoming[j % ahead] = next;
+      __builtin_prefetch(&slots_[slot_of(next, slot_mask_)], 1);
+      next = step.times(next);
+    }
   }
 }
 
