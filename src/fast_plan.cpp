@@ -1,0 +1,123 @@
+// The pipelined divider's plan: compare groups, tree, near ends, reload.
+#include "fast_plan.hpp"
+
+#include <algorithm>
+#include <bit>
+
+#include "cycle.hpp"
+#include "hdl_design.hpp"
+
+namespace tapdiv::fast {
+namespace {
+
+// Each copy of hit drives the reload of at most this many state bits.
+constexpr unsigned reload_bits_per_hit_copy = 8;
+constexpr unsigned most_hit_copies = 4;
+
+feedback feedback_of(const wide::configuration& config) { return {config.flip_flops, config.xors, config.inverts}; }
+
+std::vector<bit_group> compare_groups(unsigned flip_flops, unsigned select_bits) {
+  const unsigned bits = select_bits + 1 >= lut_inputs ? 1 : lut_inputs - select_bits;
+  std::vector<bit_group> groups;
+  for (unsigned low = 0; low < flip_flops; low += bits) groups.push_back({low, std::min(bits, flip_flops - low)});
+  return groups;
+}
+
+// AND levels four at a time until hit's LUT can take the last one, with an
+// input to spare for the near ends when some period is that short.
+std::vector<unsigned> tree_levels(unsigned compares, bool near_input) {
+  if (compares <= 1) return {};
+  const unsigned last_fits = near_input ? lut_inputs - 1 : lut_inputs;
+  std::vector<unsigned> levels{compares};
+  while (levels.back() > last_fits) levels.push_back((levels.back() + lut_inputs - 1) / lut_inputs);
+  return levels;
+}
+
+bool ends_within(const wide::design& design, unsigned depth) {
+  return std::any_of(design.ratios.begin(), design.ratios.end(), [depth](std::uint64_t r) { return r <= depth; });
+}
+
+std::vector<std::uint64_t> period_ends(const wide::design& design) {
+  if (design.mode == counting_mode::down) return {0};
+  return design.patterns;
+}
+
+std::vector<std::uint64_t> reload_masks(const wide::design& design) {
+  const feedback config = feedback_of(design.config);
+  if (design.mode == counting_mode::up) {
+    std::uint64_t stepped = 0;
+    for (const std::uint64_t pattern : design.patterns) stepped |= next_state(config, pattern);
+    return {stepped};
+  }
+  const std::uint64_t stepped_zero = next_state(config, 0);
+  std::vector<std::uint64_t> masks;
+  for (const std::uint64_t pattern : design.patterns) masks.push_back(pattern ^ stepped_zero);
+  return masks;
+}
+
+// The set bits of the reload, split in order among as few copies of hit as
+// keep each copy's load within bounds.
+std::vector<std::uint64_t> hit_copies(const std::vector<std::uint64_t>& masks) {
+  std::uint64_t loads = 0;
+  for (const std::uint64_t mask : masks) loads |= mask;
+  const auto count = static_cast<unsigned>(std::popcount(loads));
+  const unsigned copies = std::clamp((count + reload_bits_per_hit_copy - 1) / reload_bits_per_hit_copy, 1u,
+                                     most_hit_copies);
+  std::vector<std::uint64_t> bits(copies, 0);
+  unsigned seen = 0;
+  for (unsigned bit = 0; bit < 64; ++bit) {
+    if (((loads >> bit) & 1u) == 0) continue;
+    bits[seen * copies / count] |= std::uint64_t{1} << bit;
+    ++seen;
+  }
+  return bits;
+}
+
+}  // namespace
+
+plan plan_for(const wide::design& design) {
+  const wide::configuration& config = design.config;
+  plan p;
+  p.compare_select_bits = design.mode == counting_mode::up ? hdl::select_width(design.ratios.size()) : 0;
+  p.groups = compare_groups(config.flip_flops, p.compare_select_bits);
+  p.levels = tree_levels(static_cast<unsigned>(p.groups.size()), false);
+  p.depth = static_cast<unsigned>(p.levels.size()) + 1;
+  p.has_near_ends = p.depth > 1 && ends_within(design, p.depth);
+  if (p.has_near_ends) {
+    p.levels = tree_levels(static_cast<unsigned>(p.groups.size()), true);
+    p.depth = static_cast<unsigned>(p.levels.size()) + 1;
+  }
+  for (const std::uint64_t end : period_ends(design)) {
+    std::uint64_t target = end;
+    for (unsigned clock = 0; clock < p.depth; ++clock) target = previous_state(config, target);
+    p.targets.push_back(target);
+  }
+  for (unsigned m = 1; m < p.depth; ++m) {
+    std::vector<bool> ends;
+    for (const std::uint64_t ratio : design.ratios) ends.push_back(ratio == m + 1);
+    p.near_ends.push_back(ends);
+  }
+  p.reload_masks = reload_masks(design);
+  p.hit_copy_bits = hit_copies(p.reload_masks);
+  return p;
+}
+
+fan_in and_inputs(const plan& p, unsigned level, unsigned j) {
+  const unsigned first = j * lut_inputs;
+  return {first, std::min(lut_inputs, p.levels.at(level - 1) - first)};
+}
+
+std::uint64_t previous_state(const wide::configuration& config, std::uint64_t state) {
+  const unsigned top = config.flip_flops - 1;
+  const std::uint64_t shifted = state >> 1;
+  const auto parity = [](std::uint64_t bits) { return static_cast<std::uint64_t>(std::popcount(bits) & 1); };
+  const std::uint64_t top_bit = (state & 1u) ^ parity(config.inverts) ^ parity(shifted & config.xors);
+  return shifted | (top_bit << top);
+}
+
+std::uint64_t state_ahead(const wide::configuration& config, std::uint64_t state, unsigned clocks) {
+  for (unsigned clock = 0; clock < clocks; ++clock) state = next_state(feedback_of(config), state);
+  return state;
+}
+
+}  // namespace tapdiv::fast
