@@ -55,22 +55,21 @@ std::vector<std::uint64_t> reload_masks(const wide::design& design) {
   return masks;
 }
 
-// The set bits of the reload, split in order among as few copies of hit as
-// keep each copy's load within bounds.
-std::vector<std::uint64_t> hit_copies(const std::vector<std::uint64_t>& masks) {
+// Contiguous runs of the register, one per copy of hit, each holding about
+// as many reloaded bits as the others and few enough for one net.
+std::vector<std::uint64_t> hit_copies(unsigned flip_flops, const std::vector<std::uint64_t>& masks) {
   std::uint64_t loads = 0;
   for (const std::uint64_t mask : masks) loads |= mask;
   const auto count = static_cast<unsigned>(std::popcount(loads));
   const unsigned copies = std::clamp((count + reload_bits_per_hit_copy - 1) / reload_bits_per_hit_copy, 1u,
                                      most_hit_copies);
-  std::vector<std::uint64_t> bits(copies, 0);
+  std::vector<std::uint64_t> runs(copies, 0);
   unsigned seen = 0;
-  for (unsigned bit = 0; bit < 64; ++bit) {
-    if (((loads >> bit) & 1u) == 0) continue;
-    bits[seen * copies / count] |= std::uint64_t{1} << bit;
-    ++seen;
+  for (unsigned bit = 0; bit < flip_flops; ++bit) {
+    runs[std::min(seen * copies / std::max(count, 1u), copies - 1)] |= std::uint64_t{1} << bit;
+    seen += static_cast<unsigned>((loads >> bit) & 1u);
   }
-  return bits;
+  return runs;
 }
 
 }  // namespace
@@ -98,7 +97,7 @@ plan plan_for(const wide::design& design) {
     p.near_ends.push_back(ends);
   }
   p.reload_masks = reload_masks(design);
-  p.hit_copy_bits = hit_copies(p.reload_masks);
+  p.hit_copy_bits = hit_copies(config.flip_flops, p.reload_masks);
   return p;
 }
 

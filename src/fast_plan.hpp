@@ -62,8 +62,9 @@ struct plan {
   // reload_masks[r] is flipped for the ratio r that sel picks (the stepped
   // zero becomes ratio r's pattern).
   std::vector<std::uint64_t> reload_masks;
-  // Copies of the hit flop, so that no net drives every stage; copy c drives
-  // the reload of the state bits in hit_copy_bits[c].
+  // Copies of the hit flop, so that no net drives every stage: copy c drives
+  // the reload of the state bits in hit_copy_bits[c], a run of the register
+  // (copy 0 the lowest); together they cover it.
   std::vector<std::uint64_t> hit_copy_bits;
 };
 

@@ -195,9 +195,11 @@ TEST(PlanTest, EveryRegisterFitsOneLutWithUpToFourRatios) {
         for (const std::uint64_t bits : p.hit_copy_bits) {
           EXPECT_EQ(driven & bits, 0u) << "two copies of hit drive one bit";
           driven |= bits;
-          EXPECT_TRUE(std::popcount(bits) <= 8 || p.hit_copy_bits.size() == 4) << n;
+          EXPECT_EQ(std::popcount(bits), std::countr_zero(bits) == 64 ? 0 : 64 - std::countl_zero(bits) - std::countr_zero(bits))
+              << "a copy drives a run of the register";
+          EXPECT_TRUE(std::popcount(bits & reloaded) <= 8 || p.hit_copy_bits.size() == 4) << n;
         }
-        EXPECT_EQ(driven, reloaded) << n;
+        EXPECT_EQ(driven, d->config.mask) << n;
         EXPECT_LE(p.hit_copy_bits.size(), 4u);
       }
     }
