@@ -1,0 +1,294 @@
+// VHDL output of the pipelined divider: every register and constant comes
+// from the plan; this file only spells them. Wide values are bit strings.
+#include "fast_vhdl.hpp"
+
+#include <bit>
+
+#include "fast_header.hpp"
+#include "fast_plan.hpp"
+
+namespace tapdiv::hdl {
+namespace {
+
+std::string bits(std::uint64_t value, unsigned width) {
+  std::string out = "\"";
+  out.append(binary(value, width)).append("\"");
+  return out;
+}
+
+std::string downto(unsigned high, unsigned low) { return "(" + decimal(high) + " downto " + decimal(low) + ")"; }
+
+struct shape {
+  const hdl_design& d;
+  const fast::plan& p;
+  unsigned n = d.design.config.flip_flops;
+  std::size_t k = d.design.ratios.size();
+  unsigned w = select_width(k);
+  bool up = d.design.mode == counting_mode::up;
+  unsigned copies = static_cast<unsigned>(p.hit_copy_bits.size());
+  bool period_sel = up && w > 0;
+};
+
+std::string entity(const shape& s) {
+  std::string out = "entity " + s.d.name + " is\n";
+  out += "  generic (\n";
+  out += "    start_override : boolean := false;\n";
+  out += "    start_state    : std_logic_vector" + downto(s.n - 1, 0) + " := (others => '0')\n";
+  out += "  );\n";
+  out += "  port (\n";
+  out += "    clk  : in  std_logic;\n";
+  out += "    rst  : in  std_logic;\n";
+  out += "    ce   : in  std_logic;\n";
+  if (s.w > 0) out += "    sel  : in  std_logic_vector" + downto(s.w - 1, 0) + ";\n";
+  out += "    tick : out std_logic\n";
+  out += "  );\n";
+  out += "end entity " + s.d.name + ";\n";
+  return out;
+}
+
+std::string table(const std::string& name, const std::string& type, const std::vector<std::string>& values) {
+  std::string out = "  constant " + name + " : " + type + "(0 to " + decimal(values.size() - 1) + ") := (\n";
+  for (std::size_t i = 0; i < values.size(); ++i)
+    out += "    " + decimal(i) + " => " + values[i] + (i + 1 < values.size() ? ",\n" : ");\n");
+  return out;
+}
+
+std::vector<std::string> words(const std::vector<std::uint64_t>& values, unsigned width) {
+  std::vector<std::string> out;
+  for (const std::uint64_t v : values) out.push_back(bits(v, width));
+  return out;
+}
+
+std::vector<std::string> near_words(const shape& s) {
+  std::vector<std::string> out;
+  for (std::size_t r = 0; r < s.k; ++r) {
+    std::uint64_t v = 0;
+    for (unsigned m = 1; m < s.p.depth; ++m)
+      if (s.p.near_ends[m - 1][r]) v |= std::uint64_t{1} << (m - 1);
+    out.push_back(bits(v, s.p.depth - 1));
+  }
+  return out;
+}
+
+constexpr std::string_view functions = R"vhdl(
+  function parity(v : std_logic_vector) return std_logic is
+    variable p : std_logic := '0';
+  begin
+    for i in v'range loop
+      p := p xor v(i);
+    end loop;
+    return p;
+  end function parity;
+
+  function all_ones(v : std_logic_vector) return std_logic is
+  begin
+    for i in v'range loop
+      if v(i) /= '1' then
+        return '0';
+      end if;
+    end loop;
+    return '1';
+  end function all_ones;
+
+  function flag(b : boolean) return std_logic is
+  begin
+    if b then
+      return '1';
+    end if;
+    return '0';
+  end function flag;
+
+  -- The value of a vector of bits, most significant first.
+  function index(v : std_logic_vector) return natural is
+    variable n : natural := 0;
+  begin
+    for i in v'range loop
+      n := n * 2;
+      if v(i) = '1' then
+        n := n + 1;
+      end if;
+    end loop;
+    return n;
+  end function index;
+
+  -- One enabled clock of the register, and any number of them: the history
+  -- that reset loads for start_state is worked out from these.
+  function step(s : word) return word is
+  begin
+    return s(s'high - 1 downto 0) & (parity(s and xors) xor parity(inverts));
+  end function step;
+
+  function ahead(s : word; clocks : natural) return word is
+    variable v : word := s;
+  begin
+    for c in 1 to clocks loop
+      v := step(v);
+    end loop;
+    return v;
+  end function ahead;
+)vhdl";
+
+std::string declarations(const shape& s) {
+  const fast::plan& p = s.p;
+  const unsigned n = s.n;
+  const auto& config = s.d.design.config;
+  std::string out = "  subtype word is std_logic_vector" + downto(n - 1, 0) + ";\n";
+  out += "  type word_table is array (natural range <>) of word;\n";
+  out += "  constant xors    : word := " + bits(config.xors, n) + ";\n";
+  out += "  constant inverts : word := " + bits(config.inverts, n) + ";\n";
+  out += "  constant zero    : word := (others => '0');\n";
+  out += "  -- The states " + decimal(p.depth) + " enabled clocks before the end of a period.\n";
+  out += table("targets", "word_table", words(p.targets, n));
+  const std::vector<std::uint64_t> ends = s.up ? s.d.design.patterns : std::vector<std::uint64_t>{0};
+  out += table("ends", "word_table", words(ends, n));
+  if (!s.up) out += table("patterns", "word_table", words(s.d.design.patterns, n));
+  out += table("reload_masks", "word_table", words(p.reload_masks, n));
+  if (p.depth > 1) {
+    out += "  subtype near_bits is std_logic_vector" + downto(p.depth - 1, 1) + ";\n";
+    out += "  type near_table is array (natural range <>) of near_bits;\n";
+    out += "  -- Bit m: the period of that ratio ends m enabled clocks after its start.\n";
+    out += table("near_ends", "near_table", near_words(s));
+  }
+  out += functions;
+  if (p.depth > 1) {
+    out += "\n  -- Bit m: from s, the end e comes m enabled clocks later.\n";
+    out += "  function near_of(s : word; e : word) return near_bits is\n";
+    out += "    variable v : near_bits;\n";
+    out += "  begin\n";
+    out += "    for m in v'range loop\n";
+    out += "      v(m) := flag(ahead(s, m) = e);\n";
+    out += "    end loop;\n";
+    out += "    return v;\n";
+    out += "  end function near_of;\n";
+  }
+  out += "\n  signal state      : word;\n";
+  if (s.period_sel)
+    out += "  signal period_sel : natural range 0 to " + decimal(s.k - 1) + ";  -- the ratio of the period under way\n";
+  for (std::size_t level = 0; level < p.levels.size(); ++level) {
+    const std::string name = level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
+    out += "  signal " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + ": std_logic_vector" +
+           downto(p.levels[level] - 1, 0) + ";\n";
+  }
+  if (p.depth > 1) out += "  signal near       : near_bits;\n";
+  out += "  signal hit        : std_logic_vector" + downto(s.copies - 1, 0) + ";\n";
+  if (s.w > 0) out += "  signal chosen     : natural range 0 to " + decimal(s.k - 1) + ";\n";
+  out += "  signal target     : word;\n";
+  if (p.depth > 1) out += "  signal near_start : near_bits;\n";
+  out += "  signal start_hit  : std_logic;\n";
+  out += "  signal start      : word;\n";
+  out += "  signal hit_spread : word;\n";
+  out += "  signal reloaded   : word;\n";
+  return out;
+}
+
+std::string hit_spread(const shape& s) {
+  std::string out = "  hit_spread <= (";
+  unsigned high = s.n;
+  for (unsigned c = s.copies; c-- > 0;) {
+    const auto run = static_cast<unsigned>(std::popcount(s.p.hit_copy_bits[c]));
+    out += decimal(high - 1) + " downto " + decimal(high - run) + " => hit(" + decimal(c) + ")" + (c > 0 ? ", " : ");\n");
+    high -= run;
+  }
+  return out;
+}
+
+std::string concurrent(const shape& s) {
+  const fast::plan& p = s.p;
+  const std::string chosen = s.w > 0 ? "chosen" : "0";
+  const std::string end = s.up ? "ends(" + chosen + ")" : "zero";
+  std::string out;
+  if (s.w > 0)
+    out += "  chosen <= index(sel) when index(sel) < " + decimal(s.k) +
+           " else 0;  -- the ratio sel picks; spare values pick ratio 0\n";
+  out += "  target <= targets(" + std::string(s.period_sel ? "period_sel" : "0") + ");\n";
+  if (p.depth > 1)
+    out += "  near_start <= near_of(start_state, " + end + ") when start_override else near_ends(" + chosen + ");\n";
+  out += "  start_hit <= flag(start_override and start_state = " + end + ");\n";
+  out += "  start <= start_state when start_override else " + (s.up ? std::string("zero") : "patterns(" + chosen + ")") +
+         ";\n";
+  out += hit_spread(s);
+  if (s.up)
+    out += "  reloaded <= step(state) and not (hit_spread and reload_masks(0));\n\n";
+  else
+    out += "  reloaded <= step(state) xor (hit_spread and reload_masks(" + chosen + "));\n\n";
+  return out;
+}
+
+std::string tree(const shape& s) {
+  const fast::plan& p = s.p;
+  std::string out;
+  for (std::size_t j = 0; j < p.groups.size() && p.depth > 1; ++j) {
+    const fast::bit_group& g = p.groups[j];
+    const std::string r = downto(g.low + g.bits - 1, g.low);
+    out += "        part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(state" + r + " = target" + r + ");\n";
+  }
+  for (unsigned level = 1; level < p.levels.size(); ++level) {
+    const std::string from = level == 1 ? std::string("part") : "join" + decimal(level - 1);
+    for (unsigned j = 0; j < p.levels[level]; ++j) {
+      const fast::fan_in in = fast::and_inputs(p, level, j);
+      out += "        join" + decimal(level) + "(" + decimal(j) + ") <= all_ones(" + from +
+             downto(in.first + in.count - 1, in.first) + ");\n";
+    }
+  }
+  return out;
+}
+
+std::string registers(const shape& s) {
+  const fast::plan& p = s.p;
+  const std::string last = p.levels.empty() ? std::string()
+                           : (p.levels.size() == 1 ? std::string("part") : "join" + decimal(static_cast<unsigned>(p.levels.size() - 1)));
+  std::string out = "  process (clk)\n";
+  out += "  begin\n";
+  out += "    if rising_edge(clk) then\n";
+  out += "      if rst = '1' then\n";
+  out += "        state <= start;\n";
+  if (s.period_sel) out += "        period_sel <= chosen;\n";
+  for (std::size_t level = 0; level < p.levels.size(); ++level)
+    out += "        " + (level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level))) +
+           " <= (others => '0');\n";
+  if (p.depth > 1) out += "        near <= near_start;\n";
+  out += "        hit <= (others => start_hit);\n";
+  out += "      elsif ce = '1' then\n";
+  out += "        state <= reloaded;\n";
+  if (s.period_sel) {
+    out += "        if hit(0) = '1' then\n";
+    out += "          period_sel <= chosen;\n";
+    out += "        end if;\n";
+  }
+  out += tree(s);
+  if (p.depth == 1) {
+    out += "        hit <= (others => flag(state = target));\n";
+  } else {
+    out += "        hit <= (others => all_ones(" + last + ") or near(1));\n";
+    out += "        if hit(0) = '1' then\n";
+    out += "          near <= near_ends(" + std::string(s.w > 0 ? "chosen" : "0") + ");\n";
+    out += "        else\n";
+    out += std::string("          near <= ") +
+           (p.depth > 2 ? "'0' & near" + downto(p.depth - 1, 2) : std::string("(others => '0')")) + ";\n";
+    out += "        end if;\n";
+  }
+  out += "      end if;\n";
+  out += "    end if;\n";
+  out += "  end process;\n\n";
+  out += "  tick <= ce and not rst and hit(0);\n";
+  return out;
+}
+
+}  // namespace
+
+std::string vhdl_fast_module(const hdl_design& d) {
+  const fast::plan p = fast::plan_for(d.design);
+  const shape s{d, p};
+  std::string out = comment_block(fast_module_header(d, p), "--");
+  out += "\nlibrary ieee;\nuse ieee.std_logic_1164.all;\n\n";
+  out += entity(s);
+  out += "\narchitecture rtl of " + d.name + " is\n";
+  out += declarations(s);
+  out += "begin\n";
+  out += concurrent(s);
+  out += registers(s);
+  out += "end architecture rtl;\n";
+  return out;
+}
+
+}  // namespace tapdiv::hdl
