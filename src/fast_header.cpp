@@ -11,7 +11,7 @@ std::string reg_range(const std::string& name, unsigned size) {
 std::string level_name(unsigned level) { return level == 0 ? std::string("part") : "join" + decimal(level); }
 
 void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::string>& lines) {
-  const auto copies = static_cast<unsigned>(p.hit_copy_bits.size());
+  const auto copies = static_cast<unsigned>(p.reload_copy_bits.size());
   const bool up = d.design.mode == counting_mode::up;
   const std::string hit = reg_range("hit", copies);
   lines.push_back("Style: fast. The register steps exactly as in the compact style, but its");
@@ -68,7 +68,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
 }  // namespace
 
 unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
-  unsigned count = d.design.config.flip_flops + static_cast<unsigned>(p.hit_copy_bits.size());
+  unsigned count = d.design.config.flip_flops + static_cast<unsigned>(p.reload_copy_bits.size());
   if (d.design.mode == counting_mode::up) count += select_width(d.design.ratios.size());
   for (const unsigned size : p.levels) count += size;
   if (p.has_near_ends) count += p.depth - 1;

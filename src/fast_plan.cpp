@@ -10,9 +10,9 @@
 namespace tapdiv::fast {
 namespace {
 
-// Each copy of hit drives the reload of at most this many state bits.
-constexpr unsigned reload_bits_per_hit_copy = 8;
-constexpr unsigned most_hit_copies = 4;
+// Each copy of the reload flop drives at most this many state bits.
+constexpr unsigned reload_bits_per_copy = 8;
+constexpr unsigned most_copies = 4;
 
 feedback feedback_of(const wide::configuration& config) { return {config.flip_flops, config.xors, config.inverts}; }
 
@@ -25,16 +25,20 @@ std::vector<bit_group> compare_groups(unsigned flip_flops, unsigned select_bits)
 
 // AND levels four at a time until hit's LUT can take the last one, with an
 // input to spare for the near ends when some period is that short.
-std::vector<unsigned> tree_levels(unsigned compares, bool near_input) {
-  if (compares <= 1) return {};
+std::vector<unsigned> tree_levels(const std::vector<bit_group>& groups, unsigned select_bits, bool near_input) {
   const unsigned last_fits = near_input ? lut_inputs - 1 : lut_inputs;
-  std::vector<unsigned> levels{compares};
+  if (groups.size() == 1 && groups[0].bits + select_bits <= last_fits) return {};
+  std::vector<unsigned> levels{static_cast<unsigned>(groups.size())};
   while (levels.back() > last_fits) levels.push_back((levels.back() + lut_inputs - 1) / lut_inputs);
   return levels;
 }
 
-bool ends_within(const wide::design& design, unsigned depth) {
-  return std::any_of(design.ratios.begin(), design.ratios.end(), [depth](std::uint64_t r) { return r <= depth; });
+// Counting down, the first enabled clock after a load still shows the
+// stepped zero, so the compares miss one more end than counting up.
+unsigned near_span(counting_mode mode, unsigned depth) { return mode == counting_mode::down ? depth : depth - 1; }
+
+bool ends_within(const wide::design& design, unsigned span) {
+  return std::any_of(design.ratios.begin(), design.ratios.end(), [span](std::uint64_t r) { return r <= span + 1; });
 }
 
 std::vector<std::uint64_t> period_ends(const wide::design& design) {
@@ -49,20 +53,24 @@ std::vector<std::uint64_t> reload_masks(const wide::design& design) {
     for (const std::uint64_t pattern : design.patterns) stepped |= next_state(config, pattern);
     return {stepped};
   }
-  const std::uint64_t stepped_zero = next_state(config, 0);
+  const std::uint64_t loaded = next_state(config, next_state(config, 0));
   std::vector<std::uint64_t> masks;
-  for (const std::uint64_t pattern : design.patterns) masks.push_back(pattern ^ stepped_zero);
+  for (const std::uint64_t pattern : design.patterns) masks.push_back(next_state(config, pattern) ^ loaded);
   return masks;
+}
+
+bool bit_zero_varies(const std::vector<std::uint64_t>& masks) {
+  return std::any_of(masks.begin(), masks.end(), [&masks](std::uint64_t m) { return (m ^ masks[0]) & 1u; });
 }
 
 // Contiguous runs of the register, one per copy of hit, each holding about
 // as many reloaded bits as the others and few enough for one net.
-std::vector<std::uint64_t> hit_copies(unsigned flip_flops, const std::vector<std::uint64_t>& masks) {
+std::vector<std::uint64_t> reload_copies(unsigned flip_flops, const std::vector<std::uint64_t>& masks) {
   std::uint64_t loads = 0;
   for (const std::uint64_t mask : masks) loads |= mask;
   const auto count = static_cast<unsigned>(std::popcount(loads));
-  const unsigned copies = std::clamp((count + reload_bits_per_hit_copy - 1) / reload_bits_per_hit_copy, 1u,
-                                     most_hit_copies);
+  const unsigned copies = std::clamp((count + reload_bits_per_copy - 1) / reload_bits_per_copy, 1u,
+                                     most_copies);
   std::vector<std::uint64_t> runs(copies, 0);
   unsigned seen = 0;
   for (unsigned bit = 0; bit < flip_flops; ++bit) {
@@ -79,11 +87,11 @@ plan plan_for(const wide::design& design) {
   plan p;
   p.compare_select_bits = design.mode == counting_mode::up ? hdl::select_width(design.ratios.size()) : 0;
   p.groups = compare_groups(config.flip_flops, p.compare_select_bits);
-  p.levels = tree_levels(static_cast<unsigned>(p.groups.size()), false);
+  p.levels = tree_levels(p.groups, p.compare_select_bits, false);
   p.depth = static_cast<unsigned>(p.levels.size()) + 1;
-  p.has_near_ends = p.depth > 1 && ends_within(design, p.depth);
+  p.has_near_ends = ends_within(design, near_span(design.mode, p.depth));
   if (p.has_near_ends) {
-    p.levels = tree_levels(static_cast<unsigned>(p.groups.size()), true);
+    p.levels = tree_levels(p.groups, p.compare_select_bits, true);
     p.depth = static_cast<unsigned>(p.levels.size()) + 1;
   }
   for (const std::uint64_t end : period_ends(design)) {
@@ -91,13 +99,14 @@ plan plan_for(const wide::design& design) {
     for (unsigned clock = 0; clock < p.depth; ++clock) target = previous_state(config, target);
     p.targets.push_back(target);
   }
-  for (unsigned m = 1; m < p.depth; ++m) {
+  for (unsigned m = 1; m <= near_span(design.mode, p.depth); ++m) {
     std::vector<bool> ends;
     for (const std::uint64_t ratio : design.ratios) ends.push_back(ratio == m + 1);
     p.near_ends.push_back(ends);
   }
   p.reload_masks = reload_masks(design);
-  p.hit_copy_bits = hit_copies(config.flip_flops, p.reload_masks);
+  p.reload_copy_bits = reload_copies(config.flip_flops, p.reload_masks);
+  p.bit_zero_fix = design.mode == counting_mode::down && bit_zero_varies(p.reload_masks);
   return p;
 }
 

@@ -10,13 +10,22 @@
 //   - the partial results are ANDed in a registered tree, four at a time,
 //     into the hit flop, which is high exactly when the register shows the
 //     end of the period (the compact style's at_end);
-//   - the reload is a fixed change of the bits the start differs in, so no
-//     bit needs more than one LUT and a copy of the hit flop.
+//   - the reload changes only the bits that differ from the start, so no bit
+//     needs more than one LUT and a copy of one flip flop.
 // A value that reaches the tree straddling a reload stands for a state of
 // the period before; such a value is always 0, so the tree needs no reload
-// logic. It misses only the ends that come fewer than `depth` enabled
-// clocks after the start: a short shift register, `near`, loaded at the
-// start of each period (and by reset) with those, carries them to hit.
+// logic. It misses only the ends that come too soon after the start of a
+// period: a short shift register, `near`, loaded at the start of each period
+// (and by reset) with those, carries them to hit.
+//
+// Counting up, the end clears the bits that stepping the pattern sets (the
+// start is zero). Counting down, loading a pattern picked by sel in the same
+// clock would put rst and sel two LUTs before every bit; instead the end
+// simply steps on from zero, and at the first enabled clock after it (or
+// after reset, which loads that stepped zero) a flip flop `loaded` and the
+// ratio held in period_sel flip the bits by which that state's successor
+// differs from the pattern's. The register equals the compact style's
+// everywhere but in that one state.
 #pragma once
 
 #include <cstdint>
@@ -53,19 +62,24 @@ struct plan {
   // registers 4j to 4j + 3); hit ANDs the whole last level. Empty when
   // depth is 1; depth == levels.size() + 1 otherwise.
   std::vector<unsigned> levels;
-  // near_ends[m - 1][r], for m = 1 .. depth - 1: a period of ratio r ends m
-  // enabled clocks after its first state, too soon for the tree to see it.
+  // near_ends[m - 1][r], for m = 1 .. near_ends.size(): a period of ratio r
+  // ends m enabled clocks after its first state, too soon for the tree to
+  // see it (depth - 1 of them counting up, depth counting down).
   std::vector<std::vector<bool>> near_ends;
   bool has_near_ends = false;  // some ratio ends that soon
-  // The reload, applied with hit to the stepped state. Counting up, the bits
-  // set in reload_masks[0] are cleared (the start is zero). Counting down,
-  // reload_masks[r] is flipped for the ratio r that sel picks (the stepped
-  // zero becomes ratio r's pattern).
+  // Counting up: the bits set in reload_masks[0] are cleared with hit.
+  // Counting down: reload_masks[r] is flipped with loaded when period_sel
+  // holds r, taking the stepped zero's successor to ratio r's pattern's.
   std::vector<std::uint64_t> reload_masks;
-  // Copies of the hit flop, so that no net drives every stage: copy c drives
-  // the reload of the state bits in hit_copy_bits[c], a run of the register
-  // (copy 0 the lowest); together they cover it.
-  std::vector<std::uint64_t> hit_copy_bits;
+  // Copies of the flip flop that drives the reload (hit counting up, loaded
+  // counting down), so that no net drives every stage: copy c drives the
+  // state bits in reload_copy_bits[c], a run of the register (copy 0 the
+  // lowest); together they cover it.
+  std::vector<std::uint64_t> reload_copy_bits;
+  // Counting down, when bit 0 of the masks differs between ratios: a flip
+  // flop holds bit 0's flip, loaded with the period, so that bit 0 (which
+  // also takes the feedback) still needs one LUT.
+  bool bit_zero_fix = false;
 };
 
 // The plan for a design of 2 to 64 stages and any number of ratios.

@@ -36,9 +36,15 @@ struct shape {
   std::size_t k = d.design.ratios.size();
   unsigned w = select_width(k);
   bool up = d.design.mode == counting_mode::up;
-  unsigned copies = static_cast<unsigned>(p.hit_copy_bits.size());
-  bool period_sel = up && w > 0;
+  unsigned copies = static_cast<unsigned>(p.reload_copy_bits.size());
+  unsigned span = static_cast<unsigned>(p.near_ends.size());  // near[span:1]
+  std::string reload_flop = up ? "hit" : "loaded";
+  unsigned hits = up ? copies : 1;
 };
+
+std::string level_name(std::size_t level) {
+  return level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
+}
 
 std::string ports(const shape& s, bool probes) {
   const unsigned n = s.n;
@@ -52,9 +58,9 @@ std::string ports(const shape& s, bool probes) {
   if (s.w > 0) out += "  input  wire " + (s.w > 1 ? vector_range(s.w) + " " : std::string()) + "sel,\n";
   if (probes) {
     out += "  output wire " + vector_range(n) + " probe_state,\n";
-    if (s.period_sel) out += "  output wire " + vector_range(s.w) + " probe_period_sel,\n";
-    out += "  output wire " + vector_range(s.copies) + " probe_hit,\n";
-    out += "  output wire " + vector_range(s.p.depth) + " probe_due,\n";
+    if (s.w > 0) out += "  output wire " + vector_range(s.w) + " probe_period_sel,\n";
+    out += "  output wire " + vector_range(s.copies) + " probe_reload,\n";
+    out += "  output wire " + vector_range(s.span + 1) + " probe_due,\n";
   }
   out += "  output wire tick\n";
   out += ");\n";
@@ -67,14 +73,18 @@ std::vector<std::string> literals(const std::vector<std::uint64_t>& values, unsi
   return out;
 }
 
-// Bit m - 1 of ratio r's vector: its period ends m enabled clocks after the start.
+std::vector<std::uint64_t> period_ends(const shape& s) {
+  return s.up ? s.d.design.patterns : std::vector<std::uint64_t>{0};
+}
+
+// Bit m of ratio r's value: its period ends m enabled clocks after the start.
 std::vector<std::string> near_literals(const shape& s) {
   std::vector<std::string> out;
   for (std::size_t r = 0; r < s.k; ++r) {
     std::uint64_t bits = 0;
-    for (unsigned m = 1; m < s.p.depth; ++m)
+    for (unsigned m = 1; m <= s.span; ++m)
       if (s.p.near_ends[m - 1][r]) bits |= std::uint64_t{1} << (m - 1);
-    out.push_back(literal(bits, s.p.depth - 1));
+    out.push_back(literal(bits, s.span));
   }
   return out;
 }
@@ -83,10 +93,9 @@ std::vector<std::string> near_literals(const shape& s) {
 // functions below work it out when the module is elaborated.
 std::vector<std::string> start_near_expressions(const shape& s) {
   std::vector<std::string> out;
-  const std::vector<std::uint64_t> ends = s.up ? s.d.design.patterns : std::vector<std::uint64_t>{0};
-  for (const std::uint64_t end : ends) {
+  for (const std::uint64_t end : period_ends(s)) {
     std::string bits = "{";
-    for (unsigned m = s.p.depth - 1; m >= 1; --m)
+    for (unsigned m = s.span; m >= 1; --m)
       bits += "ahead(START_STATE, " + decimal(m) + ") == " + literal(end, s.n) + (m > 1 ? ", " : "}");
     out.push_back(bits);
   }
@@ -95,20 +104,25 @@ std::vector<std::string> start_near_expressions(const shape& s) {
 
 std::vector<std::string> start_hit_expressions(const shape& s) {
   std::vector<std::string> out;
-  const std::vector<std::uint64_t> ends = s.up ? s.d.design.patterns : std::vector<std::uint64_t>{0};
-  for (const std::uint64_t end : ends) out.push_back("(START_STATE == " + literal(end, s.n) + ")");
+  for (const std::uint64_t end : period_ends(s)) out.push_back("(START_STATE == " + literal(end, s.n) + ")");
   return out;
 }
 
-// Each state bit's copy of hit: copy c covers a run of the register.
-std::string hit_spread(const shape& s) {
-  if (s.copies == 1) return "{" + decimal(s.n) + "{hit[0]}}";
+// Each state bit's copy of the reload flop: copy c covers a run of the register.
+std::string reload_spread(const shape& s) {
+  if (s.copies == 1) return "{" + decimal(s.n) + "{" + s.reload_flop + "[0]}}";
   std::string out = "{";
   for (unsigned c = s.copies; c-- > 0;) {
-    const auto run = static_cast<unsigned>(std::popcount(s.p.hit_copy_bits[c]));
-    out += "{" + decimal(run) + "{hit[" + decimal(c) + "]}}" + (c > 0 ? ", " : "}");
+    const auto run = static_cast<unsigned>(std::popcount(s.p.reload_copy_bits[c]));
+    out += "{" + decimal(run) + "{" + s.reload_flop + "[" + decimal(c) + "]}}" + (c > 0 ? ", " : "}");
   }
   return out;
+}
+
+std::string flip0_literal(const shape& s) {
+  std::uint64_t flips = 0;
+  for (std::size_t r = 0; r < s.k; ++r) flips |= (s.p.reload_masks[r] & 1u) << r;
+  return literal(flips, static_cast<unsigned>(s.k));
 }
 
 std::string declarations(const shape& s) {
@@ -117,8 +131,9 @@ std::string declarations(const shape& s) {
   const auto& config = s.d.design.config;
   std::string out;
   out += "  localparam " + vector_range(n) + " XORS    = " + literal(config.xors, n) + ";\n";
-  out += "  localparam " + vector_range(n) + " INVERTS = " + literal(config.inverts, n) + ";\n\n";
-  out += "  // One enabled clock of the register, and any number of them: the\n";
+  out += "  localparam " + vector_range(n) + " INVERTS = " + literal(config.inverts, n) + ";\n";
+  if (p.bit_zero_fix) out += "  localparam " + vector_range(static_cast<unsigned>(s.k)) + " BIT0_FLIPS = " + flip0_literal(s) + ";\n";
+  out += "\n  // One enabled clock of the register, and any number of them: the\n";
   out += "  // history that reset loads for START_STATE is worked out from these.\n";
   out += "  function " + vector_range(n) + " step;\n";
   out += "    input " + vector_range(n) + " s;\n";
@@ -136,16 +151,21 @@ std::string declarations(const shape& s) {
   out += "    end\n";
   out += "  endfunction\n\n";
   out += "  reg  " + vector_range(n) + " state;\n";
-  if (s.period_sel) out += "  reg  " + vector_range(s.w) + " period_sel;  // the ratio of the period under way\n";
+  if (s.w > 0) out += "  reg  " + vector_range(s.w) + " period_sel;  // the ratio of the period under way\n";
   for (std::size_t level = 0; level < p.levels.size(); ++level) {
-    out += "  reg  " + vector_range(p.levels[level]) + " " + (level == 0 ? std::string("part") : "join" + decimal(level));
+    out += "  reg  " + vector_range(p.levels[level]) + " " + level_name(level);
     out += level == 0 ? ";  // partial compares with the state " + decimal(p.depth) + " enabled clocks before the end\n"
                       : ";  // ANDs of four registers of the level before\n";
   }
-  if (p.depth > 1)
-    out += "  reg  " + range(p.depth - 1, 1) + " near;  // bit m: the period ends m enabled clocks after its start\n";
-  out += "  reg  " + vector_range(s.copies) + " hit;   // copies of: the state is the end of the period\n\n";
-  return out;
+  if (s.span > 0) out += "  reg  " + range(s.span, 1) + " near;  // bit m: the period ends m enabled clocks from now\n";
+  out += "  reg  " + vector_range(s.hits) + " hit;   // the state is the end of the period" +
+         (s.hits > 1 ? " (copies)" : "") + "\n";
+  if (!s.up) {
+    out += "  reg  " + vector_range(s.copies) + " loaded;  // the state is the stepped zero that starts a period" +
+           (s.copies > 1 ? " (copies)" : "") + "\n";
+    if (p.bit_zero_fix) out += "  reg  flip0;  // bit 0 of the period's first flip\n";
+  }
+  return out + "\n";
 }
 
 std::string selections(const shape& s) {
@@ -161,82 +181,98 @@ std::string selections(const shape& s) {
       out += "  wire " + range_text + "chosen = sel;  // the ratio sel picks\n";
   }
   const std::string chosen = s.w > 0 ? "chosen" : "";
-  const std::string by_period = s.period_sel ? "period_sel" : "";
-  out += "  wire " + vector_range(n) + " target =\n      " + choice(by_period, s.w, literals(p.targets, n)) + ";\n";
-  if (p.depth > 1) {
-    out += "  wire " + range(p.depth - 1, 1) + " near_next =\n      " + choice(chosen, s.w, near_literals(s)) + ";\n";
-    out += "  wire " + range(p.depth - 1, 1) + " near_start =\n      START_OVERRIDE ? (" +
-           choice(chosen, s.w, start_near_expressions(s)) + ") : near_next;\n";
+  const std::string period = s.w > 0 ? "period_sel" : "";
+  out += "  wire " + vector_range(n) + " target =\n      " + choice(s.up ? period : "", s.w, literals(p.targets, n)) +
+         ";\n";
+  if (s.span > 0) {
+    out += "  wire " + range(s.span, 1) + " near_next =\n      " + choice(chosen, s.w, near_literals(s)) + ";\n";
+    out += "  wire " + range(s.span, 1) + " near_start =\n      START_OVERRIDE ? (" +
+           choice(s.up ? chosen : "", s.w, start_near_expressions(s)) + ") : near_next;\n";
   }
-  out += "  wire start_hit = START_OVERRIDE & (" + choice(chosen, s.w, start_hit_expressions(s)) + ");\n";
-  const std::string start = s.up ? literal(0, n) : choice(chosen, s.w, literals(s.d.design.patterns, n));
+  out += "  wire start_hit = START_OVERRIDE & (" + choice(s.up ? chosen : "", s.w, start_hit_expressions(s)) + ");\n";
+  const wide::configuration& config = s.d.design.config;
+  const std::string start = s.up ? literal(0, n) : literal(fast::state_ahead(config, 0, 1), n);
   out += "  wire " + vector_range(n) + " start = START_OVERRIDE ? START_STATE : " + start + ";\n";
   out += "  wire " + vector_range(n) + " stepped = step(state);\n";
-  out += "  wire " + vector_range(n) + " hit_spread = " + hit_spread(s) + ";\n";
-  if (s.up)
-    out += "  wire " + vector_range(n) + " reloaded = stepped & ~(hit_spread & " + literal(p.reload_masks[0], n) + ");\n\n";
-  else
-    out += "  wire " + vector_range(n) + " reloaded = stepped ^ (hit_spread & (" +
-           choice(chosen, s.w, literals(p.reload_masks, n)) + "));\n\n";
+  out += "  wire " + vector_range(n) + " reload_spread = " + reload_spread(s) + ";\n";
+  if (s.up) {
+    out += "  wire " + vector_range(n) + " reloaded = stepped & ~(reload_spread & " + literal(p.reload_masks[0], n) +
+           ");\n\n";
+    return out;
+  }
+  std::vector<std::uint64_t> masks = p.reload_masks;
+  if (p.bit_zero_fix)
+    for (std::uint64_t& mask : masks) mask &= ~std::uint64_t{1};
+  out += "  wire " + vector_range(n) + " reloaded = stepped ^ (reload_spread & (" + choice(period, s.w, literals(masks, n)) +
+         "))" + (p.bit_zero_fix ? " ^ {" + literal(0, n - 1) + ", flip0}" : std::string()) + ";\n\n";
   return out;
 }
 
 std::string tree_assignments(const shape& s, const std::string& indent) {
   const fast::plan& p = s.p;
   std::string out;
-  for (std::size_t j = 0; j < p.groups.size() && p.depth > 1; ++j) {
+  for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
     const fast::bit_group& g = p.groups[j];
     const std::string bits = range(g.low + g.bits - 1, g.low);
     out += indent + "part[" + decimal(static_cast<unsigned>(j)) + "] <= (state" + bits + " == target" + bits + ");\n";
   }
   for (unsigned level = 1; level < p.levels.size(); ++level) {
-    const std::string from = level == 1 ? std::string("part") : "join" + decimal(level - 1);
     for (unsigned j = 0; j < p.levels[level]; ++j) {
       const fast::fan_in in = fast::and_inputs(p, level, j);
-      out += indent + "join" + decimal(level) + "[" + decimal(j) + "] <= &" + from +
+      out += indent + level_name(level) + "[" + decimal(j) + "] <= &" + level_name(level - 1) +
              range(in.first + in.count - 1, in.first) + ";\n";
     }
   }
   return out;
 }
 
-std::string last_level(const fast::plan& p) {
-  const unsigned last = static_cast<unsigned>(p.levels.size()) - 1;
-  return (last == 0 ? std::string("part") : "join" + decimal(last)) + vector_range(p.levels.back());
+std::string every_copy(unsigned copies, const std::string& value) {
+  return copies == 1 ? value : "{" + decimal(copies) + "{" + value + "}}";
 }
 
-std::string every_copy(const shape& s, const std::string& value) {
-  return s.copies == 1 ? value : "{" + decimal(s.copies) + "{" + value + "}}";
+std::string next_hit(const shape& s) {
+  const fast::plan& p = s.p;
+  std::string value = p.levels.empty() ? std::string("(state == target)")
+                                       : "(&" + level_name(p.levels.size() - 1) + vector_range(p.levels.back()) + ")";
+  if (s.span > 0) value += " | near[1]";
+  return every_copy(s.hits, value);
+}
+
+std::string period_sel_register(const shape& s) {
+  const std::string load = "{" + decimal(s.w) + "{rst | (ce & hit[0])}}";
+  std::string out = "  // Loaded with chosen by rst and by the edge that takes a tick. Written as\n";
+  out += "  // an and-or rather than an if, so that synthesis keeps the load off the\n";
+  out += "  // flip flops' clock-enable pins, whose routing is slow.\n";
+  out += "  always @(posedge clk)\n";
+  out += "    period_sel <= (chosen & " + load + ") | (period_sel & ~" + load + ");\n\n";
+  return out;
 }
 
 std::string registers(const shape& s) {
   const fast::plan& p = s.p;
   std::string out;
-  if (s.period_sel) {
-    const std::string load = "{" + decimal(s.w) + "{rst | (ce & hit[0])}}";
-    out += "  // Loaded with chosen by rst and by the edge that takes a tick. Written as\n";
-    out += "  // an and-or rather than an if, so that synthesis keeps the load off the\n";
-    out += "  // flip flops' clock-enable pins, whose routing is slow.\n";
-    out += "  always @(posedge clk)\n";
-    out += "    period_sel <= (chosen & " + load + ") | (period_sel & ~" + load + ");\n\n";
-  }
+  if (s.w > 0) out += period_sel_register(s);
   out += "  always @(posedge clk) begin\n";
   out += "    if (rst) begin\n";
   out += "      state <= start;\n";
   for (std::size_t level = 0; level < p.levels.size(); ++level)
-    out += "      " + (level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level))) + " <= " +
-           literal(0, p.levels[level]) + ";\n";
-  if (p.depth > 1) out += "      near <= near_start;\n";
-  out += "      hit <= " + every_copy(s, "start_hit") + ";\n";
+    out += "      " + level_name(level) + " <= " + literal(0, p.levels[level]) + ";\n";
+  if (s.span > 0) out += "      near <= near_start;\n";
+  out += "      hit <= " + every_copy(s.hits, "start_hit") + ";\n";
+  if (!s.up) {
+    out += "      loaded <= " + every_copy(s.copies, "~START_OVERRIDE") + ";\n";
+    if (p.bit_zero_fix) out += "      flip0 <= ~START_OVERRIDE & BIT0_FLIPS[chosen];\n";
+  }
   out += "    end else if (ce) begin\n";
   out += "      state <= reloaded;\n";
   out += tree_assignments(s, "      ");
-  if (p.depth == 1) {
-    out += "      hit <= " + every_copy(s, "state == target") + ";\n";
-  } else {
-    out += "      hit <= " + every_copy(s, "(&" + last_level(p) + ") | near[1]") + ";\n";
+  out += "      hit <= " + next_hit(s) + ";\n";
+  if (s.span > 0)
     out += "      near <= hit[0] ? near_next : " +
-           (p.depth > 2 ? "{1'b0, near" + range(p.depth - 1, 2) + "}" : std::string("1'b0")) + ";\n";
+           (s.span > 1 ? "{1'b0, near" + range(s.span, 2) + "}" : std::string("1'b0")) + ";\n";
+  if (!s.up) {
+    out += "      loaded <= " + every_copy(s.copies, "hit[0]") + ";\n";
+    if (p.bit_zero_fix) out += "      flip0 <= hit[0] & BIT0_FLIPS[chosen];\n";
   }
   out += "    end\n";
   out += "  end\n\n";
@@ -249,13 +285,13 @@ std::string registers(const shape& s) {
 std::string probe_assignments(const shape& s) {
   const fast::plan& p = s.p;
   std::string out = "  assign probe_state = state;\n";
-  if (s.period_sel) out += "  assign probe_period_sel = period_sel;\n";
-  out += "  assign probe_hit = hit;\n";
+  if (s.w > 0) out += "  assign probe_period_sel = period_sel;\n";
+  out += "  assign probe_reload = " + s.reload_flop + ";\n";
   out += "  assign probe_due[0] = hit[0];\n";
-  for (unsigned m = 1; m < p.depth; ++m) {
-    const unsigned level = p.depth - 1 - m;
-    const std::string reg = level == 0 ? std::string("part") : "join" + decimal(level);
-    out += "  assign probe_due[" + decimal(m) + "] = (&" + reg + ") | near[" + decimal(m) + "];\n";
+  for (unsigned m = 1; m <= s.span; ++m) {
+    std::string tree;
+    if (m < p.depth) tree = "(&" + level_name(p.depth - 1 - m) + ") | ";
+    out += "  assign probe_due[" + decimal(m) + "] = " + tree + "near[" + decimal(m) + "];\n";
   }
   return out + "\n";
 }

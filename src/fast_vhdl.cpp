@@ -25,8 +25,10 @@ struct shape {
   std::size_t k = d.design.ratios.size();
   unsigned w = select_width(k);
   bool up = d.design.mode == counting_mode::up;
-  unsigned copies = static_cast<unsigned>(p.hit_copy_bits.size());
-  bool period_sel = up && w > 0;
+  unsigned copies = static_cast<unsigned>(p.reload_copy_bits.size());
+  unsigned span = static_cast<unsigned>(p.near_ends.size());  // near(span downto 1)
+  std::string reload_flop = up ? "hit" : "loaded";
+  unsigned hits = up ? copies : 1;
 };
 
 std::string entity(const shape& s) {
@@ -63,9 +65,9 @@ std::vector<std::string> near_words(const shape& s) {
   std::vector<std::string> out;
   for (std::size_t r = 0; r < s.k; ++r) {
     std::uint64_t v = 0;
-    for (unsigned m = 1; m < s.p.depth; ++m)
+    for (unsigned m = 1; m <= s.span; ++m)
       if (s.p.near_ends[m - 1][r]) v |= std::uint64_t{1} << (m - 1);
-    out.push_back(bits(v, s.p.depth - 1));
+    out.push_back(bits(v, s.span));
   }
   return out;
 }
@@ -141,16 +143,23 @@ std::string declarations(const shape& s) {
   out += table("targets", "word_table", words(p.targets, n));
   const std::vector<std::uint64_t> ends = s.up ? s.d.design.patterns : std::vector<std::uint64_t>{0};
   out += table("ends", "word_table", words(ends, n));
-  if (!s.up) out += table("patterns", "word_table", words(s.d.design.patterns, n));
-  out += table("reload_masks", "word_table", words(p.reload_masks, n));
-  if (p.depth > 1) {
-    out += "  subtype near_bits is std_logic_vector" + downto(p.depth - 1, 1) + ";\n";
+  std::vector<std::uint64_t> masks = p.reload_masks;
+  if (p.bit_zero_fix)
+    for (std::uint64_t& mask : masks) mask &= ~std::uint64_t{1};
+  out += table("reload_masks", "word_table", words(masks, n));
+  if (p.bit_zero_fix) {
+    std::vector<std::string> flips;
+    for (const std::uint64_t mask : p.reload_masks) flips.push_back((mask & 1u) ? "'1'" : "'0'");
+    out += table("bit0_flips", "std_logic_vector", flips);
+  }
+  if (s.span > 0) {
+    out += "  subtype near_bits is std_logic_vector" + downto(s.span, 1) + ";\n";
     out += "  type near_table is array (natural range <>) of near_bits;\n";
     out += "  -- Bit m: the period of that ratio ends m enabled clocks after its start.\n";
     out += table("near_ends", "near_table", near_words(s));
   }
   out += functions;
-  if (p.depth > 1) {
+  if (s.span > 0) {
     out += "\n  -- Bit m: from s, the end e comes m enabled clocks later.\n";
     out += "  function near_of(s : word; e : word) return near_bits is\n";
     out += "    variable v : near_bits;\n";
@@ -162,62 +171,70 @@ std::string declarations(const shape& s) {
     out += "  end function near_of;\n";
   }
   out += "\n  signal state      : word;\n";
-  if (s.period_sel)
+  if (s.w > 0)
     out += "  signal period_sel : natural range 0 to " + decimal(s.k - 1) + ";  -- the ratio of the period under way\n";
   for (std::size_t level = 0; level < p.levels.size(); ++level) {
     const std::string name = level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
     out += "  signal " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + ": std_logic_vector" +
            downto(p.levels[level] - 1, 0) + ";\n";
   }
-  if (p.depth > 1) out += "  signal near       : near_bits;\n";
-  out += "  signal hit        : std_logic_vector" + downto(s.copies - 1, 0) + ";\n";
+  if (s.span > 0) out += "  signal near       : near_bits;  -- bit m: the period ends m enabled clocks from now\n";
+  out += "  signal hit        : std_logic_vector" + downto(s.hits - 1, 0) + ";  -- the state is the end of the period\n";
+  if (!s.up) {
+    out += "  signal loaded     : std_logic_vector" + downto(s.copies - 1, 0) +
+           ";  -- the state is the stepped zero that starts a period\n";
+    if (p.bit_zero_fix) out += "  signal flip0      : std_logic;  -- bit 0 of the period's first flip\n";
+  }
   if (s.w > 0) out += "  signal chosen     : natural range 0 to " + decimal(s.k - 1) + ";\n";
   out += "  signal target     : word;\n";
-  if (p.depth > 1) out += "  signal near_start : near_bits;\n";
+  if (s.span > 0) out += "  signal near_start : near_bits;\n";
   out += "  signal start_hit  : std_logic;\n";
   out += "  signal start      : word;\n";
-  out += "  signal hit_spread : word;\n";
+  out += "  signal spread     : word;\n";
   out += "  signal reloaded   : word;\n";
   return out;
 }
 
-std::string hit_spread(const shape& s) {
-  std::string out = "  hit_spread <= (";
+// Each state bit's copy of the reload flop: copy c covers a run of the register.
+std::string reload_spread(const shape& s) {
+  std::string out = "  spread <= (";
   unsigned high = s.n;
   for (unsigned c = s.copies; c-- > 0;) {
-    const auto run = static_cast<unsigned>(std::popcount(s.p.hit_copy_bits[c]));
-    out += decimal(high - 1) + " downto " + decimal(high - run) + " => hit(" + decimal(c) + ")" + (c > 0 ? ", " : ");\n");
+    const auto run = static_cast<unsigned>(std::popcount(s.p.reload_copy_bits[c]));
+    out += decimal(high - 1) + " downto " + decimal(high - run) + " => " + s.reload_flop + "(" + decimal(c) + ")" +
+           (c > 0 ? ", " : ");\n");
     high -= run;
   }
   return out;
 }
 
 std::string concurrent(const shape& s) {
-  const fast::plan& p = s.p;
   const std::string chosen = s.w > 0 ? "chosen" : "0";
+  const std::string period = s.w > 0 ? "period_sel" : "0";
   const std::string end = s.up ? "ends(" + chosen + ")" : "zero";
   std::string out;
   if (s.w > 0)
     out += "  chosen <= index(sel) when index(sel) < " + decimal(s.k) +
            " else 0;  -- the ratio sel picks; spare values pick ratio 0\n";
-  out += "  target <= targets(" + std::string(s.period_sel ? "period_sel" : "0") + ");\n";
-  if (p.depth > 1)
+  out += "  target <= targets(" + std::string(s.up ? period : "0") + ");\n";
+  if (s.span > 0)
     out += "  near_start <= near_of(start_state, " + end + ") when start_override else near_ends(" + chosen + ");\n";
   out += "  start_hit <= flag(start_override and start_state = " + end + ");\n";
-  out += "  start <= start_state when start_override else " + (s.up ? std::string("zero") : "patterns(" + chosen + ")") +
-         ";\n";
-  out += hit_spread(s);
-  if (s.up)
-    out += "  reloaded <= step(state) and not (hit_spread and reload_masks(0));\n\n";
-  else
-    out += "  reloaded <= step(state) xor (hit_spread and reload_masks(" + chosen + "));\n\n";
+  out += "  start <= start_state when start_override else " + (s.up ? std::string("zero") : "step(zero)") + ";\n";
+  out += reload_spread(s);
+  if (s.up) {
+    out += "  reloaded <= step(state) and not (spread and reload_masks(0));\n\n";
+  } else {
+    out += "  reloaded <= step(state) xor (spread and reload_masks(" + period + "))";
+    out += s.p.bit_zero_fix ? " xor (zero(" + decimal(s.n - 1) + " downto 1) & flip0);\n\n" : ";\n\n";
+  }
   return out;
 }
 
 std::string tree(const shape& s) {
   const fast::plan& p = s.p;
   std::string out;
-  for (std::size_t j = 0; j < p.groups.size() && p.depth > 1; ++j) {
+  for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
     const fast::bit_group& g = p.groups[j];
     const std::string r = downto(g.low + g.bits - 1, g.low);
     out += "        part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(state" + r + " = target" + r + ");\n";
@@ -235,37 +252,46 @@ std::string tree(const shape& s) {
 
 std::string registers(const shape& s) {
   const fast::plan& p = s.p;
-  const std::string last = p.levels.empty() ? std::string()
-                           : (p.levels.size() == 1 ? std::string("part") : "join" + decimal(static_cast<unsigned>(p.levels.size() - 1)));
+  const std::string chosen = s.w > 0 ? "chosen" : "0";
+  std::string last = p.levels.empty() ? std::string("flag(state = target)")
+                                      : "all_ones(" + (p.levels.size() == 1 ? std::string("part")
+                                                       : "join" + decimal(static_cast<unsigned>(p.levels.size() - 1))) + ")";
+  if (s.span > 0) last += " or near(1)";
   std::string out = "  process (clk)\n";
   out += "  begin\n";
   out += "    if rising_edge(clk) then\n";
   out += "      if rst = '1' then\n";
   out += "        state <= start;\n";
-  if (s.period_sel) out += "        period_sel <= chosen;\n";
+  if (s.w > 0) out += "        period_sel <= chosen;\n";
   for (std::size_t level = 0; level < p.levels.size(); ++level)
     out += "        " + (level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level))) +
            " <= (others => '0');\n";
-  if (p.depth > 1) out += "        near <= near_start;\n";
+  if (s.span > 0) out += "        near <= near_start;\n";
   out += "        hit <= (others => start_hit);\n";
+  if (!s.up) {
+    out += "        loaded <= (others => flag(not start_override));\n";
+    if (p.bit_zero_fix) out += "        flip0 <= flag(not start_override) and bit0_flips(chosen);\n";
+  }
   out += "      elsif ce = '1' then\n";
   out += "        state <= reloaded;\n";
-  if (s.period_sel) {
+  if (s.w > 0) {
     out += "        if hit(0) = '1' then\n";
     out += "          period_sel <= chosen;\n";
     out += "        end if;\n";
   }
   out += tree(s);
-  if (p.depth == 1) {
-    out += "        hit <= (others => flag(state = target));\n";
-  } else {
-    out += "        hit <= (others => all_ones(" + last + ") or near(1));\n";
+  out += "        hit <= (others => " + last + ");\n";
+  if (s.span > 0) {
     out += "        if hit(0) = '1' then\n";
-    out += "          near <= near_ends(" + std::string(s.w > 0 ? "chosen" : "0") + ");\n";
+    out += "          near <= near_ends(" + chosen + ");\n";
     out += "        else\n";
     out += std::string("          near <= ") +
-           (p.depth > 2 ? "'0' & near" + downto(p.depth - 1, 2) : std::string("(others => '0')")) + ";\n";
+           (s.span > 1 ? "'0' & near" + downto(s.span, 2) : std::string("(others => '0')")) + ";\n";
     out += "        end if;\n";
+  }
+  if (!s.up) {
+    out += "        loaded <= (others => hit(0));\n";
+    if (p.bit_zero_fix) out += "        flip0 <= hit(0) and bit0_flips(chosen);\n";
   }
   out += "      end if;\n";
   out += "    end if;\n";

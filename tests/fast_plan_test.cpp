@@ -55,10 +55,13 @@ struct fast_model {
   std::size_t period_sel = 0;
   std::vector<std::vector<bool>> levels;
   std::vector<bool> near;  // near[m - 1]: the end is m enabled clocks away
-  std::vector<bool> hit;
+  bool hit = false;
+  std::vector<bool> reload;  // copies of hit (up) or loaded (down)
+  bool loaded = false;
+  bool bit_zero_flip = false;
 
   fast_model(const wide::design& design, const plan& pl)
-      : d(design), p(pl), near(pl.depth - 1), hit(pl.hit_copy_bits.size()) {
+      : d(design), p(pl), near(pl.near_ends.size()), reload(pl.reload_copy_bits.size()) {
     for (const unsigned size : p.levels) levels.emplace_back(size);
   }
 
@@ -67,29 +70,41 @@ struct fast_model {
     const std::uint64_t mask = ((std::uint64_t{1} << g.bits) - 1) << g.low;
     return (state & mask) == (target() & mask);
   }
-  bool tick(bool ce, bool rst) const { return ce && !rst && hit[0]; }
+  bool tick(bool ce, bool rst) const { return ce && !rst && hit; }
 
-  void load_near(std::size_t chosen) {
-    for (unsigned m = 1; m < p.depth; ++m) near[m - 1] = p.near_ends[m - 1][chosen];
+  // A load of the ratio chosen, by rst or by the edge that takes a tick.
+  void start_period(std::size_t chosen) {
+    period_sel = chosen;
+    for (std::size_t m = 0; m < near.size(); ++m) near[m] = p.near_ends[m][chosen];
+    loaded = !up(d);
+    bit_zero_flip = p.bit_zero_fix && (p.reload_masks[chosen] & 1u);
+  }
+
+  std::uint64_t reloaded() const {
+    std::uint64_t next = step(d, state);
+    for (std::size_t c = 0; c < reload.size(); ++c) {
+      if (!reload[c]) continue;
+      if (up(d)) next &= ~(p.reload_masks[0] & p.reload_copy_bits[c]);
+      else next ^= p.reload_masks[period_sel] & p.reload_copy_bits[c] & (p.bit_zero_fix ? ~std::uint64_t{1} : ~std::uint64_t{0});
+    }
+    return bit_zero_flip ? next ^ 1u : next;
   }
 
   void clock(bool ce, bool rst, std::size_t sel) {
     const std::size_t chosen = clamped(d, sel);
     if (rst) {
-      state = up(d) ? 0 : d.patterns[chosen];
-      period_sel = chosen;
+      state = up(d) ? 0 : step(d, 0);
       for (auto& level : levels) std::fill(level.begin(), level.end(), false);
-      load_near(chosen);
-      std::fill(hit.begin(), hit.end(), false);
+      start_period(chosen);
+      hit = false;
+      std::fill(reload.begin(), reload.end(), loaded);
       return;
     }
     if (!ce) return;
-    bool next_hit = false;
-    if (p.depth == 1) {
-      next_hit = group_matches(p.groups[0]);
-    } else {
-      next_hit = std::all_of(levels.back().begin(), levels.back().end(), [](bool b) { return b; }) || near[0];
-    }
+    const bool near_end = !near.empty() && near[0];
+    bool next_hit = near_end;
+    if (levels.empty()) next_hit = next_hit || group_matches(p.groups[0]);
+    else next_hit = next_hit || std::all_of(levels.back().begin(), levels.back().end(), [](bool b) { return b; });
     for (std::size_t level = levels.size(); level-- > 1;) {
       for (unsigned j = 0; j < levels[level].size(); ++j) {
         const fan_in in = and_inputs(p, static_cast<unsigned>(level), j);
@@ -98,21 +113,21 @@ struct fast_model {
       }
     }
     for (std::size_t j = 0; !levels.empty() && j < p.groups.size(); ++j) levels[0][j] = group_matches(p.groups[j]);
-    std::uint64_t next = step(d, state);
-    for (std::size_t c = 0; c < hit.size(); ++c) {
-      if (!hit[c]) continue;
-      if (up(d)) next &= ~(p.reload_masks[0] & p.hit_copy_bits[c]);
-      else next ^= p.reload_masks[chosen] & p.hit_copy_bits[c];
-    }
-    if (hit[0]) {
-      period_sel = chosen;
-      load_near(chosen);
+    state = reloaded();
+    if (hit) {
+      start_period(chosen);
     } else {
-      for (unsigned m = 1; m < p.depth; ++m) near[m - 1] = m + 1 < p.depth && near[m];
+      for (std::size_t m = 0; m < near.size(); ++m) near[m] = m + 1 < near.size() && near[m + 1];
+      loaded = false;
+      bit_zero_flip = false;
     }
-    state = next;
-    std::fill(hit.begin(), hit.end(), next_hit);
+    hit = next_hit;
+    std::fill(reload.begin(), reload.end(), up(d) ? hit : loaded);
   }
+
+  // The register as the compact divider holds it: counting down, the first
+  // state of a period is still the stepped zero here until it steps on.
+  std::uint64_t compact_state(std::uint64_t compact) const { return loaded ? step(d, 0) : compact; }
 };
 
 struct lock_step_case {
@@ -146,12 +161,13 @@ TEST_P(LockStepTest, TicksAsTheCompactDividerEveryClock) {
     const bool ce = ce_high(random), rst = reset(random);
     if (new_sel(random)) sel = any_sel(random);
     ASSERT_EQ(fast.tick(ce, rst), compact.tick(ce, rst)) << "clock " << clock;
-    ASSERT_EQ(fast.hit[0], compact.at_end()) << "clock " << clock;
+    ASSERT_EQ(fast.hit, compact.at_end()) << "clock " << clock;
     ticks += compact.tick(ce, rst) ? 1 : 0;
     compact.clock(ce, rst, sel);
     fast.clock(ce, rst, sel);
-    ASSERT_EQ(fast.state, compact.state) << "clock " << clock;
-    ASSERT_EQ(fast.period_sel, compact.period_sel) << "clock " << clock;
+    ASSERT_EQ(fast.state, fast.compact_state(compact.state)) << "clock " << clock;
+    if (fast.loaded) ASSERT_EQ(compact.state, d.patterns[fast.period_sel]) << "clock " << clock;
+    if (up(d)) ASSERT_EQ(fast.period_sel, compact.period_sel) << "clock " << clock;
   }
   EXPECT_GT(ticks, 100u) << "too few periods ended to compare the styles";
 }
@@ -192,15 +208,15 @@ TEST(PlanTest, EveryRegisterFitsOneLutWithUpToFourRatios) {
         EXPECT_LE(hit_inputs, lut_inputs) << n;
         std::uint64_t reloaded = 0, driven = 0;
         for (const std::uint64_t mask : p.reload_masks) reloaded |= mask;
-        for (const std::uint64_t bits : p.hit_copy_bits) {
+        for (const std::uint64_t bits : p.reload_copy_bits) {
           EXPECT_EQ(driven & bits, 0u) << "two copies of hit drive one bit";
           driven |= bits;
           EXPECT_EQ(std::popcount(bits), std::countr_zero(bits) == 64 ? 0 : 64 - std::countl_zero(bits) - std::countr_zero(bits))
               << "a copy drives a run of the register";
-          EXPECT_TRUE(std::popcount(bits & reloaded) <= 8 || p.hit_copy_bits.size() == 4) << n;
+          EXPECT_TRUE(std::popcount(bits & reloaded) <= 8 || p.reload_copy_bits.size() == 4) << n;
         }
         EXPECT_EQ(driven, d->config.mask) << n;
-        EXPECT_LE(p.hit_copy_bits.size(), 4u);
+        EXPECT_LE(p.reload_copy_bits.size(), 4u);
       }
     }
   }
@@ -217,10 +233,11 @@ TEST(PlanTest, ShortPeriodsAmongWideOnesGetNearEndsAndASpareInput) {
   const plan p = plan_for(designed(counting_mode::down, {0xfffffffffffffffe, 2, 3}));
   EXPECT_TRUE(p.has_near_ends);
   EXPECT_EQ(p.levels, (std::vector<unsigned>{16, 4, 1}));
-  ASSERT_EQ(p.near_ends.size(), 3u);
+  ASSERT_EQ(p.near_ends.size(), 4u) << "counting down, near reaches depth clocks";
   EXPECT_EQ(p.near_ends[0], (std::vector<bool>{false, true, false}));
   EXPECT_EQ(p.near_ends[1], (std::vector<bool>{false, false, true}));
   EXPECT_EQ(p.near_ends[2], (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(p.near_ends[3], (std::vector<bool>{false, false, false}));
 }
 
 TEST(PlanTest, TargetsAreTheStatesDepthClocksBeforeTheEnd) {
@@ -252,7 +269,7 @@ TEST(PlanTest, ReloadMasksTakeTheEndToTheStart) {
   const wide::design down_design = designed(counting_mode::down, {1000, 999, 3});
   const plan down_plan = plan_for(down_design);
   for (std::size_t r = 0; r < down_design.patterns.size(); ++r)
-    EXPECT_EQ(step(down_design, 0) ^ down_plan.reload_masks[r], down_design.patterns[r]);
+    EXPECT_EQ(step(down_design, step(down_design, 0)) ^ down_plan.reload_masks[r], step(down_design, down_design.patterns[r]));
 }
 
 }  // namespace
