@@ -61,6 +61,7 @@ std::string ports(const shape& s, bool probes) {
     if (s.w > 0) out += "  output wire " + vector_range(s.w) + " probe_period_sel,\n";
     out += "  output wire " + vector_range(s.copies) + " probe_reload,\n";
     out += "  output wire " + vector_range(s.span + 1) + " probe_due,\n";
+    if (s.p.bit_zero_fix) out += "  output wire probe_flip0,\n";
   }
   out += "  output wire tick\n";
   out += ");\n";
@@ -288,6 +289,7 @@ std::string probe_assignments(const shape& s) {
   if (s.w > 0) out += "  assign probe_period_sel = period_sel;\n";
   out += "  assign probe_reload = " + s.reload_flop + ";\n";
   out += "  assign probe_due[0] = hit[0];\n";
+  if (p.bit_zero_fix) out += "  assign probe_flip0 = flip0;\n";
   for (unsigned m = 1; m <= s.span; ++m) {
     std::string tree;
     if (m < p.depth) tree = "(&" + level_name(p.depth - 1 - m) + ") | ";
