@@ -76,9 +76,9 @@ unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
 }
 
 std::vector<std::string> fast_module_header(const hdl_design& d, const fast::plan& p) {
-  std::vector<std::string> lines = module_header(d);
-  add_structure(d, p, lines);
-  return lines;
+  std::vector<std::string> structure;
+  add_structure(d, p, structure);
+  return module_header(d, structure);
 }
 
 }  // namespace tapdiv::hdl

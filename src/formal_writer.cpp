@@ -149,7 +149,21 @@ std::string assertions(const shape& s) {
   return out;
 }
 
+// The design under another name, for the proof file.
+hdl_design renamed(const hdl_design& d, std::string_view suffix) {
+  hdl_design copy = d;
+  copy.name += suffix;
+  return copy;
+}
+
 }  // namespace
+
+std::string verilog_formal(const hdl_design& d) {
+  std::string out = verilog_formal_top(d);
+  out += "\n" + verilog_module(renamed(d, "_compact"), true);
+  out += "\n" + verilog_fast_module(renamed(d, "_fast"), true);
+  return out;
+}
 
 std::string verilog_formal_top(const hdl_design& d) {
   const fast::plan p = fast::plan_for(d.design);

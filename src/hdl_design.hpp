@@ -51,8 +51,10 @@ std::string binary(std::uint64_t value, unsigned bits);
 std::uint64_t periods_to_check(std::uint64_t ratio);
 
 // The text of the header comment, without comment markers: version, command
-// line, configuration, ports, timing and the rules for changing sel.
-std::vector<std::string> module_header(const hdl_design& d);
+// line, configuration, ports, reset, cost, timing and the rules for changing
+// sel. A style other than the compact one gives its own lines on structure
+// and cost, which stand in place of the compact style's cost.
+std::vector<std::string> module_header(const hdl_design& d, const std::vector<std::string>& style = {});
 std::vector<std::string> testbench_header(const hdl_design& d, std::string_view vcd_how);
 
 // What the testbench expects after sel changes just after the rising edge

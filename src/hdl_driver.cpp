@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "driver.hpp"
+#include "fast_verilog.hpp"
+#include "fast_vhdl.hpp"
+#include "formal_writer.hpp"
 #include "hdl_design.hpp"
 #include "hdl_names.hpp"
 #include "report_lines.hpp"
@@ -33,6 +36,11 @@ constexpr std::string_view help_text =
     "  --testbench               write the self-checking testbench instead of the\n"
     "                            module\n"
     "  --name NAME               module or entity name (default lfsr_divider)\n"
+    "  --style compact|fast      compact (default): the register compared whole\n"
+    "                            with the pattern; fast: the same behaviour, clock\n"
+    "                            for clock, pipelined to at most two LUT levels\n"
+    "  --formal                  write, in Verilog, the proof that both styles\n"
+    "                            agree (module NAME_formal, for Yosys and Z3)\n"
     "  -h, --help                show this text\n"
     "  -V, --version             show the version\n"
     "  --                        end of the options: what follows is the\n"
@@ -42,10 +50,13 @@ constexpr std::string_view help_text =
     "64 stages, 5 output could not be written.\n";
 
 enum class language { verilog, vhdl, text };
+enum class style { compact, fast };
 
 struct options {
   language lang = language::verilog;
+  style hardware_style = style::compact;
   bool testbench = false;
+  bool formal = false;
   std::string name{default_name};
   std::vector<std::string_view> positional;
 };
@@ -116,6 +127,14 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
       return outcome{status_ok, std::string(program) + " " + TAPDIV_VERSION + "\n"};
     } else if (arg == "--testbench") {
       opts.testbench = true;
+    } else if (arg == "--formal") {
+      opts.formal = true;
+    } else if (takes_value(arg, "--style")) {
+      const auto value = option_value(arg, "--style", args, at);
+      if (!value) return failure(status_usage, "option '--style' needs a value: compact or fast");
+      if (*value != "compact" && *value != "fast")
+        return failure(status_usage, "bad style " + shown(*value) + " for --style: use compact or fast");
+      opts.hardware_style = *value == "fast" ? style::fast : style::compact;
     } else if (takes_value(arg, "--lang")) {
       const auto value = option_value(arg, "--lang", args, at);
       if (!value) return failure(status_usage, "option '--lang' needs a value: verilog, vhdl or text");
@@ -134,6 +153,8 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
   }
   if (opts.testbench && opts.lang == language::text)
     return failure(status_usage, "option '--testbench' needs --lang verilog or vhdl");
+  if (opts.formal && (opts.testbench || opts.lang != language::verilog))
+    return failure(status_usage, "option '--formal' writes Verilog only, and no testbench");
   return std::nullopt;
 }
 
@@ -168,7 +189,9 @@ std::size_t largest_at(const std::vector<std::uint64_t>& ratios) {
 std::string command_line(const options& opts) {
   std::string line(program);
   if (opts.lang == language::vhdl) line += " --lang vhdl";
+  if (opts.hardware_style == style::fast) line += " --style fast";
   if (opts.testbench) line += " --testbench";
+  if (opts.formal) line += " --formal";
   if (opts.name != default_name) line += " --name " + opts.name;
   for (const std::string_view arg : opts.positional) line.append(" ").append(arg);
   return line;
@@ -176,8 +199,11 @@ std::string command_line(const options& opts) {
 
 std::string hardware(const options& opts, const wide::design& design) {
   const hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION};
-  if (opts.lang == language::verilog) return opts.testbench ? verilog_testbench(d) : verilog_module(d);
-  return opts.testbench ? vhdl_testbench(d) : vhdl_module(d);
+  if (opts.formal) return verilog_formal(d);
+  if (opts.testbench) return opts.lang == language::verilog ? verilog_testbench(d) : vhdl_testbench(d);
+  if (opts.hardware_style == style::fast)
+    return opts.lang == language::verilog ? verilog_fast_module(d) : vhdl_fast_module(d);
+  return opts.lang == language::verilog ? verilog_module(d) : vhdl_module(d);
 }
 
 outcome run(std::span<const char* const> args) {
