@@ -1,6 +1,8 @@
 // Header text of the pipelined divider: the structure drawn from its plan.
 #include "fast_header.hpp"
 
+#include <algorithm>
+
 namespace tapdiv::hdl {
 namespace {
 
@@ -68,10 +70,19 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
 }  // namespace
 
 unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
-  unsigned count = d.design.config.flip_flops + static_cast<unsigned>(p.reload_copy_bits.size());
-  if (d.design.mode == counting_mode::up) count += select_width(d.design.ratios.size());
+  const bool up = d.design.mode == counting_mode::up;
+  const auto copies = static_cast<unsigned>(p.reload_copy_bits.size());
+  unsigned count = d.design.config.flip_flops + select_width(d.design.ratios.size());
   for (const unsigned size : p.levels) count += size;
-  if (p.has_near_ends) count += p.depth - 1;
+  // near bits above the farthest near end only ever hold 0, and go
+  for (unsigned m = static_cast<unsigned>(p.near_ends.size()); m >= 1; --m) {
+    const std::vector<bool>& ends = p.near_ends[m - 1];
+    if (std::find(ends.begin(), ends.end(), true) == ends.end()) continue;
+    count += m;
+    break;
+  }
+  count += up ? copies : 1 + copies;  // hit, and counting down loaded
+  if (p.bit_zero_fix) ++count;
   return count;
 }
 

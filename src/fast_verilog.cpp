@@ -169,6 +169,8 @@ std::string declarations(const shape& s) {
   return out + "\n";
 }
 
+std::string next_hit(const shape& s);
+
 std::string selections(const shape& s) {
   const fast::plan& p = s.p;
   const unsigned n = s.n;
@@ -195,6 +197,7 @@ std::string selections(const shape& s) {
   const std::string start = s.up ? literal(0, n) : literal(fast::state_ahead(config, 0, 1), n);
   out += "  wire " + vector_range(n) + " start = START_OVERRIDE ? START_STATE : " + start + ";\n";
   out += "  wire " + vector_range(n) + " stepped = step(state);\n";
+  out += "  wire hit_next = " + next_hit(s) + ";\n";
   out += "  wire " + vector_range(n) + " reload_spread = " + reload_spread(s) + ";\n";
   if (s.up) {
     out += "  wire " + vector_range(n) + " reloaded = stepped & ~(reload_spread & " + literal(p.reload_masks[0], n) +
@@ -227,16 +230,26 @@ std::string tree_assignments(const shape& s, const std::string& indent) {
   return out;
 }
 
-std::string every_copy(unsigned copies, const std::string& value) {
-  return copies == 1 ? value : "{" + decimal(copies) + "{" + value + "}}";
-}
-
 std::string next_hit(const shape& s) {
   const fast::plan& p = s.p;
   std::string value = p.levels.empty() ? std::string("(state == target)")
                                        : "(&" + level_name(p.levels.size() - 1) + vector_range(p.levels.back()) + ")";
   if (s.span > 0) value += " | near[1]";
-  return every_copy(s.hits, value);
+  return value;
+}
+
+// Each copy in a block of its own marked keep: synthesis would otherwise
+// merge flip flops with the same input back into one.
+std::string kept_copies(const shape& s) {
+  const std::string name = s.reload_flop;
+  const std::string start = s.up ? "start_hit" : "~START_OVERRIDE";
+  const std::string next = s.up ? "hit_next" : "hit[0]";
+  std::string out = "  // Copies of " + name + ", one block each, kept apart by the keep attribute so\n";
+  out += "  // that synthesis does not merge them back into one flip flop.\n";
+  for (unsigned c = 0; c < s.copies; ++c)
+    out += "  (* keep *) always @(posedge clk) if (rst) " + name + "[" + decimal(c) + "] <= " + start + "; else if (ce) " +
+           name + "[" + decimal(c) + "] <= " + next + ";\n";
+  return out + "\n";
 }
 
 std::string period_sel_register(const shape& s) {
@@ -259,24 +272,25 @@ std::string registers(const shape& s) {
   for (std::size_t level = 0; level < p.levels.size(); ++level)
     out += "      " + level_name(level) + " <= " + literal(0, p.levels[level]) + ";\n";
   if (s.span > 0) out += "      near <= near_start;\n";
-  out += "      hit <= " + every_copy(s.hits, "start_hit") + ";\n";
+  if (s.hits == 1) out += "      hit <= start_hit;\n";
+  if (!s.up && s.copies == 1) out += "      loaded <= ~START_OVERRIDE;\n";
   if (!s.up) {
-    out += "      loaded <= " + every_copy(s.copies, "~START_OVERRIDE") + ";\n";
     if (p.bit_zero_fix) out += "      flip0 <= ~START_OVERRIDE & BIT0_FLIPS[chosen];\n";
   }
   out += "    end else if (ce) begin\n";
   out += "      state <= reloaded;\n";
   out += tree_assignments(s, "      ");
-  out += "      hit <= " + next_hit(s) + ";\n";
+  if (s.hits == 1) out += "      hit <= hit_next;\n";
   if (s.span > 0)
     out += "      near <= hit[0] ? near_next : " +
            (s.span > 1 ? "{1'b0, near" + range(s.span, 2) + "}" : std::string("1'b0")) + ";\n";
   if (!s.up) {
-    out += "      loaded <= " + every_copy(s.copies, "hit[0]") + ";\n";
+    if (s.copies == 1) out += "      loaded <= hit[0];\n";
     if (p.bit_zero_fix) out += "      flip0 <= hit[0] & BIT0_FLIPS[chosen];\n";
   }
   out += "    end\n";
   out += "  end\n\n";
+  if (s.copies > 1) out += kept_copies(s);
   out += "  assign tick = ce & ~rst & hit[0];\n\n";
   return out;
 }
