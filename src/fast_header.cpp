@@ -1,4 +1,5 @@
-// Header text of the pipelined divider: the structure drawn from its plan.
+// Header text of the pipelined divider: its structure drawn from the plan,
+// and its cost.
 #include "fast_header.hpp"
 
 #include <algorithm>
@@ -10,69 +11,85 @@ std::string reg_range(const std::string& name, unsigned size) {
   return size == 1 ? name + "[0]" : name + "[" + decimal(size - 1) + ":0]";
 }
 
-std::string level_name(unsigned level) { return level == 0 ? std::string("part") : "join" + decimal(level); }
+std::string level_name(std::size_t level) {
+  return level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
+}
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+// One box per register stage, left to right from the state to hit:
+//   state --> part[15:0] --> join1[3:0] --> hit --> tick
+void add_drawing(const fast::plan& p, unsigned span, std::vector<std::string>& lines) {
+  std::vector<std::string> names{"state"};
+  std::vector<std::string> notes{""};
+  for (std::size_t level = 0; level < p.levels.size(); ++level) {
+    names.push_back(reg_range(level_name(level), p.levels[level]));
+    notes.push_back(level == 0 ? decimal(p.groups[0].bits) + "-bit compares" : "ANDs of 4");
+  }
+  names.push_back("hit");
+  notes.push_back(p.levels.empty() ? "the whole compare" : "AND of all");
+  std::string row = "  ", under = "  ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::size_t width = std::max(names[i].size(), notes[i].size());
+    row += padded(names[i], width) + (i + 1 < names.size() ? " --> " : " --> tick = ce & ~rst & hit");
+    under += padded(notes[i], width) + "     ";
+  }
+  lines.push_back(row);
+  while (!under.empty() && under.back() == ' ') under.pop_back();
+  lines.push_back(under);
+  if (span > 0) {
+    lines.push_back(std::string(row.find("hit") > 12 ? row.find("hit") - 12 : 2, ' ') + "near[1] --^ (OR)");
+  }
+}
 
 void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::string>& lines) {
-  const auto copies = static_cast<unsigned>(p.reload_copy_bits.size());
   const bool up = d.design.mode == counting_mode::up;
-  const std::string hit = reg_range("hit", copies);
-  lines.push_back("Style: fast. The register steps exactly as in the compact style, but its");
-  lines.push_back("end is predicted " + decimal(p.depth) + " enabled clock" + (p.depth == 1 ? "" : "s") +
-                  " ahead, so no path has more than one LUT");
-  lines.push_back("of logic for up to four ratios. Every register below changes only on");
-  lines.push_back("rising edges with ce or rst high:");
-  lines.push_back("");
-  if (p.depth == 1) {
-    lines.push_back("  state --> step, reload --> state");
-    lines.push_back("    |                ^ " + hit);
-    lines.push_back("    +--> (state == target) --> " + hit + " --> tick = ce & ~rst & hit[0]");
+  const bool several = d.design.ratios.size() > 1;
+  const auto span = static_cast<unsigned>(p.near_ends.size());
+  lines.push_back("Style: fast. The register steps exactly as in the compact style, but the end");
+  lines.push_back("of the period is predicted " + decimal(p.depth) + " enabled clock" + (p.depth == 1 ? "" : "s") +
+                  " ahead through registered stages, so that");
+  lines.push_back("with up to four ratios no path has more than two LUT4 levels (most have one).");
+  lines.push_back("Every register changes only on rising edges with ce or rst high:");
+  add_drawing(p, span, lines);
+  if (!p.levels.empty()) {
+    lines.push_back("  part[j]: state bits " + decimal(p.groups[0].bits) + "j and up against the same bits of target, the");
+    lines.push_back("    state " + decimal(p.depth) + " enabled clocks before the end" +
+                    (up && several ? " of period_sel's ratio." : "."));
   } else {
-    std::string row = "  state --+";
-    std::string names = "          v ";
-    std::string what = "           ";
-    for (unsigned level = 0; level < p.levels.size(); ++level) {
-      const std::string name = reg_range(level_name(level), p.levels[level]);
-      names += name + " --> ";
-      const std::string note = level == 0 ? "compares" : "ANDs of 4";
-      what += note + std::string(name.size() + 5 > note.size() ? name.size() + 5 - note.size() : 1, ' ');
-    }
-    names += hit + " --> tick";
-    what += "AND" + std::string(p.has_near_ends ? ", OR near[1]" : ", OR near[1]");
-    lines.push_back(row + std::string(names.size() > 12 ? names.size() - 12 - hit.size() - 9 : 1, '-') +
-                    "> step, reload --> state");
-    lines.push_back(std::string(names.size() - hit.size() - 9, ' ') + "^ " + hit);
-    lines.push_back(names);
-    lines.push_back(what);
-    lines.push_back("");
-    const fast::bit_group& g = p.groups[0];
-    lines.push_back("  part[j]: " + decimal(g.bits) + " state bits (bits " + decimal(g.bits) + "j up) against the same bits of target,");
-    lines.push_back(std::string("  the state ") + decimal(p.depth) + " enabled clocks before the end" +
-                    (up && d.design.ratios.size() > 1 ? " of period_sel's ratio." : "."));
-    lines.push_back("  near[" + decimal(p.depth - 1) + ":1]: shifts down one place each enabled clock; rst and each");
-    lines.push_back("  reload load the ends that come 1 to " + decimal(p.depth - 1) +
-                    " enabled clocks after the period starts,");
-    lines.push_back("  too soon for the tree to see." +
-                    std::string(p.has_near_ends ? "" : " No ratio here is that short: near stays 0."));
+    lines.push_back("  hit compares the state with target, the state one enabled clock before the end.");
   }
-  lines.push_back("  hit: high exactly when the state is the end of the period (" + decimal(copies) +
-                  (copies == 1 ? " flip flop" : " identical copies,"));
-  if (copies > 1) lines.push_back("  each driving the reload of a quarter of the bits or fewer).");
-  else lines.back() += ").";
-  lines.push_back(up ? "  reload: at the end, clears the bits that stepping the pattern would set."
-                     : "  reload: at zero, flips the bits by which the stepped zero differs from the");
-  if (!up) lines.push_back("  pattern sel picks.");
-  lines.push_back("  A value that reaches the tree from before a reload is always 0, so the");
-  lines.push_back("  tree has no reload logic; rst clears it.");
-  lines.push_back("Cost: " + decimal(fast_flip_flops(d, p)) + " flip flops (the compact style has " +
-                  decimal(d.design.config.flip_flops + (up ? select_width(d.design.ratios.size()) : 0u)) + ").");
+  lines.push_back("  hit: high exactly when the state is the end of the period (at_end).");
+  if (span > 0) {
+    lines.push_back("  near[" + decimal(span) + ":1]: shifts down one place each enabled clock; rst and each");
+    lines.push_back("    end load the ends that come 1 to " + decimal(span) + " enabled clocks after the period's");
+    lines.push_back("    start, too soon for the stages to see." +
+                    std::string(p.has_near_ends ? "" : " No ratio here is that short."));
+  }
+  if (up) {
+    lines.push_back("  reload: with hit, clears the bits that stepping the pattern would set.");
+  } else {
+    lines.push_back("  reload: none at the end, which steps on to the stepped zero (rst loads it");
+    lines.push_back("    too). In the next enabled clock loaded flips the bits by which its");
+    lines.push_back("    successor differs from the successor of the pattern" +
+                    std::string(several ? " of period_sel's ratio" : "") + ": only in that");
+    lines.push_back("    state does the register differ from the compact style's.");
+  }
+  lines.push_back("  A value that reaches the stages from before a period's start is always 0,");
+  lines.push_back("  so the stages need no reload logic; rst clears them.");
+  lines.push_back("Cost: at most " + decimal(fast_flip_flops(d, p)) + " flip flops (the compact style has " +
+                  decimal(d.design.config.flip_flops + (holds_period_sel(d.design) ? select_width(d.design.ratios.size()) : 0u)) +
+                  "), one LUT per");
+  lines.push_back("partial compare and per AND, the XOR of the tapped bits.");
 }
 
 }  // namespace
 
 unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
-  const bool up = d.design.mode == counting_mode::up;
-  const auto copies = static_cast<unsigned>(p.reload_copy_bits.size());
-  unsigned count = d.design.config.flip_flops + select_width(d.design.ratios.size());
+  unsigned count = d.design.config.flip_flops + select_width(d.design.ratios.size()) + 1;  // state, period_sel, hit
   for (const unsigned size : p.levels) count += size;
   // near bits above the farthest near end only ever hold 0, and go
   for (unsigned m = static_cast<unsigned>(p.near_ends.size()); m >= 1; --m) {
@@ -81,8 +98,7 @@ unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
     count += m;
     break;
   }
-  count += up ? copies : 1 + copies;  // hit, and counting down loaded
-  if (p.bit_zero_fix) ++count;
+  if (d.design.mode == counting_mode::down) count += 1 + (p.bit_zero_fix ? 1 : 0);  // loaded, flip0
   return count;
 }
 

@@ -10,10 +10,6 @@
 namespace tapdiv::fast {
 namespace {
 
-// Each copy of the reload flop drives at most this many state bits.
-constexpr unsigned reload_bits_per_copy = 8;
-constexpr unsigned most_copies = 4;
-
 feedback feedback_of(const wide::configuration& config) { return {config.flip_flops, config.xors, config.inverts}; }
 
 std::vector<bit_group> compare_groups(unsigned flip_flops, unsigned select_bits) {
@@ -63,23 +59,6 @@ bool bit_zero_varies(const std::vector<std::uint64_t>& masks) {
   return std::any_of(masks.begin(), masks.end(), [&masks](std::uint64_t m) { return (m ^ masks[0]) & 1u; });
 }
 
-// Contiguous runs of the register, one per copy of hit, each holding about
-// as many reloaded bits as the others and few enough for one net.
-std::vector<std::uint64_t> reload_copies(unsigned flip_flops, const std::vector<std::uint64_t>& masks) {
-  std::uint64_t loads = 0;
-  for (const std::uint64_t mask : masks) loads |= mask;
-  const auto count = static_cast<unsigned>(std::popcount(loads));
-  const unsigned copies = std::clamp((count + reload_bits_per_copy - 1) / reload_bits_per_copy, 1u,
-                                     most_copies);
-  std::vector<std::uint64_t> runs(copies, 0);
-  unsigned seen = 0;
-  for (unsigned bit = 0; bit < flip_flops; ++bit) {
-    runs[std::min(seen * copies / std::max(count, 1u), copies - 1)] |= std::uint64_t{1} << bit;
-    seen += static_cast<unsigned>((loads >> bit) & 1u);
-  }
-  return runs;
-}
-
 }  // namespace
 
 plan plan_for(const wide::design& design) {
@@ -105,7 +84,6 @@ plan plan_for(const wide::design& design) {
     p.near_ends.push_back(ends);
   }
   p.reload_masks = reload_masks(design);
-  p.reload_copy_bits = reload_copies(config.flip_flops, p.reload_masks);
   p.bit_zero_fix = design.mode == counting_mode::down && bit_zero_varies(p.reload_masks);
   return p;
 }

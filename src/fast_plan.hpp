@@ -11,7 +11,8 @@
 //     into the hit flop, which is high exactly when the register shows the
 //     end of the period (the compact style's at_end);
 //   - the reload changes only the bits that differ from the start, so no bit
-//     needs more than one LUT and a copy of one flip flop.
+//     needs more than one LUT; the flip flop that drives it feeds LUT inputs
+//     only, so the tools keep it off the global buffers.
 // A value that reaches the tree straddling a reload stands for a state of
 // the period before; such a value is always 0, so the tree needs no reload
 // logic. It misses only the ends that come too soon after the start of a
@@ -71,11 +72,6 @@ struct plan {
   // Counting down: reload_masks[r] is flipped with loaded when period_sel
   // holds r, taking the stepped zero's successor to ratio r's pattern's.
   std::vector<std::uint64_t> reload_masks;
-  // Copies of the flip flop that drives the reload (hit counting up, loaded
-  // counting down), so that no net drives every stage: copy c drives the
-  // state bits in reload_copy_bits[c], a run of the register (copy 0 the
-  // lowest); together they cover it.
-  std::vector<std::uint64_t> reload_copy_bits;
   // Counting down, when bit 0 of the masks differs between ratios: a flip
   // flop holds bit 0's flip, loaded with the period, so that bit 0 (which
   // also takes the feedback) still needs one LUT.

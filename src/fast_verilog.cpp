@@ -5,29 +5,16 @@
 #include <bit>
 
 #include "fast_header.hpp"
+#include "verilog_text.hpp"
 
 namespace tapdiv::hdl {
 namespace {
 
-std::string literal(std::uint64_t value, unsigned bits) { return decimal(bits) + "'h" + hex(value, (bits + 3) / 4); }
-
-std::string range(unsigned high, unsigned low) {
-  std::string out = "[";
-  out.append(decimal(high)).append(":").append(decimal(low)).append("]");
-  return out;
-}
-
-std::string vector_range(unsigned bits) { return range(bits - 1, 0); }
-
-// A continuous choice among values by index, ending with the first value
-// for every index past the last (so sel values past the ratios pick 0).
-std::string choice(const std::string& index, unsigned index_bits, const std::vector<std::string>& values) {
-  if (values.size() == 1) return values[0];
-  std::string out;
-  for (std::size_t i = 1; i < values.size(); ++i)
-    out += "(" + index + " == " + decimal(index_bits) + "'d" + decimal(i) + ") ? " + values[i] + " :\n      ";
-  return out + values[0];
-}
+using verilog_text::choice;
+using verilog_text::literal;
+using verilog_text::literals;
+using verilog_text::range;
+using verilog_text::vector_range;
 
 struct shape {
   const hdl_design& d;
@@ -36,10 +23,7 @@ struct shape {
   std::size_t k = d.design.ratios.size();
   unsigned w = select_width(k);
   bool up = d.design.mode == counting_mode::up;
-  unsigned copies = static_cast<unsigned>(p.reload_copy_bits.size());
   unsigned span = static_cast<unsigned>(p.near_ends.size());  // near[span:1]
-  std::string reload_flop = up ? "hit" : "loaded";
-  unsigned hits = up ? copies : 1;
 };
 
 std::string level_name(std::size_t level) {
@@ -59,18 +43,12 @@ std::string ports(const shape& s, bool probes) {
   if (probes) {
     out += "  output wire " + vector_range(n) + " probe_state,\n";
     if (s.w > 0) out += "  output wire " + vector_range(s.w) + " probe_period_sel,\n";
-    out += "  output wire " + vector_range(s.copies) + " probe_reload,\n";
+    if (!s.up) out += "  output wire probe_loaded,\n";
     out += "  output wire " + vector_range(s.span + 1) + " probe_due,\n";
     if (s.p.bit_zero_fix) out += "  output wire probe_flip0,\n";
   }
   out += "  output wire tick\n";
   out += ");\n";
-  return out;
-}
-
-std::vector<std::string> literals(const std::vector<std::uint64_t>& values, unsigned bits) {
-  std::vector<std::string> out;
-  for (const std::uint64_t v : values) out.push_back(literal(v, bits));
   return out;
 }
 
@@ -106,17 +84,6 @@ std::vector<std::string> start_near_expressions(const shape& s) {
 std::vector<std::string> start_hit_expressions(const shape& s) {
   std::vector<std::string> out;
   for (const std::uint64_t end : period_ends(s)) out.push_back("(START_STATE == " + literal(end, s.n) + ")");
-  return out;
-}
-
-// Each state bit's copy of the reload flop: copy c covers a run of the register.
-std::string reload_spread(const shape& s) {
-  if (s.copies == 1) return "{" + decimal(s.n) + "{" + s.reload_flop + "[0]}}";
-  std::string out = "{";
-  for (unsigned c = s.copies; c-- > 0;) {
-    const auto run = static_cast<unsigned>(std::popcount(s.p.reload_copy_bits[c]));
-    out += "{" + decimal(run) + "{" + s.reload_flop + "[" + decimal(c) + "]}}" + (c > 0 ? ", " : "}");
-  }
   return out;
 }
 
@@ -159,17 +126,13 @@ std::string declarations(const shape& s) {
                       : ";  // ANDs of four registers of the level before\n";
   }
   if (s.span > 0) out += "  reg  " + range(s.span, 1) + " near;  // bit m: the period ends m enabled clocks from now\n";
-  out += "  reg  " + vector_range(s.hits) + " hit;   // the state is the end of the period" +
-         (s.hits > 1 ? " (copies)" : "") + "\n";
+  out += "  reg  hit;     // the state is the end of the period\n";
   if (!s.up) {
-    out += "  reg  " + vector_range(s.copies) + " loaded;  // the state is the stepped zero that starts a period" +
-           (s.copies > 1 ? " (copies)" : "") + "\n";
+    out += "  reg  loaded;  // the state is the stepped zero that starts a period\n";
     if (p.bit_zero_fix) out += "  reg  flip0;  // bit 0 of the period's first flip\n";
   }
   return out + "\n";
 }
-
-std::string next_hit(const shape& s);
 
 std::string selections(const shape& s) {
   const fast::plan& p = s.p;
@@ -197,17 +160,16 @@ std::string selections(const shape& s) {
   const std::string start = s.up ? literal(0, n) : literal(fast::state_ahead(config, 0, 1), n);
   out += "  wire " + vector_range(n) + " start = START_OVERRIDE ? START_STATE : " + start + ";\n";
   out += "  wire " + vector_range(n) + " stepped = step(state);\n";
-  out += "  wire hit_next = " + next_hit(s) + ";\n";
-  out += "  wire " + vector_range(n) + " reload_spread = " + reload_spread(s) + ";\n";
   if (s.up) {
-    out += "  wire " + vector_range(n) + " reloaded = stepped & ~(reload_spread & " + literal(p.reload_masks[0], n) +
-           ");\n\n";
+    out += "  wire " + vector_range(n) + " reloaded = stepped & ~({" + decimal(n) + "{hit}} & " +
+           literal(p.reload_masks[0], n) + ");\n\n";
     return out;
   }
   std::vector<std::uint64_t> masks = p.reload_masks;
   if (p.bit_zero_fix)
     for (std::uint64_t& mask : masks) mask &= ~std::uint64_t{1};
-  out += "  wire " + vector_range(n) + " reloaded = stepped ^ (reload_spread & (" + choice(period, s.w, literals(masks, n)) +
+  out += "  wire " + vector_range(n) + " reloaded = stepped ^ ({" + decimal(n) + "{loaded}} & (" +
+         choice(period, s.w, literals(masks, n)) +
          "))" + (p.bit_zero_fix ? " ^ {" + literal(0, n - 1) + ", flip0}" : std::string()) + ";\n\n";
   return out;
 }
@@ -238,22 +200,8 @@ std::string next_hit(const shape& s) {
   return value;
 }
 
-// Each copy in a block of its own marked keep: synthesis would otherwise
-// merge flip flops with the same input back into one.
-std::string kept_copies(const shape& s) {
-  const std::string name = s.reload_flop;
-  const std::string start = s.up ? "start_hit" : "~START_OVERRIDE";
-  const std::string next = s.up ? "hit_next" : "hit[0]";
-  std::string out = "  // Copies of " + name + ", one block each, kept apart by the keep attribute so\n";
-  out += "  // that synthesis does not merge them back into one flip flop.\n";
-  for (unsigned c = 0; c < s.copies; ++c)
-    out += "  (* keep *) always @(posedge clk) if (rst) " + name + "[" + decimal(c) + "] <= " + start + "; else if (ce) " +
-           name + "[" + decimal(c) + "] <= " + next + ";\n";
-  return out + "\n";
-}
-
 std::string period_sel_register(const shape& s) {
-  const std::string load = "{" + decimal(s.w) + "{rst | (ce & hit[0])}}";
+  const std::string load = "{" + decimal(s.w) + "{rst | (ce & hit)}}";
   std::string out = "  // Loaded with chosen by rst and by the edge that takes a tick. Written as\n";
   out += "  // an and-or rather than an if, so that synthesis keeps the load off the\n";
   out += "  // flip flops' clock-enable pins, whose routing is slow.\n";
@@ -272,26 +220,25 @@ std::string registers(const shape& s) {
   for (std::size_t level = 0; level < p.levels.size(); ++level)
     out += "      " + level_name(level) + " <= " + literal(0, p.levels[level]) + ";\n";
   if (s.span > 0) out += "      near <= near_start;\n";
-  if (s.hits == 1) out += "      hit <= start_hit;\n";
-  if (!s.up && s.copies == 1) out += "      loaded <= ~START_OVERRIDE;\n";
+  out += "      hit <= start_hit;\n";
   if (!s.up) {
+    out += "      loaded <= ~START_OVERRIDE;\n";
     if (p.bit_zero_fix) out += "      flip0 <= ~START_OVERRIDE & BIT0_FLIPS[chosen];\n";
   }
   out += "    end else if (ce) begin\n";
   out += "      state <= reloaded;\n";
   out += tree_assignments(s, "      ");
-  if (s.hits == 1) out += "      hit <= hit_next;\n";
+  out += "      hit <= " + next_hit(s) + ";\n";
   if (s.span > 0)
-    out += "      near <= hit[0] ? near_next : " +
+    out += "      near <= hit ? near_next : " +
            (s.span > 1 ? "{1'b0, near" + range(s.span, 2) + "}" : std::string("1'b0")) + ";\n";
   if (!s.up) {
-    if (s.copies == 1) out += "      loaded <= hit[0];\n";
-    if (p.bit_zero_fix) out += "      flip0 <= hit[0] & BIT0_FLIPS[chosen];\n";
+    out += "      loaded <= hit;\n";
+    if (p.bit_zero_fix) out += "      flip0 <= hit & BIT0_FLIPS[chosen];\n";
   }
   out += "    end\n";
   out += "  end\n\n";
-  if (s.copies > 1) out += kept_copies(s);
-  out += "  assign tick = ce & ~rst & hit[0];\n\n";
+  out += "  assign tick = ce & ~rst & hit;\n\n";
   return out;
 }
 
@@ -301,8 +248,8 @@ std::string probe_assignments(const shape& s) {
   const fast::plan& p = s.p;
   std::string out = "  assign probe_state = state;\n";
   if (s.w > 0) out += "  assign probe_period_sel = period_sel;\n";
-  out += "  assign probe_reload = " + s.reload_flop + ";\n";
-  out += "  assign probe_due[0] = hit[0];\n";
+  if (!s.up) out += "  assign probe_loaded = loaded;\n";
+  out += "  assign probe_due[0] = hit;\n";
   if (p.bit_zero_fix) out += "  assign probe_flip0 = flip0;\n";
   for (unsigned m = 1; m <= s.span; ++m) {
     std::string tree;

@@ -16,7 +16,12 @@ std::string bits(std::uint64_t value, unsigned width) {
   return out;
 }
 
-std::string downto(unsigned high, unsigned low) { return "(" + decimal(high) + " downto " + decimal(low) + ")"; }
+// Appended piece by piece: GCC 12 warns falsely on a literal plus a temporary.
+std::string downto(unsigned high, unsigned low) {
+  std::string out = "(";
+  out.append(decimal(high)).append(" downto ").append(decimal(low)).append(")");
+  return out;
+}
 
 struct shape {
   const hdl_design& d;
@@ -25,10 +30,7 @@ struct shape {
   std::size_t k = d.design.ratios.size();
   unsigned w = select_width(k);
   bool up = d.design.mode == counting_mode::up;
-  unsigned copies = static_cast<unsigned>(p.reload_copy_bits.size());
   unsigned span = static_cast<unsigned>(p.near_ends.size());  // near(span downto 1)
-  std::string reload_flop = up ? "hit" : "loaded";
-  unsigned hits = up ? copies : 1;
 };
 
 std::string entity(const shape& s) {
@@ -179,10 +181,9 @@ std::string declarations(const shape& s) {
            downto(p.levels[level] - 1, 0) + ";\n";
   }
   if (s.span > 0) out += "  signal near       : near_bits;  -- bit m: the period ends m enabled clocks from now\n";
-  out += "  signal hit        : std_logic_vector" + downto(s.hits - 1, 0) + ";  -- the state is the end of the period\n";
+  out += "  signal hit        : std_logic;  -- the state is the end of the period\n";
   if (!s.up) {
-    out += "  signal loaded     : std_logic_vector" + downto(s.copies - 1, 0) +
-           ";  -- the state is the stepped zero that starts a period\n";
+    out += "  signal loaded     : std_logic;  -- the state is the stepped zero that starts a period\n";
     if (p.bit_zero_fix) out += "  signal flip0      : std_logic;  -- bit 0 of the period's first flip\n";
   }
   if (s.w > 0) out += "  signal chosen     : natural range 0 to " + decimal(s.k - 1) + ";\n";
@@ -190,21 +191,8 @@ std::string declarations(const shape& s) {
   if (s.span > 0) out += "  signal near_start : near_bits;\n";
   out += "  signal start_hit  : std_logic;\n";
   out += "  signal start      : word;\n";
-  out += "  signal spread     : word;\n";
+  out += "  signal every_bit  : word;\n";
   out += "  signal reloaded   : word;\n";
-  return out;
-}
-
-// Each state bit's copy of the reload flop: copy c covers a run of the register.
-std::string reload_spread(const shape& s) {
-  std::string out = "  spread <= (";
-  unsigned high = s.n;
-  for (unsigned c = s.copies; c-- > 0;) {
-    const auto run = static_cast<unsigned>(std::popcount(s.p.reload_copy_bits[c]));
-    out += decimal(high - 1) + " downto " + decimal(high - run) + " => " + s.reload_flop + "(" + decimal(c) + ")" +
-           (c > 0 ? ", " : ");\n");
-    high -= run;
-  }
   return out;
 }
 
@@ -221,11 +209,12 @@ std::string concurrent(const shape& s) {
     out += "  near_start <= near_of(start_state, " + end + ") when start_override else near_ends(" + chosen + ");\n";
   out += "  start_hit <= flag(start_override and start_state = " + end + ");\n";
   out += "  start <= start_state when start_override else " + (s.up ? std::string("zero") : "step(zero)") + ";\n";
-  out += reload_spread(s);
   if (s.up) {
-    out += "  reloaded <= step(state) and not (spread and reload_masks(0));\n\n";
+    out += "  every_bit <= (others => hit);\n";
+    out += "  reloaded <= step(state) and not (reload_masks(0) and every_bit);\n\n";
   } else {
-    out += "  reloaded <= step(state) xor (spread and reload_masks(" + period + "))";
+    out += "  every_bit <= (others => loaded);\n";
+    out += "  reloaded <= step(state) xor (reload_masks(" + period + ") and every_bit)";
     out += s.p.bit_zero_fix ? " xor (zero(" + decimal(s.n - 1) + " downto 1) & flip0);\n\n" : ";\n\n";
   }
   return out;
@@ -267,22 +256,22 @@ std::string registers(const shape& s) {
     out += "        " + (level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level))) +
            " <= (others => '0');\n";
   if (s.span > 0) out += "        near <= near_start;\n";
-  out += "        hit <= (others => start_hit);\n";
+  out += "        hit <= start_hit;\n";
   if (!s.up) {
-    out += "        loaded <= (others => flag(not start_override));\n";
+    out += "        loaded <= flag(not start_override);\n";
     if (p.bit_zero_fix) out += "        flip0 <= flag(not start_override) and bit0_flips(chosen);\n";
   }
   out += "      elsif ce = '1' then\n";
   out += "        state <= reloaded;\n";
   if (s.w > 0) {
-    out += "        if hit(0) = '1' then\n";
+    out += "        if hit = '1' then\n";
     out += "          period_sel <= chosen;\n";
     out += "        end if;\n";
   }
   out += tree(s);
-  out += "        hit <= (others => " + last + ");\n";
+  out += "        hit <= " + last + ";\n";
   if (s.span > 0) {
-    out += "        if hit(0) = '1' then\n";
+    out += "        if hit = '1' then\n";
     out += "          near <= near_ends(" + chosen + ");\n";
     out += "        else\n";
     out += std::string("          near <= ") +
@@ -290,13 +279,13 @@ std::string registers(const shape& s) {
     out += "        end if;\n";
   }
   if (!s.up) {
-    out += "        loaded <= (others => hit(0));\n";
-    if (p.bit_zero_fix) out += "        flip0 <= hit(0) and bit0_flips(chosen);\n";
+    out += "        loaded <= hit;\n";
+    if (p.bit_zero_fix) out += "        flip0 <= hit and bit0_flips(chosen);\n";
   }
   out += "      end if;\n";
   out += "    end if;\n";
   out += "  end process;\n\n";
-  out += "  tick <= ce and not rst and hit(0);\n";
+  out += "  tick <= ce and not rst and hit;\n";
   return out;
 }
 

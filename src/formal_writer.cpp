@@ -6,21 +6,17 @@
 #include "fast_plan.hpp"
 #include "fast_verilog.hpp"
 #include "short_cycles.hpp"
+#include "verilog_text.hpp"
 #include "verilog_writer.hpp"
 
 namespace tapdiv::hdl {
 namespace {
 
-std::string literal(std::uint64_t value, unsigned bits) { return decimal(bits) + "'h" + hex(value, (bits + 3) / 4); }
-
-std::string vector_range(unsigned bits) { return "[" + decimal(bits - 1) + ":0]"; }
+using verilog_text::literal;
+using verilog_text::vector_range;
 
 std::string choice(const std::string& index, unsigned index_bits, const std::vector<std::uint64_t>& values, unsigned n) {
-  if (values.size() == 1) return literal(values[0], n);
-  std::string out;
-  for (std::size_t i = 1; i < values.size(); ++i)
-    out += "(" + index + " == " + decimal(index_bits) + "'d" + decimal(i) + ") ? " + literal(values[i], n) + " :\n      ";
-  return out + literal(values[0], n);
+  return verilog_text::choice(index, index_bits, verilog_text::literals(values, n));
 }
 
 struct shape {
@@ -30,7 +26,6 @@ struct shape {
   std::size_t k = d.design.ratios.size();
   unsigned w = select_width(k);
   bool up = d.design.mode == counting_mode::up;
-  unsigned copies = static_cast<unsigned>(p.reload_copy_bits.size());
   unsigned span = static_cast<unsigned>(p.near_ends.size());
 };
 
@@ -49,9 +44,9 @@ std::vector<std::string> top_header(const shape& s) {
       "    among them);",
       "  - the invariants that make the proof inductive: both registers are equal",
       std::string("    (") + (s.up ? "and so is period_sel" : "but in the stepped zero that starts a period down") +
-          "), every copy of a",
-      "    flip flop equals the others, and each stage of the pipeline predicts",
-      "    exactly the end that comes that many enabled clocks later.",
+          "), and each",
+      "    stage of the pipeline predicts exactly the end that comes that many",
+      "    enabled clocks later.",
       "Prove it with Yosys and Z3 (base case, then induction):",
       "  yosys -p 'read_verilog -formal " + name + "_formal.v; prep -top " + name + "_formal;",
       "           async2sync; dffunmap; write_smt2 -wires " + name + "_formal.smt2'",
@@ -89,13 +84,14 @@ std::string instances(const shape& s) {
   out += "  wire " + vector_range(n) + " compact_state, fast_state;\n";
   if (s.up && s.w > 0) out += "  wire " + vector_range(s.w) + " compact_period_sel;\n";
   if (s.w > 0) out += "  wire " + vector_range(s.w) + " fast_period_sel;\n";
-  out += "  wire " + vector_range(s.copies) + " fast_reload;\n";
+  if (!s.up) out += "  wire fast_loaded;\n";
   out += "  wire " + vector_range(s.span + 1) + " fast_due;\n";
   if (s.p.bit_zero_fix) out += "  wire fast_flip0;\n";
   out += "\n  " + name + "_compact compact (.clk(clk), .rst(rst), .ce(ce), " + sel + ".probe_state(compact_state), " +
          (s.up && s.w > 0 ? ".probe_period_sel(compact_period_sel), " : "") + ".tick(tick_compact));\n";
   out += "  " + name + "_fast fast (.clk(clk), .rst(rst), .ce(ce), " + sel + ".probe_state(fast_state), " +
-         (s.w > 0 ? ".probe_period_sel(fast_period_sel), " : "") + ".probe_reload(fast_reload), .probe_due(fast_due), " +
+         (s.w > 0 ? ".probe_period_sel(fast_period_sel), " : "") + (s.up ? "" : ".probe_loaded(fast_loaded), ") +
+         ".probe_due(fast_due), " +
          (s.p.bit_zero_fix ? ".probe_flip0(fast_flip0), " : "") + ".tick(tick_fast));\n\n";
   out += "  // High from the first reset on: before it the registers hold anything.\n";
   out += "  reg started = 1'b0;\n";
@@ -113,7 +109,7 @@ std::string assertions(const shape& s) {
            choice(s.w > 0 ? "compact_period_sel" : "", s.w, s.d.design.patterns, n) + ";\n";
   } else {
     out += "  wire " + vector_range(n) + " period_end = " + literal(0, n) + ";\n";
-    out += "  wire loaded = fast_reload[0];\n";
+    out += "  wire loaded = fast_loaded;\n";
     out += "  wire " + vector_range(n) + " period_pattern =\n      " +
            choice(s.w > 0 ? "fast_period_sel" : "", s.w, s.d.design.patterns, n) + ";\n";
   }
@@ -122,15 +118,18 @@ std::string assertions(const shape& s) {
   out += "      assert (tick_fast == tick_compact);\n";
   out += "      assert (ce || !tick_fast);\n";
   out += "      assert (!rst || !tick_fast);\n";
+  if (s.w > 0 && (std::size_t{1} << s.w) > s.k) {
+    const std::string k = decimal(s.w) + "'d" + decimal(s.k);
+    if (s.up) out += "      assert (compact_period_sel < " + k + ");\n";
+    out += "      assert (fast_period_sel < " + k + ");\n";
+  }
   for (const std::uint64_t stuck : stuck_states(s.d.design.config))
     out += "      assert (compact_state != " + literal(stuck, n) + ");\n";
   if (s.up) {
     out += "      assert (fast_state == compact_state);\n";
     if (s.w > 0) out += "      assert (fast_period_sel == compact_period_sel);\n";
-    out += "      assert (fast_reload == " + (s.copies > 1 ? "{" + decimal(s.copies) + "{fast_due[0]}}" : std::string("fast_due[0]")) + ");\n";
   } else {
     const std::uint64_t stepped_zero = fast::state_ahead(s.d.design.config, 0, 1);
-    out += "      assert (fast_reload == " + (s.copies > 1 ? "{" + decimal(s.copies) + "{loaded}}" : std::string("loaded")) + ");\n";
     out += "      assert (fast_state == (loaded ? " + literal(stepped_zero, n) + " : compact_state));\n";
     out += "      assert (!loaded || compact_state == period_pattern);\n";
     if (p.bit_zero_fix) {
@@ -160,8 +159,10 @@ hdl_design renamed(const hdl_design& d, std::string_view suffix) {
 
 std::string verilog_formal(const hdl_design& d) {
   std::string out = verilog_formal_top(d);
-  out += "\n" + verilog_module(renamed(d, "_compact"), true);
-  out += "\n" + verilog_fast_module(renamed(d, "_fast"), true);
+  out += "\n";
+  out += verilog_module(renamed(d, "_compact"), true);
+  out += "\n";
+  out += verilog_fast_module(renamed(d, "_fast"), true);
   return out;
 }
 

@@ -56,12 +56,11 @@ struct fast_model {
   std::vector<std::vector<bool>> levels;
   std::vector<bool> near;  // near[m - 1]: the end is m enabled clocks away
   bool hit = false;
-  std::vector<bool> reload;  // copies of hit (up) or loaded (down)
   bool loaded = false;
   bool bit_zero_flip = false;
 
   fast_model(const wide::design& design, const plan& pl)
-      : d(design), p(pl), near(pl.near_ends.size()), reload(pl.reload_copy_bits.size()) {
+      : d(design), p(pl), near(pl.near_ends.size()) {
     for (const unsigned size : p.levels) levels.emplace_back(size);
   }
 
@@ -82,11 +81,8 @@ struct fast_model {
 
   std::uint64_t reloaded() const {
     std::uint64_t next = step(d, state);
-    for (std::size_t c = 0; c < reload.size(); ++c) {
-      if (!reload[c]) continue;
-      if (up(d)) next &= ~(p.reload_masks[0] & p.reload_copy_bits[c]);
-      else next ^= p.reload_masks[period_sel] & p.reload_copy_bits[c] & (p.bit_zero_fix ? ~std::uint64_t{1} : ~std::uint64_t{0});
-    }
+    if (up(d) && hit) next &= ~p.reload_masks[0];
+    if (!up(d) && loaded) next ^= p.reload_masks[period_sel] & (p.bit_zero_fix ? ~std::uint64_t{1} : ~std::uint64_t{0});
     return bit_zero_flip ? next ^ 1u : next;
   }
 
@@ -97,7 +93,6 @@ struct fast_model {
       for (auto& level : levels) std::fill(level.begin(), level.end(), false);
       start_period(chosen);
       hit = false;
-      std::fill(reload.begin(), reload.end(), loaded);
       return;
     }
     if (!ce) return;
@@ -122,7 +117,6 @@ struct fast_model {
       bit_zero_flip = false;
     }
     hit = next_hit;
-    std::fill(reload.begin(), reload.end(), up(d) ? hit : loaded);
   }
 
   // The register as the compact divider holds it: counting down, the first
@@ -166,8 +160,12 @@ TEST_P(LockStepTest, TicksAsTheCompactDividerEveryClock) {
     compact.clock(ce, rst, sel);
     fast.clock(ce, rst, sel);
     ASSERT_EQ(fast.state, fast.compact_state(compact.state)) << "clock " << clock;
-    if (fast.loaded) ASSERT_EQ(compact.state, d.patterns[fast.period_sel]) << "clock " << clock;
-    if (up(d)) ASSERT_EQ(fast.period_sel, compact.period_sel) << "clock " << clock;
+    if (fast.loaded) {
+      ASSERT_EQ(compact.state, d.patterns[fast.period_sel]) << "clock " << clock;
+    }
+    if (up(d)) {
+      ASSERT_EQ(fast.period_sel, compact.period_sel) << "clock " << clock;
+    }
   }
   EXPECT_GT(ticks, 100u) << "too few periods ended to compare the styles";
 }
@@ -206,17 +204,6 @@ TEST(PlanTest, EveryRegisterFitsOneLutWithUpToFourRatios) {
         const unsigned hit_inputs =
             (p.depth == 1 ? compare_inputs(p, p.groups[0]) : p.levels.back()) + (p.has_near_ends ? 1 : 0);
         EXPECT_LE(hit_inputs, lut_inputs) << n;
-        std::uint64_t reloaded = 0, driven = 0;
-        for (const std::uint64_t mask : p.reload_masks) reloaded |= mask;
-        for (const std::uint64_t bits : p.reload_copy_bits) {
-          EXPECT_EQ(driven & bits, 0u) << "two copies of hit drive one bit";
-          driven |= bits;
-          EXPECT_EQ(std::popcount(bits), std::countr_zero(bits) == 64 ? 0 : 64 - std::countl_zero(bits) - std::countr_zero(bits))
-              << "a copy drives a run of the register";
-          EXPECT_TRUE(std::popcount(bits & reloaded) <= 8 || p.reload_copy_bits.size() == 4) << n;
-        }
-        EXPECT_EQ(driven, d->config.mask) << n;
-        EXPECT_LE(p.reload_copy_bits.size(), 4u);
       }
     }
   }

@@ -3,8 +3,9 @@
 #
 # usage: fast_tool_check.sh TOOL TAPDIV_HDL FLIP_FLOPS U|D RATIO... [-- U|D RATIO...]
 #   depth           Yosys synth -flatten -lut 4; ltp -noff: at most 2 LUT4
-#                   levels between flip flops; and synth makes exactly the
-#                   flip flops the header's cost line counts
+#                   levels between flip flops; and synth makes at most the
+#                   flip flops the header's cost line counts, and no more
+#                   than two fewer (it may merge two that hold one value)
 #   formal          the --formal file proves with yosys-smtbmc and Z3, base
 #                   case and induction, 4 steps each
 #   formal-fast-fault, formal-compact-fault
@@ -70,9 +71,10 @@ case "$tool" in
     [ -n "$levels" ] || fail "no longest path in the yosys log"
     [ "$levels" -le 2 ] || fail "$levels LUT levels between flip flops, more than 2"
     cells="$(awk '$1 ~ /^\$_.*(DFF|FF|LATCH|SR).*_$/ { n += $2 } END { print n + 0 }' "$work/stat.txt")"
-    promised="$(sed -n 's/^\/\/ Cost: \([0-9]*\) flip flops.*/\1/p' "$work/fast.v")"
+    promised="$(sed -n 's/^\/\/ Cost: at most \([0-9]*\) flip flops.*/\1/p' "$work/fast.v")"
     [ -n "$promised" ] || fail "the header has no cost line"
-    [ "$cells" = "$promised" ] || fail "the header promises $promised flip flops, yosys made $cells"
+    [ "$cells" -le "$promised" ] && [ "$cells" -ge $((promised - 2)) ] ||
+      fail "the header promises at most $promised flip flops, yosys made $cells"
     width="$("$tapdiv_hdl" --lang text "${design[@]}" | sed -n 's/^number of flip flops required will be *//p')"
     [ "$width" = "$flip_flops" ] || fail "expected $flip_flops stages, the design has $width"
     echo "ok: depth $levels, $cells flip flops: ${design[*]}" ;;
