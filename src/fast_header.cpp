@@ -20,38 +20,45 @@ std::string padded(std::string text, std::size_t width) {
   return text;
 }
 
-// One box per register stage, left to right from the state to hit:
+// The register stages left to right from the state to hit, and the reload
+// back from hit to the state:
 //   state --> part[15:0] --> join1[3:0] --> hit --> tick
+//     ^       compares       ANDs           AND
+//     +--------------- step, and the reload ---- |
 void add_drawing(const fast::plan& p, unsigned span, std::vector<std::string>& lines) {
   std::vector<std::string> names{"state"};
   std::vector<std::string> notes{""};
   for (std::size_t level = 0; level < p.levels.size(); ++level) {
     names.push_back(reg_range(level_name(level), p.levels[level]));
-    notes.push_back(level == 0 ? decimal(p.groups[0].bits) + "-bit compares" : "ANDs of 4");
+    notes.push_back(level == 0 ? "compares" : "ANDs");
   }
   names.push_back("hit");
-  notes.push_back(p.levels.empty() ? "the whole compare" : "AND of all");
+  notes.push_back(span > 0 ? "AND|near[1]" : p.levels.empty() ? "compare" : "AND");
   std::string row = "  ", under = "  ";
+  std::size_t hit_at = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::size_t width = std::max(names[i].size(), notes[i].size());
-    row += padded(names[i], width) + (i + 1 < names.size() ? " --> " : " --> tick = ce & ~rst & hit");
+    if (i + 1 == names.size()) hit_at = row.size() + 1;
+    row += padded(names[i], width) + (i + 1 < names.size() ? " --> " : " --> tick");
     under += padded(notes[i], width) + "     ";
   }
-  lines.push_back(row);
+  under.replace(0, 5, "    ^");
   while (!under.empty() && under.back() == ' ') under.pop_back();
+  const std::string label = " step, and the reload ";
+  std::string back = "    +" + std::string(hit_at > label.size() + 6 ? hit_at - label.size() - 6 : 1, '-') + label;
+  back += std::string(hit_at > back.size() ? hit_at - back.size() : 0, '-') + "+";
+  lines.push_back(row);
   lines.push_back(under);
-  if (span > 0) {
-    lines.push_back(std::string(row.find("hit") > 12 ? row.find("hit") - 12 : 2, ' ') + "near[1] --^ (OR)");
-  }
+  lines.push_back(back);
 }
 
 void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::string>& lines) {
   const bool up = d.design.mode == counting_mode::up;
   const bool several = d.design.ratios.size() > 1;
   const auto span = static_cast<unsigned>(p.near_ends.size());
-  lines.push_back("Style: fast. The register steps exactly as in the compact style, but the end");
-  lines.push_back("of the period is predicted " + decimal(p.depth) + " enabled clock" + (p.depth == 1 ? "" : "s") +
-                  " ahead through registered stages, so that");
+  lines.push_back("Style: fast. The register steps exactly as in the compact style; the end of");
+  lines.push_back("the period is predicted " + decimal(p.depth) + " enabled clock" + (p.depth == 1 ? "" : "s") +
+                  " ahead in registered stages, so that");
   lines.push_back("with up to four ratios no path has more than two LUT4 levels (most have one).");
   lines.push_back("Every register changes only on rising edges with ce or rst high:");
   add_drawing(p, span, lines);
@@ -60,7 +67,8 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     lines.push_back("    state " + decimal(p.depth) + " enabled clocks before the end" +
                     (up && several ? " of period_sel's ratio." : "."));
   } else {
-    lines.push_back("  hit compares the state with target, the state one enabled clock before the end.");
+    lines.push_back("  hit compares the state with target, the state one enabled clock before");
+    lines.push_back("    the end.");
   }
   lines.push_back("  hit: high exactly when the state is the end of the period (at_end).");
   if (span > 0) {
@@ -74,9 +82,9 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   } else {
     lines.push_back("  reload: none at the end, which steps on to the stepped zero (rst loads it");
     lines.push_back("    too). In the next enabled clock loaded flips the bits by which its");
-    lines.push_back("    successor differs from the successor of the pattern" +
-                    std::string(several ? " of period_sel's ratio" : "") + ": only in that");
-    lines.push_back("    state does the register differ from the compact style's.");
+    lines.push_back("    successor differs from the successor of the pattern" + std::string(several ? " of" : ":"));
+    if (several) lines.push_back("    period_sel's ratio:");
+    lines.push_back("    only in that state does the register differ from the compact style's.");
   }
   lines.push_back("  A value that reaches the stages from before a period's start is always 0,");
   lines.push_back("  so the stages need no reload logic; rst clears them.");
