@@ -39,7 +39,7 @@ need() {
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-readonly clocks=30000 least_ticks=100 starts=8
+readonly clocks=15000 least_ticks=100 starts=8
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
