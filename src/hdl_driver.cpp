@@ -198,7 +198,8 @@ std::string command_line(const options& opts) {
 }
 
 std::string hardware(const options& opts, const wide::design& design) {
-  const hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION};
+  const hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION,
+                     opts.hardware_style == style::fast ? hdl_style::fast : hdl_style::compact};
   if (opts.formal) return verilog_formal(d);
   if (opts.testbench) return opts.lang == language::verilog ? verilog_testbench(d) : vhdl_testbench(d);
   if (opts.hardware_style == style::fast)
