@@ -73,7 +73,8 @@ plan plan_for(const wide::design& design) {
     p.levels = tree_levels(p.groups, p.compare_select_bits, true);
     p.depth = static_cast<unsigned>(p.levels.size()) + 1;
   }
-  for (const std::uint64_t end : period_ends(design)) {
+  p.ends = period_ends(design);
+  for (const std::uint64_t end : p.ends) {
     std::uint64_t target = end;
     for (unsigned clock = 0; clock < p.depth; ++clock) target = previous_state(config, target);
     p.targets.push_back(target);
@@ -86,6 +87,13 @@ plan plan_for(const wide::design& design) {
   p.reload_masks = reload_masks(design);
   p.bit_zero_fix = design.mode == counting_mode::down && bit_zero_varies(p.reload_masks);
   return p;
+}
+
+std::uint64_t near_bits(const plan& p, std::size_t r) {
+  std::uint64_t bits = 0;
+  for (std::size_t m = 1; m <= p.near_ends.size(); ++m)
+    if (p.near_ends[m - 1][r]) bits |= std::uint64_t{1} << (m - 1);
+  return bits;
 }
 
 fan_in and_inputs(const plan& p, unsigned level, unsigned j) {

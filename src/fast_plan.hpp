@@ -54,8 +54,10 @@ struct plan {
   // ratios); 0 when the compare target is one constant.
   unsigned compare_select_bits = 0;
   std::vector<bit_group> groups;  // the partial compares, low bits first
-  // The state `depth` enabled clocks before the end of a period: one per
-  // ratio counting up (the end is its pattern), one counting down (zero).
+  // The state that ends a period: each ratio's pattern counting up, zero
+  // (one end for all) counting down; and the state `depth` enabled clocks
+  // before each.
+  std::vector<std::uint64_t> ends;
   std::vector<std::uint64_t> targets;
   // Registers of each stage from the compares to the last AND level:
   // levels[0] = groups.size() registers of partial compares, then each level
@@ -80,6 +82,10 @@ struct plan {
 
 // The plan for a design of 2 to 64 stages and any number of ratios.
 plan plan_for(const wide::design& design);
+
+// Ratio r's near ends as bits: bit m - 1 set when its period ends m enabled
+// clocks after its start, for m = 1 .. near_ends.size().
+std::uint64_t near_bits(const plan& p, std::size_t r);
 
 // The registers of level - 1 that register j of the given level ANDs
 // (level >= 1): [first, first + count).

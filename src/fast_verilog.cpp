@@ -16,21 +16,11 @@ using verilog_text::literals;
 using verilog_text::range;
 using verilog_text::vector_range;
 
-struct shape {
-  const hdl_design& d;
-  const fast::plan& p;
-  unsigned n = d.design.config.flip_flops;
-  std::size_t k = d.design.ratios.size();
-  unsigned w = select_width(k);
-  bool up = d.design.mode == counting_mode::up;
-  unsigned span = static_cast<unsigned>(p.near_ends.size());  // near[span:1]
-};
-
 std::string level_name(std::size_t level) {
   return level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
 }
 
-std::string ports(const shape& s, bool probes) {
+std::string ports(const fast_view& s, bool probes) {
   const unsigned n = s.n;
   std::string out = "module " + s.d.name + " #(\n";
   out += "  parameter [0:0] START_OVERRIDE = 1'b0,\n";
@@ -52,27 +42,20 @@ std::string ports(const shape& s, bool probes) {
   return out;
 }
 
-std::vector<std::uint64_t> period_ends(const shape& s) {
-  return s.up ? s.d.design.patterns : std::vector<std::uint64_t>{0};
-}
-
 // Bit m of ratio r's value: its period ends m enabled clocks after the start.
-std::vector<std::string> near_literals(const shape& s) {
+std::vector<std::string> near_literals(const fast_view& s) {
   std::vector<std::string> out;
   for (std::size_t r = 0; r < s.k; ++r) {
-    std::uint64_t bits = 0;
-    for (unsigned m = 1; m <= s.span; ++m)
-      if (s.p.near_ends[m - 1][r]) bits |= std::uint64_t{1} << (m - 1);
-    out.push_back(literal(bits, s.span));
+    out.push_back(literal(fast::near_bits(s.p, r), s.span));
   }
   return out;
 }
 
 // The same, for a period that starts at START_STATE: the constant
 // functions below work it out when the module is elaborated.
-std::vector<std::string> start_near_expressions(const shape& s) {
+std::vector<std::string> start_near_expressions(const fast_view& s) {
   std::vector<std::string> out;
-  for (const std::uint64_t end : period_ends(s)) {
+  for (const std::uint64_t end : s.p.ends) {
     std::string bits = "{";
     for (unsigned m = s.span; m >= 1; --m)
       bits += "ahead(START_STATE, " + decimal(m) + ") == " + literal(end, s.n) + (m > 1 ? ", " : "}");
@@ -81,19 +64,19 @@ std::vector<std::string> start_near_expressions(const shape& s) {
   return out;
 }
 
-std::vector<std::string> start_hit_expressions(const shape& s) {
+std::vector<std::string> start_hit_expressions(const fast_view& s) {
   std::vector<std::string> out;
-  for (const std::uint64_t end : period_ends(s)) out.push_back("(START_STATE == " + literal(end, s.n) + ")");
+  for (const std::uint64_t end : s.p.ends) out.push_back("(START_STATE == " + literal(end, s.n) + ")");
   return out;
 }
 
-std::string flip0_literal(const shape& s) {
+std::string flip0_literal(const fast_view& s) {
   std::uint64_t flips = 0;
   for (std::size_t r = 0; r < s.k; ++r) flips |= (s.p.reload_masks[r] & 1u) << r;
   return literal(flips, static_cast<unsigned>(s.k));
 }
 
-std::string declarations(const shape& s) {
+std::string declarations(const fast_view& s) {
   const fast::plan& p = s.p;
   const unsigned n = s.n;
   const auto& config = s.d.design.config;
@@ -134,7 +117,7 @@ std::string declarations(const shape& s) {
   return out + "\n";
 }
 
-std::string selections(const shape& s) {
+std::string selections(const fast_view& s) {
   const fast::plan& p = s.p;
   const unsigned n = s.n;
   std::string out;
@@ -174,7 +157,7 @@ std::string selections(const shape& s) {
   return out;
 }
 
-std::string tree_assignments(const shape& s, const std::string& indent) {
+std::string tree_assignments(const fast_view& s, const std::string& indent) {
   const fast::plan& p = s.p;
   std::string out;
   for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
@@ -192,7 +175,7 @@ std::string tree_assignments(const shape& s, const std::string& indent) {
   return out;
 }
 
-std::string next_hit(const shape& s) {
+std::string next_hit(const fast_view& s) {
   const fast::plan& p = s.p;
   std::string value = p.levels.empty() ? std::string("(state == target)")
                                        : "(&" + level_name(p.levels.size() - 1) + vector_range(p.levels.back()) + ")";
@@ -200,7 +183,7 @@ std::string next_hit(const shape& s) {
   return value;
 }
 
-std::string period_sel_register(const shape& s) {
+std::string period_sel_register(const fast_view& s) {
   const std::string load = "{" + decimal(s.w) + "{rst | (ce & hit)}}";
   std::string out = "  // Loaded with chosen by rst and by the edge that takes a tick. Written as\n";
   out += "  // an and-or rather than an if, so that synthesis keeps the load off the\n";
@@ -210,7 +193,7 @@ std::string period_sel_register(const shape& s) {
   return out;
 }
 
-std::string registers(const shape& s) {
+std::string registers(const fast_view& s) {
   const fast::plan& p = s.p;
   std::string out;
   if (s.w > 0) out += period_sel_register(s);
@@ -244,7 +227,7 @@ std::string registers(const shape& s) {
 
 // What the proof reads: bit m of probe_due is the prediction, tree and
 // near together, that the end comes m enabled clocks from now.
-std::string probe_assignments(const shape& s) {
+std::string probe_assignments(const fast_view& s) {
   const fast::plan& p = s.p;
   std::string out = "  assign probe_state = state;\n";
   if (s.w > 0) out += "  assign probe_period_sel = period_sel;\n";
@@ -263,7 +246,7 @@ std::string probe_assignments(const shape& s) {
 
 std::string verilog_fast_module(const hdl_design& d, bool probes) {
   const fast::plan p = fast::plan_for(d.design);
-  const shape s{d, p};
+  const fast_view s{d, p};
   std::string out = comment_block(fast_module_header(d, p), "//");
   out += "\n`timescale 1ns / 1ps\n`default_nettype none\n\n";
   out += ports(s, probes);

@@ -23,17 +23,7 @@ std::string downto(unsigned high, unsigned low) {
   return out;
 }
 
-struct shape {
-  const hdl_design& d;
-  const fast::plan& p;
-  unsigned n = d.design.config.flip_flops;
-  std::size_t k = d.design.ratios.size();
-  unsigned w = select_width(k);
-  bool up = d.design.mode == counting_mode::up;
-  unsigned span = static_cast<unsigned>(p.near_ends.size());  // near(span downto 1)
-};
-
-std::string entity(const shape& s) {
+std::string entity(const fast_view& s) {
   std::string out = "entity " + s.d.name + " is\n";
   out += "  generic (\n";
   out += "    start_override : boolean := false;\n";
@@ -63,13 +53,10 @@ std::vector<std::string> words(const std::vector<std::uint64_t>& values, unsigne
   return out;
 }
 
-std::vector<std::string> near_words(const shape& s) {
+std::vector<std::string> near_words(const fast_view& s) {
   std::vector<std::string> out;
   for (std::size_t r = 0; r < s.k; ++r) {
-    std::uint64_t v = 0;
-    for (unsigned m = 1; m <= s.span; ++m)
-      if (s.p.near_ends[m - 1][r]) v |= std::uint64_t{1} << (m - 1);
-    out.push_back(bits(v, s.span));
+    out.push_back(bits(fast::near_bits(s.p, r), s.span));
   }
   return out;
 }
@@ -132,7 +119,7 @@ constexpr std::string_view functions = R"vhdl(
   end function ahead;
 )vhdl";
 
-std::string declarations(const shape& s) {
+std::string declarations(const fast_view& s) {
   const fast::plan& p = s.p;
   const unsigned n = s.n;
   const auto& config = s.d.design.config;
@@ -143,8 +130,7 @@ std::string declarations(const shape& s) {
   out += "  constant zero    : word := (others => '0');\n";
   out += "  -- The states " + decimal(p.depth) + " enabled clocks before the end of a period.\n";
   out += table("targets", "word_table", words(p.targets, n));
-  const std::vector<std::uint64_t> ends = s.up ? s.d.design.patterns : std::vector<std::uint64_t>{0};
-  out += table("ends", "word_table", words(ends, n));
+  out += table("ends", "word_table", words(p.ends, n));
   std::vector<std::uint64_t> masks = p.reload_masks;
   if (p.bit_zero_fix)
     for (std::uint64_t& mask : masks) mask &= ~std::uint64_t{1};
@@ -196,7 +182,7 @@ std::string declarations(const shape& s) {
   return out;
 }
 
-std::string concurrent(const shape& s) {
+std::string concurrent(const fast_view& s) {
   const std::string chosen = s.w > 0 ? "chosen" : "0";
   const std::string period = s.w > 0 ? "period_sel" : "0";
   const std::string end = s.up ? "ends(" + chosen + ")" : "zero";
@@ -220,7 +206,7 @@ std::string concurrent(const shape& s) {
   return out;
 }
 
-std::string tree(const shape& s) {
+std::string tree(const fast_view& s) {
   const fast::plan& p = s.p;
   std::string out;
   for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
@@ -239,7 +225,7 @@ std::string tree(const shape& s) {
   return out;
 }
 
-std::string registers(const shape& s) {
+std::string registers(const fast_view& s) {
   const fast::plan& p = s.p;
   const std::string chosen = s.w > 0 ? "chosen" : "0";
   std::string last = p.levels.empty() ? std::string("flag(state = target)")
@@ -293,7 +279,7 @@ std::string registers(const shape& s) {
 
 std::string vhdl_fast_module(const hdl_design& d) {
   const fast::plan p = fast::plan_for(d.design);
-  const shape s{d, p};
+  const fast_view s{d, p};
   std::string out = comment_block(fast_module_header(d, p), "--");
   out += "\nlibrary ieee;\nuse ieee.std_logic_1164.all;\n\n";
   out += entity(s);

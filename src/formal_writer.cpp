@@ -3,6 +3,7 @@
 // inductive.
 #include "formal_writer.hpp"
 
+#include "fast_header.hpp"
 #include "fast_plan.hpp"
 #include "fast_verilog.hpp"
 #include "short_cycles.hpp"
@@ -19,17 +20,7 @@ std::string choice(const std::string& index, unsigned index_bits, const std::vec
   return verilog_text::choice(index, index_bits, verilog_text::literals(values, n));
 }
 
-struct shape {
-  const hdl_design& d;
-  const fast::plan& p;
-  unsigned n = d.design.config.flip_flops;
-  std::size_t k = d.design.ratios.size();
-  unsigned w = select_width(k);
-  bool up = d.design.mode == counting_mode::up;
-  unsigned span = static_cast<unsigned>(p.near_ends.size());
-};
-
-std::vector<std::string> top_header(const shape& s) {
+std::vector<std::string> top_header(const fast_view& s) {
   const std::string& name = s.d.name;
   return {
       name + "_formal: proves that " + name + "_fast gives the same tick as " + name + "_compact",
@@ -56,7 +47,7 @@ std::vector<std::string> top_header(const shape& s) {
   };
 }
 
-std::string functions(const shape& s) {
+std::string functions(const fast_view& s) {
   const unsigned n = s.n;
   const auto& config = s.d.design.config;
   std::string out;
@@ -75,7 +66,7 @@ std::string functions(const shape& s) {
   return out;
 }
 
-std::string instances(const shape& s) {
+std::string instances(const fast_view& s) {
   const std::string& name = s.d.name;
   const unsigned n = s.n;
   const std::string sel = s.w > 0 ? ".sel(sel), " : "";
@@ -100,7 +91,7 @@ std::string instances(const shape& s) {
   return out;
 }
 
-std::string assertions(const shape& s) {
+std::string assertions(const fast_view& s) {
   const unsigned n = s.n;
   const fast::plan& p = s.p;
   std::string out;
@@ -168,7 +159,7 @@ std::string verilog_formal(const hdl_design& d) {
 
 std::string verilog_formal_top(const hdl_design& d) {
   const fast::plan p = fast::plan_for(d.design);
-  const shape s{d, p};
+  const fast_view s{d, p};
   std::string out = comment_block(top_header(s), "//");
   out += "\n`default_nettype none\n\n";
   out += "module " + d.name + "_formal (\n";
