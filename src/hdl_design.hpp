@@ -27,17 +27,20 @@ inline constexpr std::uint64_t lead_clocks = 300;
 // Clocks of fully random sel after the ratio by ratio checks.
 inline constexpr std::uint64_t restless_clocks = 3000;
 
-// A testbench instance whose reset loads start instead of the normal start,
-// lead_clocks enabled clocks before a tick. Counting up it belongs to the
-// ratio at index; counting down every period ends through the same states,
-// so one instance serves every ratio.
+// A testbench instance whose reset, through the hook, lands lead_clocks
+// enabled clocks before the tick of the ratio at index. The hook makes reset
+// load the normal start XOR start: counting up the normal start is zero, so
+// start is that state itself; counting down it is the pattern of sel, which
+// the instance has tied to index, so start is the ratio's pattern XOR that
+// state, and the tick comes on time only if the module loads the pattern
+// this design expects.
 struct near_end {
   std::size_t index;
   std::uint64_t start;
 };
 
-// One per ratio above whole_period_limit counting up; one in all counting
-// down when any ratio is above it; none otherwise.
+// One per ratio above whole_period_limit, in either direction; none when
+// every period is simulated whole.
 std::vector<near_end> near_ends(const wide::design& design);
 
 struct hdl_design {
@@ -82,10 +85,11 @@ std::string fill(std::string_view text, const std::vector<std::pair<std::string_
 // The text of the header comment, without comment markers: version, command
 // line, configuration, ports, timing and the rules for changing sel.
 std::vector<std::string> module_header(const hdl_design& d);
-// reads_state: the testbench reads dut's register after each load (Verilog
-// can, VHDL-93 cannot).
-std::vector<std::string> testbench_header(const hdl_design& d, bool reads_state, std::string_view seed_how,
-                                          std::string_view vcd_how);
+std::vector<std::string> testbench_header(const hdl_design& d, std::string_view seed_how, std::string_view vcd_how);
+
+// The comment on the test hook, for the language's names of its parameters.
+std::vector<std::string> hook_comment(const wide::design& design, std::string_view override_name,
+                                      std::string_view state_name);
 
 // Every line prefixed with marker and a space (just marker when empty).
 std::string comment_block(const std::vector<std::string>& lines, std::string_view marker);
