@@ -19,7 +19,7 @@ std::string range(unsigned bits) {
   return out;
 }
 
-std::string ports(const hdl_design& d) {
+std::string ports(const hdl_design& d, bool probes) {
   const unsigned n = d.design.config.flip_flops;
   const unsigned w = select_width(d.design.ratios.size());
   std::string out = "module " + d.name + " #(\n";
@@ -31,6 +31,10 @@ std::string ports(const hdl_design& d) {
   out += "  input  wire rst,\n";
   out += "  input  wire ce,\n";
   if (w > 0) out += "  input  wire " + range(w) + "sel,\n";
+  if (probes) {
+    out += "  output wire " + range(n) + "probe_state,\n";
+    if (holds_period_sel(d.design)) out += "  output wire " + range(w) + "probe_period_sel,\n";
+  }
   out += "  output wire tick\n";
   out += ");\n";
   return out;
@@ -556,12 +560,17 @@ std::string bench_run(const hdl_design& d, const std::vector<near_end>& ends) {
 
 }  // namespace
 
-std::string verilog_module(const hdl_design& d) {
+std::string verilog_module(const hdl_design& d, bool probes) {
   std::string out = comment_block(module_header(d), "//");
   out += "\n`timescale 1ns / 1ps\n`default_nettype none\n\n";
-  out += ports(d);
+  out += ports(d, probes);
   out += "\n";
   out += body(d);
+  if (probes) {
+    out += "  assign probe_state = state;\n";
+    if (holds_period_sel(d.design)) out += "  assign probe_period_sel = period_sel;\n";
+    out += "\n";
+  }
   out += "endmodule\n\n`default_nettype wire\n";
   return out;
 }
