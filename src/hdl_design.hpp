@@ -52,7 +52,7 @@ struct target_note {
 };
 
 // compact: the register compared whole with the pattern; fast: the same
-// behaviour, pipelined (fast_plan.hpp).
+// behaviour, pipelined (fast_plan.hpp). The testbench serves both alike.
 enum class hdl_style { compact, fast };
 
 struct hdl_design {
@@ -62,7 +62,6 @@ struct hdl_design {
   std::string version;
   std::string clock;                              // "100MHz" when one was given
   std::vector<std::optional<target_note>> targets;  // empty, or one per ratio
-  hdl_style style = hdl_style::compact;  // what the testbench expects inside dut
 };
 
 // A value as decimal digits, as both languages write a plain number.
