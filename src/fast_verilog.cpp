@@ -23,6 +23,7 @@ std::string level_name(std::size_t level) {
 std::string ports(const fast_view& s, bool probes) {
   const unsigned n = s.n;
   std::string out = "module " + s.d.name + " #(\n";
+  out += comment_block(hook_comment(s.d.design, "START_OVERRIDE", "START_STATE"), "  //");
   out += "  parameter [0:0] START_OVERRIDE = 1'b0,\n";
   out += "  parameter " + vector_range(n) + " START_STATE = " + literal(0, n) + "\n";
   out += ") (\n";
@@ -51,14 +52,24 @@ std::vector<std::string> near_literals(const fast_view& s) {
   return out;
 }
 
-// The same, for a period that starts at START_STATE: the constant
-// functions below work it out when the module is elaborated.
+// What reset loads with START_OVERRIDE when sel picks ratio r: the normal
+// start XOR START_STATE, where the normal start is zero counting up and the
+// ratio's pattern counting down.
+std::string hooked_start(const fast_view& s, std::size_t r) {
+  return s.up ? std::string("START_STATE") : "(" + literal(s.d.design.patterns[r], s.n) + " ^ START_STATE)";
+}
+
+std::uint64_t period_end(const fast_view& s, std::size_t r) { return s.p.ends[s.up ? r : 0]; }
+
+// The same as near_literals, for a period that starts at the hooked start:
+// the constant functions below work it out when the module is elaborated.
 std::vector<std::string> start_near_expressions(const fast_view& s) {
   std::vector<std::string> out;
-  for (const std::uint64_t end : s.p.ends) {
+  for (std::size_t r = 0; r < s.k; ++r) {
     std::string bits = "{";
     for (unsigned m = s.span; m >= 1; --m)
-      bits += "ahead(START_STATE, " + decimal(m) + ") == " + literal(end, s.n) + (m > 1 ? ", " : "}");
+      bits += "ahead(" + hooked_start(s, r) + ", " + decimal(m) + ") == " + literal(period_end(s, r), s.n) +
+              (m > 1 ? ", " : "}");
     out.push_back(bits);
   }
   return out;
@@ -66,7 +77,14 @@ std::vector<std::string> start_near_expressions(const fast_view& s) {
 
 std::vector<std::string> start_hit_expressions(const fast_view& s) {
   std::vector<std::string> out;
-  for (const std::uint64_t end : s.p.ends) out.push_back("(START_STATE == " + literal(end, s.n) + ")");
+  for (std::size_t r = 0; r < s.k; ++r)
+    out.push_back("(" + hooked_start(s, r) + " == " + literal(period_end(s, r), s.n) + ")");
+  return out;
+}
+
+std::vector<std::string> hooked_starts(const fast_view& s) {
+  std::vector<std::string> out;
+  for (std::size_t r = 0; r < s.k; ++r) out.push_back(hooked_start(s, r));
   return out;
 }
 
@@ -136,12 +154,13 @@ std::string selections(const fast_view& s) {
   if (s.span > 0) {
     out += "  wire " + range(s.span, 1) + " near_next =\n      " + choice(chosen, s.w, near_literals(s)) + ";\n";
     out += "  wire " + range(s.span, 1) + " near_start =\n      START_OVERRIDE ? (" +
-           choice(s.up ? chosen : "", s.w, start_near_expressions(s)) + ") : near_next;\n";
+           choice(chosen, s.w, start_near_expressions(s)) + ") : near_next;\n";
   }
-  out += "  wire start_hit = START_OVERRIDE & (" + choice(s.up ? chosen : "", s.w, start_hit_expressions(s)) + ");\n";
+  out += "  wire start_hit = START_OVERRIDE & (" + choice(chosen, s.w, start_hit_expressions(s)) + ");\n";
   const wide::configuration& config = s.d.design.config;
   const std::string start = s.up ? literal(0, n) : literal(fast::state_ahead(config, 0, 1), n);
-  out += "  wire " + vector_range(n) + " start = START_OVERRIDE ? START_STATE : " + start + ";\n";
+  const std::string hooked = s.up ? std::string("START_STATE") : "(" + choice(chosen, s.w, hooked_starts(s)) + ")";
+  out += "  wire " + vector_range(n) + " start = START_OVERRIDE ? " + hooked + " : " + start + ";\n";
   out += "  wire " + vector_range(n) + " stepped = step(state);\n";
   if (s.up) {
     out += "  wire " + vector_range(n) + " reloaded = stepped & ~({" + decimal(n) + "{hit}} & " +

@@ -26,6 +26,7 @@ std::string downto(unsigned high, unsigned low) {
 std::string entity(const fast_view& s) {
   std::string out = "entity " + s.d.name + " is\n";
   out += "  generic (\n";
+  out += comment_block(hook_comment(s.d.design, "start_override", "start_state"), "    --");
   out += "    start_override : boolean := false;\n";
   out += "    start_state    : std_logic_vector" + downto(s.n - 1, 0) + " := (others => '0')\n";
   out += "  );\n";
@@ -131,6 +132,10 @@ std::string declarations(const fast_view& s) {
   out += "  -- The states " + decimal(p.depth) + " enabled clocks before the end of a period.\n";
   out += table("targets", "word_table", words(p.targets, n));
   out += table("ends", "word_table", words(p.ends, n));
+  if (!s.up) {
+    out += "  -- Each ratio's pattern, which reset with start_override XORs with start_state.\n";
+    out += table("patterns", "word_table", words(s.d.design.patterns, n));
+  }
   std::vector<std::uint64_t> masks = p.reload_masks;
   if (p.bit_zero_fix)
     for (std::uint64_t& mask : masks) mask &= ~std::uint64_t{1};
@@ -186,15 +191,18 @@ std::string concurrent(const fast_view& s) {
   const std::string chosen = s.w > 0 ? "chosen" : "0";
   const std::string period = s.w > 0 ? "period_sel" : "0";
   const std::string end = s.up ? "ends(" + chosen + ")" : "zero";
+  // What reset loads with start_override: the normal start (zero counting
+  // up, the pattern of sel counting down) XOR start_state.
+  const std::string hooked = s.up ? std::string("start_state") : "(patterns(" + chosen + ") xor start_state)";
   std::string out;
   if (s.w > 0)
     out += "  chosen <= index(sel) when index(sel) < " + decimal(s.k) +
            " else 0;  -- the ratio sel picks; spare values pick ratio 0\n";
   out += "  target <= targets(" + std::string(s.up ? period : "0") + ");\n";
   if (s.span > 0)
-    out += "  near_start <= near_of(start_state, " + end + ") when start_override else near_ends(" + chosen + ");\n";
-  out += "  start_hit <= flag(start_override and start_state = " + end + ");\n";
-  out += "  start <= start_state when start_override else " + (s.up ? std::string("zero") : "step(zero)") + ";\n";
+    out += "  near_start <= near_of(" + hooked + ", " + end + ") when start_override else near_ends(" + chosen + ");\n";
+  out += "  start_hit <= flag(start_override and " + hooked + " = " + end + ");\n";
+  out += "  start <= " + hooked + " when start_override else " + (s.up ? std::string("zero") : "step(zero)") + ";\n";
   if (s.up) {
     out += "  every_bit <= (others => hit);\n";
     out += "  reloaded <= step(state) and not (reload_masks(0) and every_bit);\n\n";

@@ -207,9 +207,13 @@ std::vector<near_end> near_ends(const wide::design& design) {
   for (std::size_t i = 0; i < design.ratios.size(); ++i) {
     const std::uint64_t ratio = design.ratios[i];
     if (ratio <= whole_period_limit) continue;
-    if (design.mode == counting_mode::down)
-      return {{i, wide::state_after(c, c.cycle_length - lead_clocks + 1)}};
-    out.push_back({i, wide::state_after(c, ratio - lead_clocks)});
+    if (design.mode == counting_mode::up) {
+      out.push_back({i, wide::state_after(c, ratio - lead_clocks)});
+    } else {
+      // The state from which lead_clocks - 1 clocks reach zero, the state that ticks.
+      const std::uint64_t before_tick = wide::state_after(c, c.cycle_length - lead_clocks + 1);
+      out.push_back({i, design.patterns[i] ^ before_tick});
+    }
   }
   return out;
 }
@@ -286,8 +290,7 @@ std::vector<std::string> module_header(const hdl_design& d, const std::vector<st
   return lines;
 }
 
-std::vector<std::string> testbench_header(const hdl_design& d, bool reads_state, std::string_view seed_how,
-                                          std::string_view vcd_how) {
+std::vector<std::string> testbench_header(const hdl_design& d, std::string_view seed_how, std::string_view vcd_how) {
   std::vector<std::string> lines;
   lines.push_back(d.name + "_tb: self-checking testbench for " + d.name + ".");
   lines.push_back("Written by tapdiv-hdl " + d.version + " from the command line");
@@ -301,29 +304,34 @@ std::vector<std::string> testbench_header(const hdl_design& d, bool reads_state,
   add_wrapped(lines, "A period of up to " + decimal(whole_period_limit) +
                          " enabled clocks is simulated whole, at least twice for each ratio. A longer one is watched "
                          "for its first " +
-                         decimal(watch_clocks) + " enabled clocks, and its end through an instance whose reset loads the state " +
-                         decimal(lead_clocks) +
-                         " enabled clocks before the tick (the module's START_OVERRIDE and START_STATE, the state "
-                         "computed by tapdiv-hdl's jump-ahead): that checks the last " +
-                         decimal(lead_clocks) + " clocks, the tick, the reload and the period that follows.");
-  if (d.design.mode == counting_mode::down) {
-    std::string text =
-        "Counting down, every period ends through the same states, so one such instance serves every ratio. The "
-        "pattern a period starts from is loaded, never compared, so no port shows it before the period ends. ";
-    text += reads_state && d.style == hdl_style::fast
-                ? "In the fast style dut's register (dut.state) holds the stepped zero after each load and the "
-                  "pattern's successor after the first enabled clock that follows; the testbench reads both."
-            : reads_state ? "The testbench reads it from dut's register (dut.state) after each load."
-                        : "VHDL-93 cannot read dut's register from here, so for a ratio above " +
-                              decimal(whole_period_limit) +
-                              " the loaded pattern is not checked by this testbench (the Verilog one reads it), and "
-                              "the PASS line says so.";
-    add_wrapped(lines, text);
-  }
+                         decimal(watch_clocks) + " enabled clocks, and its end through an instance of its own whose "
+                         "reset lands " + decimal(lead_clocks) +
+                         " enabled clocks before the tick: that checks the last " + decimal(lead_clocks) +
+                         " clocks, the tick, the reload and the period that follows. The module's START_OVERRIDE "
+                         "makes reset load the normal start XOR START_STATE, and START_STATE comes from tapdiv-hdl's "
+                         "jump-ahead.");
+  if (d.design.mode == counting_mode::down)
+    add_wrapped(lines,
+                "Counting down, the normal start is the pattern a period starts from, which is loaded, never "
+                "compared, so no port would show it before a long period ends. So each near-end instance has sel "
+                "tied to its ratio and START_STATE set to that ratio's pattern XOR the state " +
+                    decimal(lead_clocks) +
+                    " enabled clocks before the tick: it ticks on time only if the module's pattern for that ratio "
+                    "is the one in the list below, and the period after its tick has that ratio again.");
   add_wrapped(lines, "It ends with one PASS line, or stops at the first fault with a FAIL line and a non-zero exit "
                      "status. " + std::string(seed_how) + " " + std::string(vcd_how));
   add_configuration(d, lines);
   return lines;
+}
+
+std::vector<std::string> hook_comment(const wide::design& design, std::string_view override_name,
+                                      std::string_view state_name) {
+  const std::string state(state_name);
+  return {"Test hook, for testbenches that start near the end of a long period:",
+          "with " + std::string(override_name) + " set, reset loads the normal start XOR " + state + ".",
+          design.mode == counting_mode::up ? "Counting up the normal start is zero, so that is " + state + " itself."
+                                           : std::string("Counting down the normal start is the pattern of sel."),
+          "Designs leave both at their defaults."};
 }
 
 std::string comment_block(const std::vector<std::string>& lines, std::string_view marker) {

@@ -28,17 +28,20 @@ inline constexpr std::uint64_t lead_clocks = 300;
 // Clocks of fully random sel after the ratio by ratio checks.
 inline constexpr std::uint64_t restless_clocks = 3000;
 
-// A testbench instance whose reset loads start instead of the normal start,
-// lead_clocks enabled clocks before a tick. Counting up it belongs to the
-// ratio at index; counting down every period ends through the same states,
-// so one instance serves every ratio.
+// A testbench instance whose reset, through the hook, lands lead_clocks
+// enabled clocks before the tick of the ratio at index. The hook makes reset
+// load the normal start XOR start: counting up the normal start is zero, so
+// start is that state itself; counting down it is the pattern of sel, which
+// the instance has tied to index, so start is the ratio's pattern XOR that
+// state, and the tick comes on time only if the module loads the pattern
+// this design expects.
 struct near_end {
   std::size_t index;
   std::uint64_t start;
 };
 
-// One per ratio above whole_period_limit counting up; one in all counting
-// down when any ratio is above it; none otherwise.
+// One per ratio above whole_period_limit, in either direction; none when
+// every period is simulated whole.
 std::vector<near_end> near_ends(const wide::design& design);
 
 // A ratio that was asked for as a frequency or period, as the reports show it.
@@ -49,7 +52,7 @@ struct target_note {
 };
 
 // compact: the register compared whole with the pattern; fast: the same
-// behaviour, pipelined (fast_plan.hpp).
+// behaviour, pipelined (fast_plan.hpp). The testbench serves both alike.
 enum class hdl_style { compact, fast };
 
 struct hdl_design {
@@ -59,7 +62,6 @@ struct hdl_design {
   std::string version;
   std::string clock;                              // "100MHz" when one was given
   std::vector<std::optional<target_note>> targets;  // empty, or one per ratio
-  hdl_style style = hdl_style::compact;  // what the testbench expects inside dut
   // For a recovering design (one with a lock-up state): why its
   // configuration was chosen and what it guarantees, one sentence each.
   std::vector<std::string> recovery_notes = {};
@@ -102,10 +104,11 @@ std::string fill(std::string_view text, const std::vector<std::pair<std::string_
 // sel. A style other than the compact one gives its own lines on structure
 // and cost, which stand in place of the compact style's cost.
 std::vector<std::string> module_header(const hdl_design& d, const std::vector<std::string>& style = {});
-// reads_state: the testbench reads dut's register after each load (Verilog
-// can, VHDL-93 cannot).
-std::vector<std::string> testbench_header(const hdl_design& d, bool reads_state, std::string_view seed_how,
-                                          std::string_view vcd_how);
+std::vector<std::string> testbench_header(const hdl_design& d, std::string_view seed_how, std::string_view vcd_how);
+
+// The comment on the test hook, for the language's names of its parameters.
+std::vector<std::string> hook_comment(const wide::design& design, std::string_view override_name,
+                                      std::string_view state_name);
 
 // "target 9600Hz, ratio 10417, reached 9599.69280983Hz, error -31.999 ppm"
 std::string target_summary(const target_note& note, std::uint64_t ratio);

@@ -345,7 +345,7 @@ outcome run(std::span<const char* const> args) {
   const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
   const hdl_design d{*design, opts.name, command_line(opts), TAPDIV_VERSION,
                      opts.clock ? opts.clock->text : std::string(), any_target ? notes : decltype(notes){},
-                     opts.style, recovery};
+                     recovery};
   return {status_ok, written(opts, d), std::nullopt};
 }
 

@@ -86,13 +86,13 @@ const std::vector<std::string_view>& generated_identifiers() {
       // the testbench's declarations
       "age", "at", "bench", "calm_clock", "check_near_end", "check_ratio", "check_restless", "clock_edge", "clocks",
       "count_table", "decimal", "digit", "digits", "divider", "done", "draw", "draw_ce", "dut", "expected",
-      "from_start", "goal", "home", "home_value", "index", "index_of", "index_table", "known", "l", "lead", "loaded",
-      "long_period_watched", "missing", "n", "near_end", "near_end_count", "near_end_index", "near_end_states",
-      "near_end_ticks", "next_inputs", "next_sel", "no_ticks", "nth", "pattern_at", "period_index", "periods",
+      "from_start", "goal", "home", "home_value", "index", "index_after_tick", "index_of", "index_table", "known", "l",
+      "lead", "long_period_watched", "missing", "n", "near_end", "near_end_count", "near_end_index", "near_end_states",
+      "near_end_sels", "near_end_ticks", "next_inputs", "next_sel", "no_ticks", "nth", "period_index", "periods",
       "previous", "ratio", "ratio_at", "ratio_count", "ratio_table", "ratios", "read_seed", "remaining",
       "report_mismatch", "reset_on", "rest", "restless", "restless_clock", "rng", "roll", "seed", "sel_changes",
-      "start_period", "starts_seen", "state_table", "take_edge", "text", "ticks", "ticks_taken", "valid", "value",
-      "watch", "watched", "what", "which", "whole", "whole_periods",
+      "sel_table", "start_period", "starts_seen", "state_table", "take_edge", "text", "ticks", "ticks_taken", "valid",
+      "value", "watch", "watched", "what", "which", "whole", "whole_periods",
       // library units and standard names the VHDL uses
       "ieee", "std", "work", "std_logic_1164", "numeric_std", "textio", "std_logic", "std_logic_vector",
       "rising_edge", "falling_edge", "to_unsigned", "to_integer", "shift_left", "shift_right", "natural", "boolean",

@@ -5,8 +5,6 @@
 #include <bit>
 #include <string_view>
 
-#include "cycle.hpp"
-
 namespace tapdiv::hdl {
 namespace {
 
@@ -25,9 +23,7 @@ std::string ports(const hdl_design& d, bool probes) {
   const unsigned n = d.design.config.flip_flops;
   const unsigned w = select_width(d.design.ratios.size());
   std::string out = "module " + d.name + " #(\n";
-  out += "  // Test hook, for testbenches that start near the end of a long period:\n";
-  out += "  // with START_OVERRIDE set, reset loads START_STATE instead of the normal\n";
-  out += "  // start. Designs leave both at their defaults.\n";
+  out += comment_block(hook_comment(d.design, "START_OVERRIDE", "START_STATE"), "  //");
   out += "  parameter [0:0] START_OVERRIDE = 1'b0,\n";
   out += "  parameter " + range(n) + "START_STATE = " + literal(0, n) + "\n";
   out += ") (\n";
@@ -107,7 +103,8 @@ std::string body(const hdl_design& d) {
   out += lockup_detector(d);
   out += "\n  always @(posedge clk) begin\n";
   out += "    if (rst) begin\n";
-  out += "      state <= START_OVERRIDE ? START_STATE : " + start + ";\n";
+  out += "      state <= START_OVERRIDE ? " + (up ? std::string("START_STATE") : "pattern ^ START_STATE") + " : " + start +
+         ";\n";
   if (holds_sel) out += "      period_sel <= sel_index;\n";
   out += "    end else if (ce) begin\n";
   out += std::string("      if (") + (d.design.lockup_state ? "at_end || locked" : "at_end") + ") begin\n";
@@ -123,8 +120,8 @@ std::string body(const hdl_design& d) {
 }
 
 // The testbench's fixed part. Lines marked @SEL@ are kept only with a sel
-// port, @ONE@ only without one, @SPARE@ only when sel has values past the
-// last ratio and @NEAR@ only with near-end instances. Inputs change at the
+// port, @ONE@ only without one and @NEAR@ only with near-end instances.
+// Inputs change at the
 // falling edge and tick is compared 1 ns later, so the values compared are
 // the ones the next rising edge acts on.
 constexpr std::string_view bench_model = R"verilog(  // The model of the instance compared: the period's ratio and the enabled
@@ -143,10 +140,6 @@ constexpr std::string_view bench_model = R"verilog(  // The model of the instanc
   integer near_end_ticks [1:NEAR_END];@NEAR@
   integer ticks_taken;
   integer sel_changes;@SEL@
-  // Counting down, the pattern a period starts from is loaded, never
-  // compared: it is read from dut's register just after each load.
-  reg loaded;@DOWN@
-  reg stepped;@FAST_DOWN@
   integer i;
 
   // xorshift64: the next random word.
@@ -195,7 +188,6 @@ constexpr std::string_view bench_model = R"verilog(  // The model of the instanc
       remaining = ratio_at(index);
       age = 64'd0;
       from_start = 1'b1;
-      loaded = watched == 0;@DOWN@
     end
   endtask
 
@@ -217,7 +209,7 @@ constexpr std::string_view bench_model = R"verilog(  // The model of the instanc
           ticks_taken = ticks_taken + 1;
           if (from_start) whole_periods[period_index] = whole_periods[period_index] + 1;
           else near_end_ticks[watched] = near_end_ticks[watched] + 1;@NEAR@
-          start_period(@SEL_INDEX@);
+          start_period(@NEXT_INDEX@);
         end else begin
           remaining = remaining - 64'd1;
           age = age + 64'd1;
@@ -234,8 +226,8 @@ constexpr std::string_view bench_model = R"verilog(  // The model of the instanc
         $display("FAIL: ratio %0d: tick is %b in enabled clock %0d of a period, where %b is expected (ce %b, instance %0d, at %0t)",
                  ratio_at(period_index), ticks[watched], age + 64'd1, expected, ce, watched, $time);
       else
-        $display("FAIL: tick is %b with %0d enabled clocks to the end of the period, where %b is expected (ce %b, near-end instance %0d, at %0t)",
-                 ticks[watched], remaining, expected, ce, watched, $time);
+        $display("FAIL: ratio %0d: tick is %b with %0d enabled clocks to the end of the period, where %b is expected (ce %b, near-end instance %0d, at %0t)",
+                 ratio_at(period_index), ticks[watched], remaining, expected, ce, watched, $time);
       $fatal(1);
     end
   endtask
@@ -253,26 +245,6 @@ constexpr std::string_view bench_model = R"verilog(  // The model of the instanc
       end
       expected = known && !rst && ce && remaining == 64'd1;
       if (ticks[watched] !== expected) report_mismatch(expected);
-      if (loaded && dut.state !== pattern_at(period_index)) begin@COMPACT_DOWN@
-        $display("FAIL: ratio %0d: dut loaded %h, where its pattern is %h (at %0t)",@COMPACT_DOWN@
-                 ratio_at(period_index), dut.state, pattern_at(period_index), $time);@COMPACT_DOWN@
-        $fatal(1);@COMPACT_DOWN@
-      end@COMPACT_DOWN@
-      loaded = 1'b0;@COMPACT_DOWN@
-      // The fast style holds the stepped zero after a load, and steps to the@FAST_DOWN@
-      // pattern's successor in the first enabled clock after it.@FAST_DOWN@
-      if (stepped && dut.state !== successor_at(period_index)) begin@FAST_DOWN@
-        $display("FAIL: ratio %0d: dut stepped to %h, where its pattern's successor is %h (at %0t)",@FAST_DOWN@
-                 ratio_at(period_index), dut.state, successor_at(period_index), $time);@FAST_DOWN@
-        $fatal(1);@FAST_DOWN@
-      end@FAST_DOWN@
-      if (loaded && dut.state !== STEPPED_ZERO) begin@FAST_DOWN@
-        $display("FAIL: ratio %0d: dut loaded %h, where the stepped zero is %h (at %0t)",@FAST_DOWN@
-                 ratio_at(period_index), dut.state, STEPPED_ZERO, $time);@FAST_DOWN@
-        $fatal(1);@FAST_DOWN@
-      end@FAST_DOWN@
-      stepped = loaded && ce && !rst;@FAST_DOWN@
-      if (stepped) loaded = 1'b0;@FAST_DOWN@
       take_edge;
       @(negedge clk);
     end
@@ -423,46 +395,6 @@ std::string ratio_function(const hdl_design& d, unsigned index_bits) {
   return out;
 }
 
-// Counting down in the fast style: the state after a load, and the one a
-// first enabled clock after it for each ratio, as the testbench expects them.
-std::string successor_function(const hdl_design& d, unsigned index_bits) {
-  const wide::configuration& c = d.design.config;
-  const unsigned n = c.flip_flops;
-  const feedback f{n, c.xors, c.inverts};
-  const std::vector<std::uint64_t>& patterns = d.design.patterns;
-  std::string out = "  localparam " + range(n) + "STEPPED_ZERO = " + literal(next_state(f, 0), n) + ";\n\n";
-  out += "  // The successor of the pattern of the ratio at each index.\n";
-  out += "  function " + range(n) + "successor_at;\n";
-  out += "    input " + range(index_bits) + "index;\n";
-  out += "    begin\n";
-  out += "      case (index)\n";
-  for (std::size_t i = 1; i < patterns.size(); ++i)
-    out += "        " + literal(i, index_bits) + ": successor_at = " + literal(next_state(f, patterns[i]), n) + ";\n";
-  out += "        default: successor_at = " + literal(next_state(f, patterns[0]), n) + ";\n";
-  out += "      endcase\n";
-  out += "    end\n";
-  out += "  endfunction\n\n";
-  return out;
-}
-
-// Counting down: each ratio's pattern, as the testbench expects dut to load it.
-std::string pattern_function(const hdl_design& d, unsigned index_bits) {
-  const unsigned n = d.design.config.flip_flops;
-  const std::vector<std::uint64_t>& patterns = d.design.patterns;
-  std::string out = "  // The pattern of the ratio at each index.\n";
-  out += "  function " + range(n) + "pattern_at;\n";
-  out += "    input " + range(index_bits) + "index;\n";
-  out += "    begin\n";
-  out += "      case (index)\n";
-  for (std::size_t i = 1; i < patterns.size(); ++i)
-    out += "        " + literal(i, index_bits) + ": pattern_at = " + literal(patterns[i], n) + ";\n";
-  out += "        default: pattern_at = " + literal(patterns[0], n) + ";\n";
-  out += "      endcase\n";
-  out += "    end\n";
-  out += "  endfunction\n\n";
-  return out;
-}
-
 // The index a sel value selects, and a sel value that selects home: for
 // ratio 0, now and then one of the values past the last ratio.
 std::string sel_functions(std::size_t k) {
@@ -491,29 +423,31 @@ std::string sel_functions(std::size_t k) {
 }
 
 // Near-end instances: the same module, reset to a state lead_clocks
-// enabled clocks before a tick.
+// enabled clocks before a tick. Counting down each has sel tied to its
+// ratio, whose pattern its reset loads XOR START_STATE.
 std::string near_end_instances(const hdl_design& d, const std::vector<near_end>& ends) {
   if (ends.empty()) return "";
   const unsigned n = d.design.config.flip_flops;
-  const bool several = d.design.ratios.size() > 1;
+  const unsigned w = select_width(d.design.ratios.size());
+  const bool tied = d.design.mode == counting_mode::down && w > 0;
   std::string out;
-  if (d.design.mode == counting_mode::down) {
-    out += "  // near_end[1] starts " + decimal(lead_clocks) +
-           " enabled clocks before the end of a period: counting down,\n";
-    out += "  // that is the same state whatever the period's ratio.\n";
-  } else {
-    for (std::size_t j = 0; j < ends.size(); ++j)
-      out += "  // near_end[" + decimal(j + 1) + "] starts " + decimal(lead_clocks) + " enabled clocks before the tick of ratio " +
-             decimal(d.design.ratios[ends[j].index]) + (several ? " (sel " + decimal(ends[j].index) + ")" : "") + ".\n";
-  }
+  for (std::size_t j = 0; j < ends.size(); ++j)
+    out += "  // near_end[" + decimal(j + 1) + "] starts " + decimal(lead_clocks) + " enabled clocks before the tick of ratio " +
+           decimal(d.design.ratios[ends[j].index]) + (w > 0 ? " (sel " + decimal(ends[j].index) + ")" : "") + ".\n";
   out += "  localparam [" + decimal(n * ends.size() - 1) + ":0] NEAR_END_STATES = {";
   for (std::size_t j = ends.size(); j-- > 0;) out += literal(ends[j].start, n) + (j > 0 ? ", " : "};\n");
+  if (tied) {
+    out += "  localparam [" + decimal(w * ends.size() - 1) + ":0] NEAR_END_SELS = {";
+    for (std::size_t j = ends.size(); j-- > 0;) out += literal(ends[j].index, w) + (j > 0 ? ", " : "};\n");
+  }
+  const std::string sel_port = w == 0 ? "" : tied ? ".sel(NEAR_END_SELS[(nth - 1) * " + decimal(w) + " +: " + decimal(w) + "]), "
+                                                   : std::string(".sel(sel), ");
   out += "  genvar nth;\n";
   out += "  generate\n";
   out += "    for (nth = 1; nth <= NEAR_END; nth = nth + 1) begin : near_end\n";
   out += "      " + d.name + " #(.START_OVERRIDE(1'b1), .START_STATE(NEAR_END_STATES[(nth - 1) * " + decimal(n) + " +: " +
          decimal(n) + "])) divider (\n";
-  out += "          .clk(clk), .rst(rst), .ce(ce), " + std::string(several ? ".sel(sel), " : "") + ".tick(ticks[nth]));\n";
+  out += "          .clk(clk), .rst(rst), .ce(ce), " + sel_port + ".tick(ticks[nth]));\n";
   out += "    end\n";
   out += "  endgenerate\n";
   return out;
@@ -544,25 +478,29 @@ std::string bench_model_text(const hdl_design& d, const std::vector<near_end>& e
   const unsigned index_bits = w > 0 ? w : 1;
   const unsigned watched_bits = std::bit_width(ends.size()) > 0 ? std::bit_width(ends.size()) : 1;
   const bool spare = k > 1 && k < (std::size_t{1} << w);
+  const std::string sel_index = k > 1 ? "index_of(sel)" : literal(0, 1);
+  // The ratio of the watched near-end instance.
   std::string near_index = "period_index";
-  if (d.design.mode == counting_mode::up && !ends.empty()) {
+  if (!ends.empty()) {
     near_index.clear();
     for (std::size_t j = 0; j + 1 < ends.size(); ++j)
       near_index += "(watched == " + literal(j + 1, watched_bits) + ") ? " + literal(ends[j].index, index_bits) + " : ";
     near_index += literal(ends.back().index, index_bits);
-  } else if (k > 1) {
-    near_index = "index_of(sel)";
   }
-  const std::string text = keep_lines(bench_model, {{"@SEL@", k > 1}, {"@ONE@", k == 1}, {"@NEAR@", !ends.empty()}, {"@DOWN@", d.design.mode == counting_mode::down},
-                                                   {"@COMPACT_DOWN@", d.design.mode == counting_mode::down && d.style == hdl_style::compact},
-                                                   {"@FAST_DOWN@", d.design.mode == counting_mode::down && d.style == hdl_style::fast}});
+  // The ratio of the period a tick starts: sel's, but counting down a
+  // near-end instance has sel tied to its own ratio.
+  const bool tied = d.design.mode == counting_mode::down && k > 1 && !ends.empty();
+  const std::string next_index = tied ? "(watched == " + literal(0, watched_bits) + ") ? " + sel_index + " : " + near_index
+                                      : sel_index;
+  const std::string text = keep_lines(bench_model, {{"@SEL@", k > 1}, {"@ONE@", k == 1}, {"@NEAR@", !ends.empty()}});
   return fill(text, {{"EW1", decimal(watched_bits - 1)},
                      {"IW1", decimal(index_bits - 1)},
                      {"IW", decimal(index_bits)},
                      {"W1", decimal(w > 0 ? w - 1 : 0)},
                      {"W", decimal(w)},
-                     {"SEL_INDEX", k > 1 ? "index_of(sel)" : literal(0, 1)},
+                     {"SEL_INDEX", sel_index},
                      {"NEAR_INDEX", near_index},
+                     {"NEXT_INDEX", next_index},
                      {"HOME_VALUE", spare ? "home_value(home, rng[40 +: " + decimal(w + 1) + "])" : "home"}});
 }
 
@@ -588,8 +526,6 @@ std::string bench_run(const hdl_design& d, const std::vector<near_end>& ends) {
   out += "    age = 64'd0;\n";
   out += "    from_start = 1'b0;\n";
   out += "    period_index = " + literal(0, index_bits) + ";\n";
-  if (d.design.mode == counting_mode::down) out += "    loaded = 1'b0;\n";
-  if (d.design.mode == counting_mode::down && d.style == hdl_style::fast) out += "    stepped = 1'b0;\n";
   out += "    for (i = 0; i < RATIOS; i = i + 1) begin\n";
   out += "      whole_periods[i] = 0;\n";
   out += "      starts_seen[i] = 0;\n";
@@ -653,7 +589,7 @@ std::string verilog_module(const hdl_design& d, bool probes) {
 std::string verilog_testbench(const hdl_design& d) {
   const std::string tb = d.name + "_tb";
   const std::vector<near_end> ends = near_ends(d.design);
-  std::string out = comment_block(testbench_header(d, true, "Run with +seed=N for other random inputs; anything but decimal digits is refused.",
+  std::string out = comment_block(testbench_header(d, "Run with +seed=N for other random inputs; anything but decimal digits is refused.",
                                                    "Run with +vcd to write the waveform to " + tb + ".vcd."),
                                   "//");
   out += "\n`timescale 1ns / 1ps\n`default_nettype none\n\n";
@@ -661,8 +597,6 @@ std::string verilog_testbench(const hdl_design& d) {
   out += bench_declarations(d, ends);
   const unsigned index_bits = std::max(select_width(d.design.ratios.size()), 1u);
   out += ratio_function(d, index_bits);
-  if (d.design.mode == counting_mode::down) out += pattern_function(d, index_bits);
-  if (d.design.mode == counting_mode::down && d.style == hdl_style::fast) out += successor_function(d, index_bits);
   if (d.design.ratios.size() > 1) out += sel_functions(d.design.ratios.size());
   out += bench_model_text(d, ends);
   out += bench_run(d, ends);

@@ -28,9 +28,7 @@ std::string entity(const hdl_design& d) {
   const unsigned w = select_width(d.design.ratios.size());
   std::string out = "entity " + d.name + " is\n";
   out += "  generic (\n";
-  out += "    -- Test hook, for testbenches that start near the end of a long period:\n";
-  out += "    -- with start_override set, reset loads start_state instead of the\n";
-  out += "    -- normal start. Designs leave both at their defaults.\n";
+  out += comment_block(hook_comment(d.design, "start_override", "start_state"), "    --");
   out += "    start_override : boolean := false;\n";
   out += "    start_state    : " + vector_of(n) + " := (others => '0')\n";
   out += "  );\n";
@@ -123,7 +121,7 @@ std::string architecture(const hdl_design& d) {
   out += "    if rising_edge(clk) then\n";
   out += "      if rst = '1' then\n";
   out += "        if start_override then\n";
-  out += "          state <= start_state;\n";
+  out += std::string("          state <= ") + (up ? "start_state" : "pattern xor start_state") + ";\n";
   out += "        else\n";
   out += "          state <= " + start + ";\n";
   out += "        end if;\n";
@@ -146,7 +144,8 @@ std::string architecture(const hdl_design& d) {
 // The testbench's process: the model, the random inputs and the checks.
 // Lines marked @SEL@ are kept only with a sel port, @ONE@ only without
 // one, @SPARE@ only when sel has values past the last ratio, @NEAR@ only
-// with near-end instances and @UP@ only counting up. Inputs change at the
+// with near-end instances and @TIED@ only when, counting down, those have
+// sel tied to their ratios. Inputs change at the
 // falling edge and tick is compared 1 ns later, so the values compared are
 // the ones the next rising edge acts on.
 constexpr std::string_view bench_model = R"vhdl(  process
@@ -209,6 +208,16 @@ constexpr std::string_view bench_model = R"vhdl(  process
       return std_logic_vector(to_unsigned(home, @W@));@SEL@
     end function home_value;@SEL@
 @SEL@
+    -- The ratio of the period a tick starts: sel's, but counting down a
+    -- near-end instance has sel tied to its own ratio.
+    impure function index_after_tick return natural is@TIED@
+    begin@TIED@
+      if watched = 0 then@TIED@
+        return index_of(sel);@TIED@
+      end if;@TIED@
+      return near_end_index(watched);@TIED@
+    end function index_after_tick;@TIED@
+@TIED@
     procedure start_period(index : natural) is
     begin
       period_index := index;
@@ -238,7 +247,7 @@ constexpr std::string_view bench_model = R"vhdl(  process
           else@NEAR@
             near_end_ticks(watched) := near_end_ticks(watched) + 1;@NEAR@
           end if;
-          start_period(@SEL_INDEX@);
+          start_period(@NEXT_INDEX@);
         else
           remaining := remaining - 1;
           age := age + 1;
@@ -257,7 +266,8 @@ constexpr std::string_view bench_model = R"vhdl(  process
                " is expected (ce " & std_logic'image(ce) & ", instance " & integer'image(watched) & ")"
           severity failure;
       end if;
-      report "FAIL: tick is " & std_logic'image(ticks(watched)) & " with " & decimal(remaining) &
+      report "FAIL: ratio " & decimal(ratios(period_index)) & ": tick is " & std_logic'image(ticks(watched)) &
+             " with " & decimal(remaining) &
              " enabled clocks to the end of the period, where " & std_logic'image(expected) & " is expected (ce " &
              std_logic'image(ce) & ", near-end instance " & integer'image(watched) & ")"
         severity failure;
@@ -466,18 +476,23 @@ std::string bench_constants(const hdl_design& d, const std::vector<near_end>& en
   if (!ends.empty()) {
     out += "  type state_table is array (1 to near_end_count) of " + vector_of(n) + ";\n";
     if (d.design.mode == counting_mode::down)
-      out += "  -- Counting down every period ends through the same states, whatever its ratio.\n";
+      out += "  -- Counting down, each ratio's pattern XOR the state lead enabled clocks\n"
+             "  -- before the tick: reset loads the pattern of sel XOR start_state.\n";
     out += "  constant near_end_states : state_table := (\n";
     for (std::size_t j = 0; j < ends.size(); ++j)
       out += "    " + decimal(j + 1) + " => " + bits(ends[j].start, n) + (j + 1 < ends.size() ? "," : ");") +
-             (d.design.mode == counting_mode::up ? "  -- before the tick of ratio " + decimal(ratios[ends[j].index])
-                                                 : std::string()) +
-             "\n";
-    if (d.design.mode == counting_mode::up) {
-      out += "  type index_table is array (1 to near_end_count) of natural;\n";
-      out += "  constant near_end_index : index_table := (";
+             "  -- before the tick of ratio " + decimal(ratios[ends[j].index]) + "\n";
+    out += "  type index_table is array (1 to near_end_count) of natural;\n";
+    out += "  constant near_end_index : index_table := (";
+    for (std::size_t j = 0; j < ends.size(); ++j)
+      out += decimal(j + 1) + " => " + decimal(ends[j].index) + (j + 1 < ends.size() ? ", " : ");\n");
+    const unsigned w = select_width(k);
+    if (d.design.mode == counting_mode::down && w > 0) {
+      out += "  -- Counting down, each near-end instance has sel tied to its ratio.\n";
+      out += "  type sel_table is array (1 to near_end_count) of " + vector_of(w) + ";\n";
+      out += "  constant near_end_sels : sel_table := (";
       for (std::size_t j = 0; j < ends.size(); ++j)
-        out += decimal(j + 1) + " => " + decimal(ends[j].index) + (j + 1 < ends.size() ? ", " : ");\n");
+        out += decimal(j + 1) + " => " + bits(ends[j].index, w) + (j + 1 < ends.size() ? ", " : ");\n");
     }
   }
   out += "  constant no_ticks : std_logic_vector(near_end_count downto 0) := (others => '0');\n\n";
@@ -498,10 +513,12 @@ std::string bench_signals(const hdl_design& d, const std::vector<near_end>& ends
   out += "  dut : entity work." + d.name + "\n";
   out += "    port map (clk => clk, rst => rst, ce => ce, " + sel_port + "tick => ticks(0));\n\n";
   if (!ends.empty()) {
+    const std::string near_sel_port =
+        w > 0 && d.design.mode == counting_mode::down ? "sel => near_end_sels(nth), " : sel_port;
     out += "  near_end : for nth in 1 to near_end_count generate\n";
     out += "    divider : entity work." + d.name + "\n";
     out += "      generic map (start_override => true, start_state => near_end_states(nth))\n";
-    out += "      port map (clk => clk, rst => rst, ce => ce, " + sel_port + "tick => ticks(nth));\n";
+    out += "      port map (clk => clk, rst => rst, ce => ce, " + near_sel_port + "tick => ticks(nth));\n";
     out += "  end generate near_end;\n\n";
   }
   out += "  clk <= not clk after 5 ns when not done else clk;\n\n";
@@ -512,14 +529,16 @@ std::string bench_model_text(const hdl_design& d, const std::vector<near_end>& e
   const std::size_t k = d.design.ratios.size();
   const unsigned w = select_width(k);
   const bool spare = k > 1 && k < (std::size_t{1} << w);
-  std::string near_index = "period_index";
-  if (!ends.empty()) near_index = d.design.mode == counting_mode::up ? "near_end_index(watched)" : (k > 1 ? "index_of(sel)" : "0");
+  const std::string sel_index = k > 1 ? "index_of(sel)" : "0";
+  const std::string near_index = ends.empty() ? "period_index" : k > 1 ? "near_end_index(watched)" : "0";
+  const bool tied = d.design.mode == counting_mode::down && k > 1 && !ends.empty();
   const std::string text = keep_lines(bench_model, {{"@SEL@", k > 1}, {"@ONE@", k == 1}, {"@SPARE@", spare},
-                                                    {"@NEAR@", !ends.empty()}});
+                                                    {"@NEAR@", !ends.empty()}, {"@TIED@", tied}});
   return fill(text, {{"W1", decimal(w > 0 ? w - 1 : 0)},
                      {"W", decimal(w)},
-                     {"SEL_INDEX", k > 1 ? "index_of(sel)" : "0"},
+                     {"SEL_INDEX", sel_index},
                      {"NEAR_INDEX", near_index},
+                     {"NEXT_INDEX", tied ? "index_after_tick" : sel_index},
                      {"HOME_VALUE", "home_value(home, rng(" + decimal(40 + w) + " downto 40))"}});
 }
 
@@ -552,14 +571,9 @@ std::string bench_run(const hdl_design& d, const std::vector<near_end>& ends) {
   }
   out += "    write(l, string'(\"PASS " + tb + ": " + decimal(k) + (k == 1 ? " ratio" : " ratios") + " (" + decimal(whole) +
          " simulated whole, " + decimal(k - whole) + " at the start and end of a period), \") &\n";
-  const bool unread = d.design.mode == counting_mode::down && whole < k;
   out += "             integer'image(ticks_taken) & string'(\" ticks" +
          (k > 1 ? std::string(", \") & integer'image(sel_changes) & string'(\" sel changes") : std::string()) +
-         "\")" +
-         (unread ? " &\n             string'(\"; the patterns loaded for ratios above " + decimal(whole_period_limit) +
-                       " are checked only by the Verilog testbench\")"
-                 : std::string()) +
-         ");\n";
+         "\"));\n";
   out += "    writeline(output, l);\n";
   out += "    done <= true;\n";
   out += "    wait;\n";
@@ -584,7 +598,7 @@ std::string vhdl_testbench(const hdl_design& d) {
   const std::string tb = d.name + "_tb";
   const std::vector<near_end> ends = near_ends(d.design);
   std::string out = comment_block(
-      testbench_header(d, false, "Run GHDL with -gseed=N for other random inputs; GHDL refuses a value that is not a natural.",
+      testbench_header(d, "Run GHDL with -gseed=N for other random inputs; GHDL refuses a value that is not a natural.",
                        "Run GHDL with --vcd=" + tb + ".vcd after the unit name for the waveform."),
       "--");
   out += "\n";

@@ -10,8 +10,9 @@
 # about 1 of 256 and sel changing at random moments, to values past the
 # last ratio too. Besides the pair with the normal start, eight pairs start
 # with START_OVERRIDE at the state 0 to 7 enabled clocks before the end of
-# ratio 0's period, so that the ends the pipeline's history has to carry
-# after reset come up whatever the ratios are. Pass: one PASS line, status
+# ratio 0's period (whenever a reset finds sel on ratio 0, as the first
+# does), so that the ends the pipeline's history has to carry after reset
+# come up whatever the ratios are. Pass: one PASS line, status
 # 0; a mismatch, or too few ticks to tell the styles apart, fails. With a
 # second design after --, the fast modules are made for it instead, and the
 # run must fail on a mismatch: the check catches a fast divider that is
@@ -52,8 +53,11 @@ first_pattern="$(sed -n 's/^the pattern for the .* code is *\([0-9a-f]*\)$/\1/p'
 k=$((${#design[@]} - 1))
 sel_bits=0
 while [ $((1 << sel_bits)) -lt "$k" ]; do sel_bits=$((sel_bits + 1)); done
-end0="$first_pattern"
-case "${design[0]}" in [Dd]*) end0=0 ;; esac
+# The hook makes reset load the normal start XOR START_STATE: zero counting
+# up; counting down the pattern of sel, so with sel on ratio 0 START_STATE
+# is ratio 0's pattern XOR the state wanted.
+end0="$first_pattern" start0=0
+case "${design[0]}" in [Dd]*) end0=0 start0="$first_pattern" ;; esac
 [ -n "$n" ] && [ -n "$xors" ] && [ -n "$first_pattern" ] || fail "cannot read the design report"
 
 "$tapdiv_hdl" --name ls_compact "${design[@]}" > ls_compact.v
@@ -74,6 +78,7 @@ module lockstep_tb;
   localparam [$((n - 1)):0] XORS = $n'h$xors;
   localparam [$((n - 1)):0] INVERTS = $n'h$inverts;
   localparam [$((n - 1)):0] END0 = $n'h$end0;
+  localparam [$((n - 1)):0] START0 = $n'h$start0;
 
   // The state the given number of enabled clocks before s.
   function [$((n - 1)):0] earlier;
@@ -103,9 +108,9 @@ module lockstep_tb;
   genvar j;
   generate
     for (j = 0; j < $starts; j = j + 1) begin : near_end
-      ls_compact #(.START_OVERRIDE(1'b1), .START_STATE(earlier(END0, j)))
+      ls_compact #(.START_OVERRIDE(1'b1), .START_STATE(earlier(END0, j) ^ START0))
         compact (.clk(clk), .rst(rst), .ce(ce), $sel_port .tick(ticks_compact[j]));
-      ls_fast #(.START_OVERRIDE(1'b1), .START_STATE(earlier(END0, j)))
+      ls_fast #(.START_OVERRIDE(1'b1), .START_STATE(earlier(END0, j) ^ START0))
         fast (.clk(clk), .rst(rst), .ce(ce), $sel_port .tick(ticks_fast[j]));
     end
   endgenerate
@@ -181,6 +186,7 @@ architecture bench of lockstep_tb is
   constant xors    : word := "$(bits "$xors")";
   constant inverts : word := "$(bits "$inverts")";
   constant end0    : word := "$(bits "$end0")";
+  constant start0  : word := "$(bits "$start0")";
 
   function parity(v : std_logic_vector) return std_logic is
     variable p : std_logic := '0';
@@ -216,10 +222,10 @@ begin
 
   near_end : for j in 0 to $((starts - 1)) generate
     compact : entity work.ls_compact
-      generic map (start_override => true, start_state => earlier(end0, j))
+      generic map (start_override => true, start_state => earlier(end0, j) xor start0)
       port map (clk => clk, rst => rst, ce => ce, $sel_port tick => ticks_compact(j));
     fast : entity work.ls_fast
-      generic map (start_override => true, start_state => earlier(end0, j))
+      generic map (start_override => true, start_state => earlier(end0, j) xor start0)
       port map (clk => clk, rst => rst, ce => ce, $sel_port tick => ticks_fast(j));
   end generate near_end;
 

@@ -162,18 +162,20 @@ std::string flowing(const std::vector<std::string>& lines) {
 }
 
 TEST(HeaderTest, TestbenchHeaderSaysHowEachPeriodIsCovered) {
-  const std::vector<std::string> up_lines = testbench_header(named(up_10_5()), true, "Seed.", "Run with +vcd.");
+  const std::vector<std::string> up_lines = testbench_header(named(up_10_5()), "Seed.", "Run with +vcd.");
   for (const std::string& line : up_lines) EXPECT_LE(line.size(), 78u) << line;
   const std::string up = flowing(up_lines);
   EXPECT_NE(up.find("A period of up to 1024 enabled clocks is simulated whole"), std::string::npos);
   EXPECT_NE(up.find("watched for its first 256 enabled clocks"), std::string::npos);
-  EXPECT_NE(up.find("loads the state 300 enabled clocks before the tick"), std::string::npos);
+  EXPECT_NE(up.find("reset lands 300 enabled clocks before the tick"), std::string::npos);
+  EXPECT_NE(up.find("reset load the normal start XOR START_STATE"), std::string::npos);
   EXPECT_NE(up.find("Seed. Run with +vcd."), std::string::npos);
   EXPECT_EQ(up.find("Counting down"), std::string::npos);
-  const std::string verilog = flowing(testbench_header(named(down_15_10_5()), true, "", ""));
-  EXPECT_NE(verilog.find("reads it from dut's register (dut.state) after each load"), std::string::npos);
-  const std::string vhdl = flowing(testbench_header(named(down_15_10_5()), false, "", ""));
-  EXPECT_NE(vhdl.find("the loaded pattern is not checked by this testbench"), std::string::npos);
+  const std::string down = flowing(testbench_header(named(down_5000_10_3000()), "", ""));
+  EXPECT_NE(down.find("each near-end instance has sel tied to its ratio and START_STATE set to that ratio's pattern "
+                      "XOR the state 300 enabled clocks before the tick"),
+            std::string::npos);
+  EXPECT_EQ(down.find("dut.state"), std::string::npos);
 }
 
 // One LFSR clock, as the generated modules take it.
@@ -190,24 +192,34 @@ std::uint64_t clocks_to(const wide::configuration& c, std::uint64_t state, std::
   return limit + 1;
 }
 
-// A near-end start is exactly lead_clocks enabled clocks before the tick:
-// lead_clocks - 1 clocks from it to the state that ticks, and that state
-// not met before.
-TEST(NearEndTest, StartsLeadClocksBeforeTheTick) {
+// What reset loads with the hook set: the normal start XOR START_STATE.
+std::uint64_t hooked_reset(const wide::design& design, const near_end& end) {
+  return design.mode == counting_mode::up ? end.start : design.patterns[end.index] ^ end.start;
+}
+
+// A near-end instance's reset lands exactly lead_clocks enabled clocks
+// before the tick of its ratio: lead_clocks - 1 clocks from there to the
+// state that ticks (the pattern counting up, zero counting down), and that
+// state not met before. Counting down that holds only for the pattern of
+// the instance's own ratio, so a module with another pattern misses it.
+TEST(NearEndTest, ResetLandsLeadClocksBeforeTheTick) {
   const std::vector<std::uint64_t> ratios = {5000, 3, 0x8000000000, 1024};
-  const std::optional<wide::design> up = wide::design_divider(counting_mode::up, ratios, true);
-  ASSERT_TRUE(up.has_value());
-  const std::vector<near_end> up_ends = near_ends(*up);
-  ASSERT_EQ(up_ends.size(), 2u);
-  EXPECT_EQ(up_ends[0].index, 0u);
-  EXPECT_EQ(up_ends[1].index, 2u);
-  for (const near_end& end : up_ends)
-    EXPECT_EQ(clocks_to(up->config, end.start, up->patterns[end.index], lead_clocks), lead_clocks - 1);
-  const std::optional<wide::design> down = wide::design_divider(counting_mode::down, ratios, true);
-  ASSERT_TRUE(down.has_value());
-  const std::vector<near_end> down_ends = near_ends(*down);
-  ASSERT_EQ(down_ends.size(), 1u);
-  EXPECT_EQ(clocks_to(down->config, down_ends[0].start, 0, lead_clocks), lead_clocks - 1);
+  for (const counting_mode mode : {counting_mode::up, counting_mode::down}) {
+    const std::optional<wide::design> design = wide::design_divider(mode, ratios, true);
+    ASSERT_TRUE(design.has_value());
+    const std::vector<near_end> ends = near_ends(*design);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0].index, 0u);
+    EXPECT_EQ(ends[1].index, 2u);
+    for (const near_end& end : ends) {
+      const std::uint64_t ticking = mode == counting_mode::up ? design->patterns[end.index] : 0;
+      EXPECT_EQ(clocks_to(design->config, hooked_reset(*design, end), ticking, lead_clocks), lead_clocks - 1);
+    }
+    if (mode == counting_mode::down) {
+      const std::uint64_t other_pattern = design->patterns[2];
+      EXPECT_GT(clocks_to(design->config, other_pattern ^ ends[0].start, 0, lead_clocks), lead_clocks);
+    }
+  }
   EXPECT_TRUE(near_ends(*wide::design_divider(counting_mode::down, std::vector<std::uint64_t>{1024, 3}, true)).empty());
 }
 

@@ -94,8 +94,21 @@ icarus() {
   done
 }
 
+# The first ratio's pattern as width binary digits. Counting down, reset
+# with the hook loads that pattern XOR start_state, so the wrapper flips it
+# back out to start the instance in the state it was given.
+pattern_bits() {
+  local hex value bits="" i
+  hex="$(sed -n 's/^the pattern for the *[0-9]*-1 code is *\([0-9a-f]*\).*/\1/p' report.txt | head -n 1)"
+  value=$((16#$hex))
+  for ((i = width - 1; i >= 0; i--)); do bits+=$(((value >> i) & 1)); done
+  echo "$bits"
+}
+
 # The wrapper gives every design the same ports, so that one harness serves.
 write_vhdl_wrapper() {
+  local start_state=start
+  [[ "$*" =~ (^|[[:space:]])[Dd]([Oo][Ww][Nn])?([[:space:]]|$) ]] && start_state="start xor \"$(pattern_bits)\""
   {
     echo "library ieee;"
     echo "use ieee.std_logic_1164.all;"
@@ -107,7 +120,7 @@ write_vhdl_wrapper() {
     [ "$sel_bits" -gt 0 ] && echo "  signal sel : std_logic_vector($((sel_bits - 1)) downto 0) := (others => '0');"
     echo "begin"
     echo "  dut : entity work.lfsr_divider"
-    echo "    generic map (start_override => true, start_state => start)"
+    echo "    generic map (start_override => true, start_state => $start_state)"
     if [ "$sel_bits" -gt 0 ]; then
       echo "    port map (clk => clk, rst => rst, ce => ce, sel => sel, tick => tick);"
     else
@@ -119,7 +132,7 @@ write_vhdl_wrapper() {
 
 ghdl_runs() {
   "$tapdiv_hdl" "${recover[@]}" --lang vhdl "$@" > lfsr_divider.vhd
-  write_vhdl_wrapper
+  write_vhdl_wrapper "$@"
   local generics=("-gwidth=$width" "-gratio=${ratios[0]}")
   case "$check" in
     ghdl-every) generics+=("-gcount=$((1 << width))") ;;

@@ -38,6 +38,12 @@ inline wide::design up_12_11_10_9() {
 // tapdiv D 3: the smallest register.
 inline wide::design down_3() { return {counting_mode::down, 2, {2, 0x3, 0x1, 0x3, 3}, {3}, {0x1}}; }
 
+// tapdiv D 5000 10 3000: two ratios counting down past the testbench's
+// whole-period limit, and a spare sel value.
+inline wide::design down_5000_10_3000() {
+  return {counting_mode::down, 13, {13, 0x1001, 0x1, 0x1fff, 7905}, {5000, 10, 3000}, {0xedd, 0x1ff0, 0xc99}};
+}
+
 // U 255 widened from 8 to 9 stages (8 find nothing for 255): the first
 // nine-stage candidate whose cycle (465) reaches 255, xors 0x102.
 inline wide::design up_255_widened() {

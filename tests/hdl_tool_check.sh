@@ -17,6 +17,9 @@
 #                             and sel changes under the same random inputs
 #   iverilog-fault, ghdl-fault  the testbench for the ratios before -- must
 #                             fail against the module for the ratios after it
+#   iverilog-pattern-fault, ghdl-pattern-fault  the same, where both designs
+#                             have the very same register, so that only
+#                             their patterns differ
 #   iverilog-mutant, ghdl-mutant  the testbench must fail against its own
 #                             module changed by the sed expression after --
 #   iverilog-badarg, verilator-badarg, ghdl-badarg  a malformed seed must be
@@ -110,6 +113,16 @@ ghdl_run() {  # std run-arguments...
   ghdl -r --std="$std" "${name}_tb" "$@"
 }
 
+# The design before -- and the one after it share their register (stages,
+# taps, inverts) and so differ in their patterns only.
+same_register() {
+  local mine theirs
+  mine="$("$tapdiv_hdl" --lang text "${design[@]}" | sed -n '1,2p')"
+  theirs="$("$tapdiv_hdl" --lang text "${other[@]}" | sed -n '1,2p')"
+  echo "$mine"
+  [ "$mine" = "$theirs" ] || fail "the designs have different registers: $theirs"
+}
+
 # Applies the sed expression given after -- to the module, which must change.
 mutate() {  # file
   cp "$1" original
@@ -142,15 +155,18 @@ case "$tool" in
     generate vhdl vhd "${design[@]}"
     for run in "iverilog_run 2005" "iverilog_run 2012" "ghdl_run 93c" "ghdl_run 08"; do
       expect_pass $run
-      grep '^PASS' run.log | sed 's/; the patterns loaded .*//' >> passes.txt
+      grep '^PASS' run.log >> passes.txt
     done
     [ "$(sort -u passes.txt | wc -l)" -eq 1 ] || { cat passes.txt; fail "the simulators disagree"; } ;;
-  iverilog-fault)
+  iverilog-fault | iverilog-pattern-fault | ghdl-fault | ghdl-pattern-fault)
+    [[ "$tool" != *-pattern-fault ]] || same_register
+    ;;&
+  iverilog-fault | iverilog-pattern-fault)
     need iverilog vvp
     generate verilog v "${other[@]}"
     expect_refusal iverilog_run 2005
     grep -q '^FAIL: ' run.log || fail "no FAIL line" ;;
-  ghdl-fault)
+  ghdl-fault | ghdl-pattern-fault)
     need ghdl
     generate vhdl vhd "${other[@]}"
     for std in 93c 08; do

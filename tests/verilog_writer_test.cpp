@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "hdl_lexer.hpp"
 #include "hdl_names.hpp"
@@ -64,7 +65,8 @@ TEST_P(VerilogDesignTest, KeepsTheContractOfPortsHookAndReset) {
   EXPECT_NE(code.find("  parameter [0:0] START_OVERRIDE = 1'b0,\n  parameter " + bit_range(n) + " START_STATE = " +
                       sized(0, n) + "\n) (\n"),
             std::string::npos);
-  EXPECT_NE(code.find("    if (rst) begin\n      state <= START_OVERRIDE ? START_STATE : " + start + ";\n"),
+  const std::string hooked = up ? "START_STATE" : "pattern ^ START_STATE";
+  EXPECT_NE(code.find("    if (rst) begin\n      state <= START_OVERRIDE ? " + hooked + " : " + start + ";\n"),
             std::string::npos);
   EXPECT_NE(code.find("      if (at_end) begin\n        state <= " + start + ";\n"), std::string::npos);
   EXPECT_NE(code.find("wire at_end = (state == " + (up ? std::string("pattern") : sized(0, n)) + ");"),
@@ -129,19 +131,39 @@ TEST_P(VerilogDesignTest, TestbenchCoversEveryRatio) {
   }
   const unsigned n = design.config.flip_flops;
   for (std::size_t j = 0; j < ends.size(); ++j) {
-    EXPECT_EQ(occurrences(code, "check_near_end(1'h" + std::to_string(j + 1) + ""), 3u);
+    EXPECT_EQ(occurrences(code, "check_near_end(" + sized(j + 1, static_cast<unsigned>(std::bit_width(ends.size()))) +
+                                    (k > 1 ? ", " + sized(ends[j].index, index_bits) + ");" : ");")),
+              3u);
     EXPECT_NE(code.find(sized(ends[j].start, n)), std::string::npos);
   }
   EXPECT_EQ(code.find("#(.START_OVERRIDE(1'b1), .START_STATE(NEAR_END_STATES[") != std::string::npos, !ends.empty());
   EXPECT_EQ(code.find("check_restless(") != std::string::npos, k > 1);
-  EXPECT_EQ(code.find("dut.state !== pattern_at(period_index)") != std::string::npos,
-            design.mode == counting_mode::down);
+  EXPECT_EQ(code.find("dut."), std::string::npos) << "ports alone, as in VHDL";
   EXPECT_NE(code.find("lfsr_divider dut (.clk(clk), .rst(rst), .ce(ce), "), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, VerilogDesignTest,
                          ::testing::Values(up_10_5(), up_12_11_10_9(), down_15_10_5(), down_3(), up_255_widened(),
-                                           up_64_stages()));
+                                           up_64_stages(), down_5000_10_3000()));
+
+// Counting down, each near-end instance has sel tied to its own ratio, so
+// that its reset loads that ratio's pattern XOR START_STATE, and the model
+// gives the period after its tick that ratio too; counting up they share
+// dut's sel.
+TEST(VerilogTestbenchTest, NearEndInstancesCountingDownHaveSelTied) {
+  const std::string down = verilog_testbench(named(down_5000_10_3000()));
+  EXPECT_NE(down.find("  localparam [3:0] NEAR_END_SELS = {2'h2, 2'h0};\n"), std::string::npos);
+  EXPECT_NE(down.find(".sel(NEAR_END_SELS[(nth - 1) * 2 +: 2]), .tick(ticks[nth]));"), std::string::npos);
+  EXPECT_NE(down.find("period_index = (watched == 2'h1) ? 2'h0 : 2'h2;"), std::string::npos);
+  EXPECT_NE(down.find("start_period((watched == 2'h0) ? index_of(sel) : (watched == 2'h1) ? 2'h0 : 2'h2);"),
+            std::string::npos);
+  wide::design up = down_5000_10_3000();
+  up.mode = counting_mode::up;
+  const std::string up_bench = verilog_testbench(named(up));
+  EXPECT_EQ(up_bench.find("NEAR_END_SELS"), std::string::npos);
+  EXPECT_NE(up_bench.find(".sel(sel), .tick(ticks[nth]));"), std::string::npos);
+  EXPECT_NE(up_bench.find("start_period(index_of(sel));"), std::string::npos);
+}
 
 class VerilogRecoveryTest : public ::testing::TestWithParam<wide::design> {};
 

@@ -54,7 +54,8 @@ TEST_P(VhdlDesignTest, KeepsTheContractOfPortsHookAndReset) {
   EXPECT_NE(code.find("    start_override : boolean := false;\n    start_state    : std_logic_vector(" +
                       std::to_string(n - 1) + " downto 0) := (others => '0')\n  );\n  port (\n"),
             std::string::npos);
-  EXPECT_NE(code.find("if rst = '1' then\n        if start_override then\n          state <= start_state;\n"
+  const std::string hooked = up ? "start_state" : "pattern xor start_state";
+  EXPECT_NE(code.find("if rst = '1' then\n        if start_override then\n          state <= " + hooked + ";\n"
                       "        else\n          state <= " + start + ";\n        end if;\n"),
             std::string::npos);
   EXPECT_NE(code.find("if at_end = '1' then\n          state <= " + start + ";"), std::string::npos);
@@ -135,7 +136,29 @@ TEST_P(VhdlDesignTest, TestbenchCoversEveryRatio) {
 
 INSTANTIATE_TEST_SUITE_P(Designs, VhdlDesignTest,
                          ::testing::Values(up_10_5(), up_12_11_10_9(), down_15_10_5(), down_3(), up_255_widened(),
-                                           up_64_stages()));
+                                           up_64_stages(), down_5000_10_3000()));
+
+// Counting down, each near-end instance has sel tied to its own ratio, so
+// that its reset loads that ratio's pattern XOR start_state, and the model
+// gives the period after its tick that ratio too; counting up they share
+// dut's sel.
+TEST(VhdlTestbenchTest, NearEndInstancesCountingDownHaveSelTied) {
+  const std::string down = vhdl_testbench(named(down_5000_10_3000()));
+  EXPECT_NE(down.find("  constant near_end_sels : sel_table := (1 => \"00\", 2 => \"10\");\n"), std::string::npos);
+  EXPECT_NE(down.find("  constant near_end_index : index_table := (1 => 0, 2 => 2);\n"), std::string::npos);
+  EXPECT_NE(down.find("port map (clk => clk, rst => rst, ce => ce, sel => near_end_sels(nth), tick => ticks(nth));"),
+            std::string::npos);
+  EXPECT_NE(down.find("      if watched = 0 then\n        return index_of(sel);\n      end if;\n"
+                      "      return near_end_index(watched);\n"),
+            std::string::npos);
+  EXPECT_NE(down.find("start_period(index_after_tick);"), std::string::npos);
+  wide::design up = down_5000_10_3000();
+  up.mode = counting_mode::up;
+  const std::string up_bench = vhdl_testbench(named(up));
+  EXPECT_EQ(up_bench.find("near_end_sels"), std::string::npos);
+  EXPECT_NE(up_bench.find("sel => sel, tick => ticks(nth));"), std::string::npos);
+  EXPECT_EQ(up_bench.find("index_after_tick"), std::string::npos);
+}
 
 class VhdlRecoveryTest : public ::testing::TestWithParam<wide::design> {};
 
@@ -200,17 +223,6 @@ TEST(VhdlTestbenchTest, FailsBySeverityFailureAndPassesOnce) {
   EXPECT_NE(code.find("entity lfsr_divider_tb is\n  generic (seed : natural := 1);"), std::string::npos);
   EXPECT_EQ(occurrences(code, "\"FAIL"), occurrences(code, "severity failure;"));
   EXPECT_EQ(occurrences(code, "\"PASS"), 1u);
-}
-
-// VHDL-93 cannot read the register inside dut, so counting down the PASS
-// line names what it has not checked.
-TEST(VhdlTestbenchTest, PassSaysWhenALoadedPatternIsUnchecked) {
-  wide::design long_down = down_15_10_5();
-  long_down.ratios[0] = 5000;
-  const std::string unchecked = "are checked only by the Verilog testbench";
-  EXPECT_NE(vhdl_testbench(named(long_down)).find(unchecked), std::string::npos);
-  EXPECT_EQ(vhdl_testbench(named(down_15_10_5())).find(unchecked), std::string::npos);
-  EXPECT_EQ(vhdl_testbench(named(up_64_stages())).find(unchecked), std::string::npos);
 }
 
 }  // namespace
