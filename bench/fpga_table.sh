@@ -8,7 +8,8 @@
 # synth_ice40, nextpnr-ice40 --hx8k --package ct256, the median of seeds 1 to
 # 5), and fmax as a percentage of the Johnson counter's in the same run.
 # Prints a Markdown table; --tsv writes the same rows for scripts; --check
-# fails, naming the row, when a fast-style figure misses its threshold.
+# fails, naming the row, when a fast-style figure misses its threshold;
+# --paths writes each run's critical path, to see what holds a figure.
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -21,6 +22,10 @@ usage: bench/fpga_table.sh [options]
   --tapdiv-hdl P    the tapdiv-hdl binary (default: build/tapdiv-hdl)
   --tsv FILE        also write the rows as tab-separated values
   --from-tsv FILE   print (and --check) rows written by --tsv, run no flow
+  --paths FILE      write each place and route's critical path: a line of
+                    design, ce, seed, fmax and the path's nets, each as
+                    name:delay ns:(from)->(to) (names ending in _$glb_*
+                    are the global buffers' outputs)
   --check           exit 1, naming each row, when a fast figure misses:
                     >= 90 % of Johnson with ce driven and >= 85 % with ce
                     high (one ratio, every width); >= 75 % with ce high at
@@ -37,19 +42,21 @@ widths="16,32,48,64"
 multi=1
 tapdiv_hdl="$here/../build/tapdiv-hdl"
 tsv_out=""
+paths_out=""
 from_tsv=""
 check=0
 
 while [ $# -gt 0 ]; do
   case "$1" in
     -j?*) jobs="${1#-j}"; shift ;;
-    -j|--widths|--tapdiv-hdl|--tsv|--from-tsv)
+    -j|--widths|--tapdiv-hdl|--tsv|--from-tsv|--paths)
       [ $# -gt 1 ] || { echo "fpga_table.sh: $1 needs a value" >&2; exit 2; }
       case "$1" in
         -j) jobs="$2" ;;
         --widths) widths="$2" ;;
         --tapdiv-hdl) tapdiv_hdl="$2" ;;
         --tsv) tsv_out="$2" ;;
+        --paths) paths_out="$2" ;;
         --from-tsv) from_tsv="$2" ;;
       esac
       shift 2 ;;
@@ -166,6 +173,8 @@ pnr_step() {
       tail -5 "$log" >&2; return 1; }
   awk '/^Info:[ \t]+ICESTORM_LC:/ { split($3, a, "/"); print a[1]; exit }' "$log" > "$dir/cells_${ce}_$seed"
   sed -n 's/.*Max frequency for clock .*: \([0-9.]*\) MHz.*/\1/p' "$log" | tail -1 > "$dir/fmax_${ce}_$seed"
+  sed -n '/Critical path report for clock/,/ns routing/p' "$log" |
+    awk '$4 == "Net" { printf " %s:%s:%s->%s", $5, $2, $(NF - 2), $NF }' > "$dir/path_${ce}_$seed"
   [ -s "$dir/cells_${ce}_$seed" ] && [ -s "$dir/fmax_${ce}_$seed" ] && return
   echo "fpga_table.sh: no cell count or fmax in the log of $1 ($ce, seed $seed)" >&2
   return 1
@@ -220,6 +229,10 @@ measure() {
   for id in "${built[@]}"; do for ce in driven high; do echo "$id $ce"; done; done | run_steps synth_step
   for id in "${built[@]}"; do for ce in driven high; do for seed in "${seeds[@]}"; do
     echo "$id $ce $seed"; done; done; done | run_steps pnr_step
+
+  [ -z "$paths_out" ] || for id in "${built[@]}"; do for ce in driven high; do for seed in "${seeds[@]}"; do
+    echo "$id $ce $seed $(cat "$work/$id/fmax_${ce}_$seed")$(cat "$work/$id/path_${ce}_$seed")"
+  done; done; done > "$paths_out"
 
   for id in "${ids[@]}"; do
     for ce in driven high; do

@@ -6,6 +6,7 @@
 #   without the rows a threshold needs, fails too;
 # - the flow run with stand-ins for tapdiv-hdl: the compact module passed
 #   off as the fast style fails --check, a widened register is refused;
+#   --paths writes the critical path of every place and route;
 # - the two reference designs, in Icarus Verilog: the Johnson counter ticks
 #   once in 2 * WIDTH enabled clocks and the binary divider once in LAST + 1,
 #   never while rst is high, so that the table's references are what it says.
@@ -130,7 +131,16 @@ EOF
   chmod +x "$work/compact_as_fast" "$work/widening"
   expect "the compact module as the fast style fails --check" 1 \
     "FAIL 16 bits, fast, 1 up ratio, ce high: 3 LUT levels, more than 2" \
-    -j4 --widths 16 --no-multi --tapdiv-hdl "$work/compact_as_fast"
+    -j4 --widths 16 --no-multi --tapdiv-hdl "$work/compact_as_fast" --paths "$work/paths"
+  # four designs, ce driven and high, five seeds: each a line with its fmax
+  # and at least one net of its critical path
+  if [ "$(awk '$4 ~ /^[0-9.]+$/ && NF > 4 && $NF ~ /^[^ :]+:[0-9.]+:\([0-9]+,[0-9]+\)->\([0-9]+,[0-9]+\)$/' \
+          "$work/paths" | cut -d' ' -f1-3 | sort -u | wc -l)" = 40 ]; then
+    echo "ok   --paths gives every run's critical path"
+  else
+    echo "FAIL --paths: not 40 runs with an fmax and a path:"; head -3 "$work/paths"
+    failures=$((failures + 1))
+  fi
   expect "a widened register is not measured" 1 "has 17 stages, not 16" \
     -j4 --widths 16 --no-multi --tapdiv-hdl "$work/widening"
 elif [ "${CI:-}" = true ]; then
