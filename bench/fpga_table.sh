@@ -19,6 +19,9 @@ usage: bench/fpga_table.sh [options]
   -j N              flow runs in parallel (default: nproc)
   --widths LIST     register widths, comma separated (default: 16,32,48,64)
   --no-multi        leave out the 64-bit designs with four ratios
+  --seeds N         place and route with seeds 1 to N (default 5), to see
+                    how a figure spreads; --check takes only 5, the seeds
+                    its thresholds are for
   --tapdiv-hdl P    the tapdiv-hdl binary (default: build/tapdiv-hdl)
   --tsv FILE        also write the rows as tab-separated values
   --from-tsv FILE   print (and --check) rows written by --tsv, run no flow
@@ -41,6 +44,7 @@ jobs="$(nproc)"
 widths="16,32,48,64"
 multi=1
 tapdiv_hdl="$here/../build/tapdiv-hdl"
+seed_count=5
 tsv_out=""
 paths_out=""
 from_tsv=""
@@ -49,11 +53,12 @@ check=0
 while [ $# -gt 0 ]; do
   case "$1" in
     -j?*) jobs="${1#-j}"; shift ;;
-    -j|--widths|--tapdiv-hdl|--tsv|--from-tsv|--paths)
+    -j|--widths|--seeds|--tapdiv-hdl|--tsv|--from-tsv|--paths)
       [ $# -gt 1 ] || { echo "fpga_table.sh: $1 needs a value" >&2; exit 2; }
       case "$1" in
         -j) jobs="$2" ;;
         --widths) widths="$2" ;;
+        --seeds) seed_count="$2" ;;
         --tapdiv-hdl) tapdiv_hdl="$2" ;;
         --tsv) tsv_out="$2" ;;
         --paths) paths_out="$2" ;;
@@ -67,6 +72,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "fpga_table.sh: -j takes a positive number" >&2; exit 2; }
+[[ "$seed_count" =~ ^[1-9][0-9]*$ ]] || { echo "fpga_table.sh: --seeds takes a positive number" >&2; exit 2; }
+[ "$check" = 0 ] || [ "$seed_count" = 5 ] ||
+  { echo "fpga_table.sh: --check is for the median of seeds 1 to 5, not 1 to $seed_count" >&2; exit 2; }
 IFS=, read -r -a width_list <<< "$widths"
 for n in "${width_list[@]}"; do
   if ! [[ "$n" =~ ^[0-9]+$ ]] || [ "$n" -lt 3 ] || [ "$n" -gt 64 ]; then
@@ -74,7 +82,8 @@ for n in "${width_list[@]}"; do
   fi
 done
 
-readonly seeds=(1 2 3 4 5)
+mapfile -t seeds < <(seq 1 "$seed_count")
+readonly seeds
 readonly multi_ratios="0x8000000000000001 0x123456789abcdef 100000000 1000"
 
 # ---- the rows: one per design and ce mode --------------------------------
@@ -274,6 +283,9 @@ check_rows() {
     { key = $1 "/" $2 "/" $3 "/" $4; order[++rows] = key; lut[key] = $5; cells[key] = $6; fmax[key] = $7; pct[key] = $9
       row[key] = $1 " bits, " $2 ", " $3 " ratio" ($3 ~ /^1/ ? "" : "s") ", ce " $4 }
     $2 == "fast" { fast_rows++; if ($5 == "NA") missing++ }
+    $8 != "NA" && (seed_runs = split($8, per_seed, ",")) != 5 {
+      print "FAIL " row[key] ": measured with " seed_runs " seeds, not seeds 1 to 5"; failed = 1
+    }
     function fail(key, what) { print "FAIL " row[key] ": " what; failed = 1 }
     function need(key) {
       if (key in fmax) return 1
