@@ -9,7 +9,8 @@
 # synth_ice40, nextpnr-ice40 --hx8k --package ct256, the median of seeds 1 to
 # 5), and fmax as a percentage of the Johnson counter's in the same run.
 # Prints a Markdown table; --tsv writes the same rows for scripts; --check
-# fails, naming the row, when a fast-style figure misses its threshold.
+# fails, naming the row, when a fast-style figure misses its threshold;
+# --paths writes each run's critical path, to see what holds a figure.
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -19,11 +20,18 @@ usage: bench/fpga_table.sh [options]
   -j N              flow runs in parallel (default: nproc)
   --widths LIST     register widths, comma separated (default: 16,32,48,64)
   --no-multi        leave out the 64-bit designs with four ratios
+  --seeds N         place and route with seeds 1 to N (default 5), to see
+                    how a figure spreads; --check takes only 5, the seeds
+                    its thresholds are for
   --recover         add rows for tapdiv-hdl --recover (compact style, one
                     ratio), beside the default designs
   --tapdiv-hdl P    the tapdiv-hdl binary (default: build/tapdiv-hdl)
   --tsv FILE        also write the rows as tab-separated values
   --from-tsv FILE   print (and --check) rows written by --tsv, run no flow
+  --paths FILE      write each place and route's critical path: a line of
+                    design, ce, seed, fmax and the path's nets, each as
+                    name:delay ns:(from)->(to) (names ending in _$glb_*
+                    are the global buffers' outputs)
   --check           exit 1, naming each row, when a fast figure misses:
                     >= 90 % of Johnson with ce driven and >= 85 % with ce
                     high (one ratio, every width); >= 75 % with ce high at
@@ -40,20 +48,24 @@ widths="16,32,48,64"
 multi=1
 recover=0
 tapdiv_hdl="$here/../build/tapdiv-hdl"
+seed_count=5
 tsv_out=""
+paths_out=""
 from_tsv=""
 check=0
 
 while [ $# -gt 0 ]; do
   case "$1" in
     -j?*) jobs="${1#-j}"; shift ;;
-    -j|--widths|--tapdiv-hdl|--tsv|--from-tsv)
+    -j|--widths|--seeds|--tapdiv-hdl|--tsv|--from-tsv|--paths)
       [ $# -gt 1 ] || { echo "fpga_table.sh: $1 needs a value" >&2; exit 2; }
       case "$1" in
         -j) jobs="$2" ;;
         --widths) widths="$2" ;;
+        --seeds) seed_count="$2" ;;
         --tapdiv-hdl) tapdiv_hdl="$2" ;;
         --tsv) tsv_out="$2" ;;
+        --paths) paths_out="$2" ;;
         --from-tsv) from_tsv="$2" ;;
       esac
       shift 2 ;;
@@ -65,6 +77,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "fpga_table.sh: -j takes a positive number" >&2; exit 2; }
+[[ "$seed_count" =~ ^[1-9][0-9]*$ ]] || { echo "fpga_table.sh: --seeds takes a positive number" >&2; exit 2; }
+[ "$check" = 0 ] || [ "$seed_count" = 5 ] ||
+  { echo "fpga_table.sh: --check is for the median of seeds 1 to 5, not 1 to $seed_count" >&2; exit 2; }
 IFS=, read -r -a width_list <<< "$widths"
 for n in "${width_list[@]}"; do
   if ! [[ "$n" =~ ^[0-9]+$ ]] || [ "$n" -lt 3 ] || [ "$n" -gt 64 ]; then
@@ -72,7 +87,8 @@ for n in "${width_list[@]}"; do
   fi
 done
 
-readonly seeds=(1 2 3 4 5)
+mapfile -t seeds < <(seq 1 "$seed_count")
+readonly seeds
 readonly multi_ratios="0x8000000000000001 0x123456789abcdef 100000000 1000"
 
 # ---- the rows: one per design and ce mode --------------------------------
@@ -171,6 +187,8 @@ pnr_step() {
       tail -5 "$log" >&2; return 1; }
   awk '/^Info:[ \t]+ICESTORM_LC:/ { split($3, a, "/"); print a[1]; exit }' "$log" > "$dir/cells_${ce}_$seed"
   sed -n 's/.*Max frequency for clock .*: \([0-9.]*\) MHz.*/\1/p' "$log" | tail -1 > "$dir/fmax_${ce}_$seed"
+  sed -n '/Critical path report for clock/,/ns routing/p' "$log" |
+    awk '$4 == "Net" { printf " %s:%s:%s->%s", $5, $2, $(NF - 2), $NF }' > "$dir/path_${ce}_$seed"
   [ -s "$dir/cells_${ce}_$seed" ] && [ -s "$dir/fmax_${ce}_$seed" ] && return
   echo "fpga_table.sh: no cell count or fmax in the log of $1 ($ce, seed $seed)" >&2
   return 1
@@ -229,6 +247,10 @@ measure() {
   for id in "${built[@]}"; do for ce in driven high; do for seed in "${seeds[@]}"; do
     echo "$id $ce $seed"; done; done; done | run_steps pnr_step
 
+  [ -z "$paths_out" ] || for id in "${built[@]}"; do for ce in driven high; do for seed in "${seeds[@]}"; do
+    echo "$id $ce $seed $(cat "$work/$id/fmax_${ce}_$seed")$(cat "$work/$id/path_${ce}_$seed")"
+  done; done; done > "$paths_out"
+
   for id in "${ids[@]}"; do
     for ce in driven high; do
       if [ ! -d "$work/$id" ]; then
@@ -269,6 +291,9 @@ check_rows() {
     { key = $1 "/" $2 "/" $3 "/" $4; order[++rows] = key; lut[key] = $5; cells[key] = $6; fmax[key] = $7; pct[key] = $9
       row[key] = $1 " bits, " $2 ", " $3 " ratio" ($3 ~ /^1/ ? "" : "s") ", ce " $4 }
     $2 == "fast" { fast_rows++; if ($5 == "NA") missing++ }
+    $8 != "NA" && (seed_runs = split($8, per_seed, ",")) != 5 {
+      print "FAIL " row[key] ": measured with " seed_runs " seeds, not seeds 1 to 5"; failed = 1
+    }
     function fail(key, what) { print "FAIL " row[key] ": " what; failed = 1 }
     function need(key) {
       if (key in fmax) return 1

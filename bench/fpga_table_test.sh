@@ -3,9 +3,11 @@
 # - its --check, on tables read back with --from-tsv: a table whose fast
 #   figures meet every threshold passes, and each figure moved just past its
 #   threshold fails, naming that row; a table without the fast style, or
-#   without the rows a threshold needs, fails too;
+#   without the rows a threshold needs, or measured over other seeds, fails
+#   too;
 # - the flow run with stand-ins for tapdiv-hdl: the compact module passed
 #   off as the fast style fails --check, a widened register is refused;
+#   --paths writes the critical path of every place and route;
 # - the two reference designs, in Icarus Verilog: the Johnson counter ticks
 #   once in 2 * WIDTH enabled clocks and the binary divider once in LAST + 1,
 #   never while rst is high, so that the table's references are what it says.
@@ -97,6 +99,7 @@ under 4x binary|64 binary 1 up high|7|97.6|under 4x binary (97.6 MHz)
 under 3x compact|64 compact 1 up high|7|130.1|under 3x compact (130.1 MHz)
 over 1.5x compact's cells|64 fast 1 up high|6|136|136 logic cells, over 1.5x compact (90)
 three LUT levels|64 fast 4 down driven|5|3|FAIL 64 bits, fast, 4 down ratios, ce driven: 3 LUT levels
+a row of three seeds|16 johnson 1 high|8|400,380,420|FAIL 16 bits, johnson, 1 ratio, ce high: measured with 3 seeds
 EOF
 
 passing_table | awk -F'\t' -v OFS='\t' '$2 == "fast" { for (i = 5; i <= 9; i++) $i = "NA" } { print }' \
@@ -108,6 +111,7 @@ passing_table | awk -F'\t' '$2 != "binary"' > "$work/table.tsv"
 expect "the binary reference missing fails" 1 "FAIL no row 64/binary/1 up/high"
 echo "width ratios" > "$work/table.tsv"
 expect "a file that is no table is refused" 2 "is not a table written by --tsv"
+expect "--check over other seeds is refused" 2 "is for the median of seeds 1 to 5" --seeds 20
 
 # The flow itself, with stand-ins for tapdiv-hdl: one that takes --style fast
 # and writes the compact module, whose figures --check must refuse, and one
@@ -130,7 +134,16 @@ EOF
   chmod +x "$work/compact_as_fast" "$work/widening"
   expect "the compact module as the fast style fails --check" 1 \
     "FAIL 16 bits, fast, 1 up ratio, ce high: 3 LUT levels, more than 2" \
-    -j4 --widths 16 --no-multi --tapdiv-hdl "$work/compact_as_fast"
+    -j4 --widths 16 --no-multi --tapdiv-hdl "$work/compact_as_fast" --paths "$work/paths"
+  # four designs, ce driven and high, five seeds: each a line with its fmax
+  # and at least one net of its critical path
+  if [ "$(awk '$4 ~ /^[0-9.]+$/ && NF > 4 && $NF ~ /^[^ :]+:[0-9.]+:\([0-9]+,[0-9]+\)->\([0-9]+,[0-9]+\)$/' \
+          "$work/paths" | cut -d' ' -f1-3 | sort -u | wc -l)" = 40 ]; then
+    echo "ok   --paths gives every run's critical path"
+  else
+    echo "FAIL --paths: not 40 runs with an fmax and a path:"; head -3 "$work/paths"
+    failures=$((failures + 1))
+  fi
   expect "a widened register is not measured" 1 "has 17 stages, not 16" \
     -j4 --widths 16 --no-multi --tapdiv-hdl "$work/widening"
 elif [ "${CI:-}" = true ]; then
