@@ -1,0 +1,104 @@
+// The page's state: the form's fields, their URL query (parameters named as
+// the command line's options) and the argument vectors for tapdiv-hdl.
+// Pure functions, shared by the page and its Node test.
+(function (root) {
+  'use strict';
+
+  const defaults = Object.freeze({
+    dir: 'U',
+    ratios: '10 5',
+    name: '',
+    lang: 'verilog',
+    testbench: false,
+  });
+
+  const languages = ['verilog', 'vhdl', 'text'];
+  const flags = ['testbench'];
+
+  function isTrue(text) {
+    return ['1', 'true', 'yes', 'on'].includes(String(text).toLowerCase());
+  }
+
+  // The state a query asks for; anything it leaves out keeps its default.
+  function stateFromQuery(search) {
+    const query = new URLSearchParams(search);
+    const state = Object.assign({}, defaults);
+    if (query.has('dir')) state.dir = query.get('dir').toUpperCase().startsWith('D') ? 'D' : 'U';
+    if (query.has('ratios')) state.ratios = query.get('ratios');
+    if (query.has('name')) state.name = query.get('name');
+    if (query.has('lang') && languages.includes(query.get('lang'))) state.lang = query.get('lang');
+    for (const flag of flags) if (query.has(flag)) state[flag] = isTrue(query.get(flag));
+    return state;
+  }
+
+  // Only what differs from the defaults, but always the design itself.
+  function queryFromState(state) {
+    const query = new URLSearchParams();
+    query.set('dir', state.dir);
+    query.set('ratios', state.ratios);
+    if (state.name !== defaults.name) query.set('name', state.name);
+    if (state.lang !== defaults.lang) query.set('lang', state.lang);
+    for (const flag of flags) if (state[flag]) query.set(flag, '1');
+    return query.toString();
+  }
+
+  function ratioWords(text) {
+    return text.split(/[\s,]+/).filter((word) => word !== '');
+  }
+
+  // The options shared by every run of one state, before the positionals.
+  function designOptions(state) {
+    const args = [];
+    if (state.name !== '') args.push('--name', state.name);
+    return args;
+  }
+
+  function positionals(state) {
+    return [state.dir].concat(ratioWords(state.ratios));
+  }
+
+  // The run whose output the hdl pane shows, in the chosen language.
+  function outputArgs(state) {
+    const args = designOptions(state);
+    if (state.lang !== 'verilog') args.push('--lang', state.lang);
+    if (state.testbench) args.push('--testbench');
+    return args.concat(positionals(state));
+  }
+
+  // tapdiv-hdl --lang text for the same design.
+  function reportArgs(state) {
+    return designOptions(state).concat(['--lang', 'text'], positionals(state));
+  }
+
+  function moduleName(state) {
+    return state.name === '' ? 'lfsr_divider' : state.name;
+  }
+
+  const extensions = { verilog: '.v', vhdl: '.vhd', text: '.txt', json: '.json' };
+
+  // The name a designer would save the output under.
+  function outputFileName(state) {
+    const hardware = state.lang === 'verilog' || state.lang === 'vhdl';
+    return moduleName(state) + (hardware && state.testbench ? '_tb' : '') + extensions[state.lang];
+  }
+
+  function reportFileName(state) {
+    return moduleName(state) + extensions.text;
+  }
+
+  // An argument as a POSIX shell would need it quoted.
+  function shellWord(word) {
+    return /^[A-Za-z0-9_@%+=:,./-]+$/.test(word) ? word : "'" + word.replace(/'/g, "'\\''") + "'";
+  }
+
+  function commandLine(args) {
+    return ['tapdiv-hdl'].concat(args.map(shellWord)).join(' ');
+  }
+
+  const api = {
+    defaults, languages, stateFromQuery, queryFromState, outputArgs, reportArgs,
+    outputFileName, reportFileName, commandLine,
+  };
+  if (typeof module === 'object' && module.exports) module.exports = api;
+  else root.tapdivOptions = api;
+})(typeof self !== 'undefined' ? self : this);
