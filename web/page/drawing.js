@@ -176,7 +176,7 @@
       }
       // The rising edge that ends this column.
       svg.appendChild(element('path', { class: 'edge', d: path([[x0 + step, 0], [x0 + step, height - 10]]) }));
-      const level = (row, value) => svg.appendChild(element('path', { class: `wave ${row}`,
+      const level = (row, value) => svg.appendChild(element('path', { class: `wave ${row}${value ? ' high' : ''}`,
         d: path([[x0, y(row) + (value ? high : low)], [x0 + step, y(row) + (value ? high : low)]]) }));
       const clkY = y('clk');
       svg.appendChild(element('path', { class: 'wave clk', d: path([[x0, clkY + low], [x0 + step / 2, clkY + low],

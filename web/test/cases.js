@@ -1,0 +1,39 @@
+// Command lines the web tests run both ways, through the page's module and
+// through the program: designs of every kind and the failures.
+'use strict';
+
+const wide = ['18446744073709551614', '1000', '77', '12345678901'];
+
+const designs = [
+  ['U', '10', '5'],
+  ['D', '1000', '7', '3'],
+  ['--lang', 'vhdl', 'U', '10', '5'],
+  ['--testbench', 'U', '100'],
+  ['--lang', 'vhdl', '--testbench', 'D', '255', '3'],
+  ['--lang', 'text', 'U', '16777214'],
+  ['--lang=text', 'D', '0xFFFF', '9'],
+  ['--name', 'baud_tick', 'U', '0x10', '3', '3'],
+  ['U'].concat(wide),
+  ['--lang', 'vhdl', 'D'].concat(wide),
+  ['--lang', 'text', 'U', '18446744073709551614'],
+  ['--help'],
+  ['--version'],
+];
+
+const failures = [
+  ['U', '1x'],
+  ['U', '1'],
+  ['U', '2', '2'],
+  ['Q', '10'],
+  ['U'],
+  ['U', '18446744073709551615'],
+  ['U', '18446744073709551616'],
+  ['--name', 'bad name', 'U', '10'],
+  ['--name', 'signal', 'U', '10'],
+  ['--lang', 'text', '--testbench', 'U', '10'],
+  ['--lang', 'cobol', 'U', '10'],
+  ['--bogus', 'U', '10'],
+  ['U', '10', '\u00e9'],
+];
+
+module.exports = { designs, failures, wide };

@@ -1,0 +1,120 @@
+// The page's WebAssembly module, run in Node without a browser: for every
+// command line of the table it must give the program's exit status and
+// bytes, and the page's pure parts (its state, argument vectors, file names
+// and the design read from the report) must agree with the program.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+
+const { runProgram, loadRunner, siteDir } = require('./programs');
+const { designs, failures, wide } = require('./cases');
+const options = require(path.join(siteDir, 'options.js'));
+const designModel = require(path.join(siteDir, 'design_model.js'));
+const drawing = require(path.join(siteDir, 'drawing.js'));
+
+let run;
+test.before(async () => {
+  run = await loadRunner();
+});
+
+test('the module writes what the program writes, for designs and failures', () => {
+  for (const args of designs.concat(failures)) {
+    const expected = runProgram(args);
+    assert.deepEqual(run(args), expected, args.join(' '));
+  }
+});
+
+test('the designs succeed and the failures fail, with one message line', () => {
+  for (const args of designs) assert.equal(run(args).status, 0, args.join(' '));
+  for (const args of failures) {
+    const result = run(args);
+    assert.notEqual(result.status, 0, args.join(' '));
+    assert.equal(result.stdout, '');
+    assert.match(result.stderr, /^tapdiv-hdl: [^\n]+\n$/);
+  }
+});
+
+test('a run leaves nothing behind for the next one', () => {
+  const first = run(['U', '10', '5']);
+  run(['--lang', 'vhdl', 'D'].concat(wide));
+  run(['U', '1x']);
+  assert.deepEqual(run(['U', '10', '5']), first);
+});
+
+test('the URL query gives back the state it was made from', () => {
+  const states = [
+    options.defaults,
+    { dir: 'D', ratios: '1000, 7 3', name: 'baud_tick', lang: 'vhdl', testbench: true },
+    { dir: 'U', ratios: '0x10 & more', name: 'a b', lang: 'text', testbench: false },
+  ];
+  for (const state of states)
+    assert.deepEqual(options.stateFromQuery('?' + options.queryFromState(state)), state);
+  assert.deepEqual(options.stateFromQuery('?dir=d&lang=klingon&testbench=yes'),
+    Object.assign({}, options.defaults, { dir: 'D', testbench: true }));
+});
+
+test('the page asks the program for the output and for its report', () => {
+  const state = { dir: 'D', ratios: ' 1000,7  3,', name: 'baud_tick', lang: 'vhdl', testbench: true };
+  assert.deepEqual(options.outputArgs(state),
+    ['--name', 'baud_tick', '--lang', 'vhdl', '--testbench', 'D', '1000', '7', '3']);
+  assert.deepEqual(options.reportArgs(state), ['--name', 'baud_tick', '--lang', 'text', 'D', '1000', '7', '3']);
+  assert.deepEqual(options.outputArgs(options.defaults), ['U', '10', '5']);
+  assert.equal(options.commandLine(['--name', "it's", 'U', '10']), "tapdiv-hdl --name 'it'\\''s' U 10");
+});
+
+test('downloads are named for the module, the testbench and the language', () => {
+  const table = [
+    [{ name: '', lang: 'verilog', testbench: false }, 'lfsr_divider.v'],
+    [{ name: 'baud', lang: 'verilog', testbench: true }, 'baud_tb.v'],
+    [{ name: 'baud', lang: 'vhdl', testbench: false }, 'baud.vhd'],
+    [{ name: 'baud', lang: 'vhdl', testbench: true }, 'baud_tb.vhd'],
+    [{ name: 'baud', lang: 'text', testbench: false }, 'baud.txt'],
+    [{ name: 'baud', lang: 'json', testbench: false }, 'baud.json'],
+  ];
+  for (const [state, name] of table) assert.equal(options.outputFileName(state), name);
+  assert.equal(options.reportFileName({ name: '' }), 'lfsr_divider.txt');
+});
+
+// The module's header lists the masks and every pattern in hexadecimal: the
+// design the drawings read from the report must be the same one.
+test('the design read from the report is the one the header describes', () => {
+  for (const args of [['U', '10', '5'], ['D', '1000', '7', '3'], ['U', '255'], ['U'].concat(wide)]) {
+    const report = run(['--lang', 'text'].concat(args)).stdout;
+    const header = run(args).stdout;
+    const design = designModel.fromTextReport(report, args[0]);
+    const flipFlops = Number(/Register: (\d+) flip flops/.exec(header)[1]);
+    assert.equal(design.flipFlops, flipFlops);
+    assert.equal(design.xors, BigInt(/xors\s+= (0x[0-9a-f]+)/.exec(header)[1]));
+    assert.equal(design.inverts, BigInt(/inverts = (0x[0-9a-f]+)/.exec(header)[1]));
+    assert.equal(design.mask, (1n << BigInt(flipFlops)) - 1n);
+    assert.equal(design.direction, args[0] === 'D' ? 'down' : 'up');
+    const patterns = [...header.matchAll(/^\/\/ +(?:sel \d+: )?ratio (\d+), pattern (0x[0-9a-f]+)$/gm)]
+      .map((m, sel) => ({ sel, ratio: BigInt(m[1]), pattern: BigInt(m[2]) }));
+    assert.equal(patterns.length, args.length - 1);
+    assert.deepEqual(design.ratios, patterns);
+    assert.equal(design.widenedFrom, args[1] === '255' ? 8 : null);
+  }
+  assert.equal(designModel.fromTextReport('', 'U'), null);
+});
+
+test('the timing diagram ticks exactly in every N-th enabled clock after reset', () => {
+  for (const ratio of [2n, 3n, 10n, 11n, 77n, 18446744073709551614n]) {
+    const columns = drawing.timingColumns(ratio);
+    assert.equal(columns[0].rst, 1);
+    let enabled = 0n;
+    let ticks = 0;
+    for (const column of columns.slice(1)) {
+      if (column.cut) {
+        assert.equal(column.from, enabled + 1n);
+        enabled = column.to;
+        continue;
+      }
+      if (column.ce) ++enabled;
+      if (column.ce) assert.equal(column.count, enabled);
+      assert.equal(Boolean(column.tick && column.ce), column.ce === 1 && enabled % ratio === 0n, `N=${ratio}`);
+      if (column.tick && column.ce) ++ticks;
+    }
+    assert.equal(ticks, 2, `N=${ratio}`);
+  }
+});

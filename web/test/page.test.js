@@ -1,0 +1,285 @@
+// The page in Debian's Chromium (driven by playwright-core, no browser of its
+// own), served on 127.0.0.1 only: what it shows against the program's own
+// output, its errors, the URL round trip, the download names, the drawings
+// in both colour schemes, and the time from the last keystroke to a 64-stage
+// design (printed, not asserted).
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const { runProgram, siteDir } = require('./programs');
+const { wide } = require('./cases');
+const { serve } = require('../serve');
+const options = require(path.join(siteDir, 'options.js'));
+
+const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
+let server;
+let browser;
+let origin;
+const requests = [];
+
+test.before(async () => {
+  server = await serve(siteDir);
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await chromium.launch({ executablePath: browserPath, args: ['--no-sandbox'] });
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+async function openPage(query, pageOptions = {}) {
+  const context = await browser.newContext(Object.assign({ acceptDownloads: true }, pageOptions));
+  const page = await context.newPage();
+  page.on('request', (request) => requests.push(request.url()));
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(`${origin}/${query === undefined ? '' : '?' + query}`);
+  await page.waitForSelector('html[data-ready=true]', { timeout: 15000 });
+  page.scriptErrors = errors;
+  return page;
+}
+
+async function text(page, id) {
+  return page.$eval(`#${id}`, (node) => node.textContent);
+}
+
+// Sets the form the way a user would and waits for the page to answer.
+async function setForm(page, state) {
+  await page.selectOption('#dir', state.dir);
+  await page.selectOption('#lang', state.lang);
+  await page.setChecked('#testbench', state.testbench);
+  await page.fill('#name', state.name);
+  await page.fill('#ratios', state.ratios);
+}
+
+// Each form with the command lines a user would type for its output and
+// for its report.
+const formCases = [
+  [{ dir: 'U', ratios: '10 5', name: '', lang: 'verilog', testbench: false }, ['U', '10', '5'], []],
+  [{ dir: 'D', ratios: '1000,7,3', name: '', lang: 'vhdl', testbench: false }, ['--lang', 'vhdl', 'D', '1000', '7', '3'],
+    ['D', '1000', '7', '3']],
+  [{ dir: 'U', ratios: '100', name: 'baud_tick', lang: 'verilog', testbench: true },
+    ['--testbench', '--name', 'baud_tick', 'U', '100'], ['--name', 'baud_tick', 'U', '100']],
+  [{ dir: 'D', ratios: ' 255  3 ', name: 'slow', lang: 'vhdl', testbench: true },
+    ['--lang', 'vhdl', '--testbench', '--name', 'slow', 'D', '255', '3'], ['D', '255', '3']],
+  [{ dir: 'U', ratios: '16777214', name: '', lang: 'text', testbench: false }, ['--lang', 'text', 'U', '16777214'],
+    ['U', '16777214']],
+  [{ dir: 'U', ratios: wide.join(', '), name: '', lang: 'verilog', testbench: false }, ['U'].concat(wide), []],
+];
+
+test('the page shows what the program writes, for each design of the table', async () => {
+  const page = await openPage();
+  for (const [state, args, reportArgs] of formCases) {
+    await setForm(page, state);
+    const hdl = runProgram(args);
+    const report = runProgram(['--lang', 'text'].concat(reportArgs.length ? reportArgs : args));
+    assert.equal(hdl.status, 0);
+    assert.equal(report.status, 0);
+    assert.equal(await text(page, 'hdl'), hdl.stdout, JSON.stringify(state));
+    assert.equal(await text(page, 'report'), report.stdout, JSON.stringify(state));
+    assert.equal(await page.isHidden('#error'), true);
+  }
+  assert.deepEqual(page.scriptErrors, []);
+  await page.context().close();
+});
+
+test('an error shows the program message beside its field and changes nothing else', async () => {
+  const page = await openPage('dir=D&ratios=1000+7');
+  const before = await page.$eval('main', (node) => {
+    const keep = {};
+    for (const id of ['hdl', 'report', 'register-drawing', 'timing-drawing', 'command'])
+      keep[id] = document.getElementById(id).innerHTML;
+    return keep;
+  });
+  const table = [
+    [{ ratios: '1000 7x' }, 'ratios'],
+    [{ ratios: '1' }, 'ratios'],
+    [{ ratios: '2 2' }, 'ratios'],
+    [{ ratios: '18446744073709551615' }, 'ratios'],
+    [{ ratios: '' }, 'ratios'],
+    [{ name: 'bad name' }, 'name'],
+    [{ name: 'entity' }, 'name'],
+    [{ lang: 'text', testbench: true }, 'testbench'],
+  ];
+  for (const [change, field] of table) {
+    const state = Object.assign({ dir: 'D', ratios: '1000 7', name: '', lang: 'verilog', testbench: false }, change);
+    await setForm(page, state);
+    const expected = runProgram(options.outputArgs(state));
+    assert.notEqual(expected.status, 0, JSON.stringify(change));
+    assert.equal(await text(page, 'error'), expected.stderr.replace(/\n$/, ''));
+    assert.equal(await page.isVisible('#error'), true);
+    assert.equal(await page.$eval('#error', (node) => node.closest('.field').dataset.field), field);
+    assert.equal(await page.getAttribute(`#${field}`, 'aria-invalid'), 'true');
+    const now = await page.$eval('main', (node) => {
+      const keep = {};
+      for (const id of ['hdl', 'report', 'register-drawing', 'timing-drawing', 'command'])
+        keep[id] = document.getElementById(id).innerHTML;
+      return keep;
+    });
+    assert.deepEqual(now, before, JSON.stringify(change));
+  }
+  await setForm(page, { dir: 'D', ratios: '1000 7', name: '', lang: 'verilog', testbench: false });
+  assert.equal(await page.isHidden('#error'), true);
+  assert.equal(await text(page, 'hdl'), runProgram(['D', '1000', '7']).stdout);
+  await page.context().close();
+});
+
+test('the URL holds the state, and opening it shows the same design', async () => {
+  const state = { dir: 'D', ratios: '1000, 7 3', name: 'baud_tick', lang: 'vhdl', testbench: true };
+  const page = await openPage();
+  await setForm(page, state);
+  const url = page.url();
+  const query = new URL(url).searchParams;
+  assert.equal(query.get('dir'), 'D');
+  assert.equal(query.get('ratios'), '1000, 7 3');
+  assert.equal(query.get('name'), 'baud_tick');
+  assert.equal(query.get('lang'), 'vhdl');
+  assert.equal(query.get('testbench'), '1');
+  const shown = { hdl: await text(page, 'hdl'), report: await text(page, 'report') };
+  await page.context().close();
+
+  const again = await openPage(new URL(url).search.slice(1));
+  const form = await again.evaluate(() => ({
+    dir: document.getElementById('dir').value,
+    ratios: document.getElementById('ratios').value,
+    name: document.getElementById('name').value,
+    lang: document.getElementById('lang').value,
+    testbench: document.getElementById('testbench').checked,
+  }));
+  assert.deepEqual(form, state);
+  assert.deepEqual({ hdl: await text(again, 'hdl'), report: await text(again, 'report') }, shown);
+  assert.equal(shown.hdl, runProgram(options.outputArgs(state)).stdout);
+  await again.context().close();
+});
+
+test('downloads are named for the module and hold what the page shows', async () => {
+  const page = await openPage();
+  const table = [
+    [{ name: '', lang: 'verilog', testbench: false }, 'lfsr_divider.v'],
+    [{ name: 'baud', lang: 'verilog', testbench: true }, 'baud_tb.v'],
+    [{ name: 'baud', lang: 'vhdl', testbench: false }, 'baud.vhd'],
+    [{ name: 'baud', lang: 'vhdl', testbench: true }, 'baud_tb.vhd'],
+    [{ name: 'baud', lang: 'text', testbench: false }, 'baud.txt'],
+  ];
+  for (const [change, fileName] of table) {
+    const state = Object.assign({ dir: 'U', ratios: '10 5' }, change);
+    await setForm(page, state);
+    for (const [button, shownId, expectedName] of [['#download-hdl', 'hdl', fileName],
+      ['#download-report', 'report', (change.name || 'lfsr_divider') + '.txt']]) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+      assert.equal(download.suggestedFilename(), expectedName);
+      const saved = await download.path();
+      assert.equal(fs.readFileSync(saved, 'utf8'), await text(page, shownId));
+    }
+  }
+  await page.context().close();
+});
+
+test('copy puts the output on the clipboard', async () => {
+  const page = await openPage('dir=U&ratios=10+5&lang=vhdl');
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
+  await page.click('#copy-hdl');
+  await page.waitForFunction(() => document.getElementById('copy-hdl').textContent === 'Copied');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), await text(page, 'hdl'));
+  await page.click('#copy-report');
+  await page.waitForFunction(() => document.getElementById('copy-report').textContent === 'Copied');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), runProgram(['--lang', 'text', 'U', '10', '5']).stdout);
+  await page.context().close();
+});
+
+// WCAG's contrast of two CSS colours "rgb(r, g, b)".
+function contrast(a, b) {
+  const luminance = (color) => {
+    const [r, g, bl] = color.match(/[\d.]+/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+test('the drawings show the design, sized and readable in both colour schemes', async () => {
+  const backgrounds = [];
+  for (const colorScheme of ['light', 'dark']) {
+    const page = await openPage(`dir=U&ratios=${wide.join('+')}`, { colorScheme });
+    const register = await page.$eval('#register-drawing', (svg) => {
+      const box = svg.getBoundingClientRect();
+      return {
+        width: box.width, height: box.height,
+        stages: svg.querySelectorAll('rect.stage').length,
+        tapped: svg.querySelectorAll('rect.stage.tapped').length,
+        taps: svg.querySelectorAll('path.tap').length,
+        bubbles: svg.querySelectorAll('circle.bubble').length,
+        label: getComputedStyle(svg.querySelector('text.label')).fill,
+        wire: getComputedStyle(svg.querySelector('path.wire')).stroke,
+      };
+    });
+    const timing = await page.$eval('#timing-drawing', (svg) => {
+      const box = svg.getBoundingClientRect();
+      return {
+        width: box.width, height: box.height,
+        rows: [...svg.querySelectorAll('text.label')].map((t) => t.textContent).slice(0, 6),
+        tickHigh: svg.querySelectorAll('path.wave.tick.high').length,
+        wave: getComputedStyle(svg.querySelector('path.wave.clk')).stroke,
+      };
+    });
+    const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    backgrounds.push(background);
+    // The design: xors 0x8000000002000001, inverts 0x1 (the program's header says so).
+    const header = runProgram(['U'].concat(wide)).stdout;
+    assert.match(header, /xors {4}= 0x8000000002000001/);
+    assert.deepEqual([register.stages, register.tapped, register.taps, register.bubbles], [64, 3, 3, 1]);
+    assert.ok(register.width > 300 && register.height > 100, JSON.stringify(register));
+    assert.ok(timing.width > 300 && timing.height > 100, JSON.stringify(timing));
+    assert.deepEqual(timing.rows, ['clk', 'rst', 'ce', 'sel', 'tick', 'count']);
+    assert.equal(timing.tickHigh, 2);
+    for (const color of [register.label, register.wire, timing.wave])
+      assert.ok(contrast(color, background) >= 4.5, `${colorScheme}: ${color} on ${background}`);
+    assert.equal(await text(page, 'timing-caption'),
+      'Timing for ratio 77 (sel = 2): tick once in every 77 enabled clocks, first in the 77-th after reset');
+    await page.context().close();
+  }
+  assert.notEqual(backgrounds[0], backgrounds[1]);
+});
+
+test('the page asks no other host for anything', () => {
+  assert.ok(requests.length > 0);
+  for (const url of requests) assert.ok(url.startsWith(origin + '/') || url.startsWith('data:') || url.startsWith('blob:' + origin), url);
+});
+
+// Measured, not asserted: from the last keystroke of a 64-stage design with
+// four ratios to the page showing it.
+test('time from the last keystroke to a 64-stage, four-ratio design', async (t) => {
+  const page = await openPage('dir=U&ratios=10');
+  const expected = runProgram(['U'].concat(wide)).stdout;
+  const samples = [];
+  for (let round = 0; round < 5; ++round) {
+    await page.fill('#ratios', '');
+    await page.focus('#ratios');
+    await page.evaluate((want) => {
+      window.measured = new Promise((resolve) => {
+        let lastKey = 0;
+        document.addEventListener('keydown', (event) => { lastKey = event.timeStamp; }, true);
+        new MutationObserver(() => {
+          if (document.getElementById('hdl').textContent !== want) return;
+          const shownAt = performance.now();
+          requestAnimationFrame(() => resolve({ shown: shownAt - lastKey, painted: performance.now() - lastKey }));
+        }).observe(document.getElementById('hdl'), { childList: true, characterData: true, subtree: true });
+      });
+    }, expected);
+    await page.keyboard.type(wide.join(' '));
+    samples.push(await page.evaluate(() => window.measured));
+  }
+  assert.equal(await text(page, 'hdl'), expected);
+  const median = (key) => samples.map((s) => s[key]).sort((a, b) => a - b)[2];
+  t.diagnostic(`last keystroke to the 64-stage four-ratio design shown: median ${median('shown').toFixed(2)} ms, ` +
+    `painted ${median('painted').toFixed(2)} ms (5 rounds: ${samples.map((s) => s.shown.toFixed(2)).join(', ')} ms)`);
+  await page.context().close();
+});
