@@ -36,4 +36,14 @@ const failures = [
   ['U', '10', '\u00e9'],
 ];
 
-module.exports = { designs, failures, wide };
+// The name each download must have.
+const downloadNames = [
+  [{ name: '', lang: 'verilog', testbench: false }, 'lfsr_divider.v'],
+  [{ name: 'baud', lang: 'verilog', testbench: true }, 'baud_tb.v'],
+  [{ name: 'baud', lang: 'vhdl', testbench: false }, 'baud.vhd'],
+  [{ name: 'baud', lang: 'vhdl', testbench: true }, 'baud_tb.vhd'],
+  [{ name: 'baud', lang: 'text', testbench: false }, 'baud.txt'],
+  [{ name: 'baud', lang: 'json', testbench: false }, 'baud.json'],
+];
+
+module.exports = { designs, failures, wide, downloadNames };

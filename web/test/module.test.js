@@ -63,19 +63,6 @@ test('the page asks the program for the output and for its report', () => {
   assert.equal(options.commandLine(['--name', "it's", 'U', '10']), "tapdiv-hdl --name 'it'\\''s' U 10");
 });
 
-test('downloads are named for the module, the testbench and the language', () => {
-  const table = [
-    [{ name: '', lang: 'verilog', testbench: false }, 'lfsr_divider.v'],
-    [{ name: 'baud', lang: 'verilog', testbench: true }, 'baud_tb.v'],
-    [{ name: 'baud', lang: 'vhdl', testbench: false }, 'baud.vhd'],
-    [{ name: 'baud', lang: 'vhdl', testbench: true }, 'baud_tb.vhd'],
-    [{ name: 'baud', lang: 'text', testbench: false }, 'baud.txt'],
-    [{ name: 'baud', lang: 'json', testbench: false }, 'baud.json'],
-  ];
-  for (const [state, name] of table) assert.equal(options.outputFileName(state), name);
-  assert.equal(options.reportFileName({ name: '' }), 'lfsr_divider.txt');
-});
-
 // The module's header lists the masks and every pattern in hexadecimal: the
 // design the drawings read from the report must be the same one.
 test('the design read from the report is the one the header describes', () => {

@@ -11,7 +11,7 @@ const path = require('node:path');
 const { chromium } = require('playwright-core');
 
 const { runProgram, siteDir } = require('./programs');
-const { wide } = require('./cases');
+const { wide, downloadNames } = require('./cases');
 const { serve } = require('../serve');
 const options = require(path.join(siteDir, 'options.js'));
 
@@ -57,6 +57,12 @@ async function setForm(page, state) {
   await page.fill('#ratios', state.ratios);
 }
 
+// Everything an error must leave as it was.
+function snapshot(page) {
+  return page.evaluate(() => Object.fromEntries(['hdl', 'report', 'register-drawing', 'timing-drawing', 'command']
+    .map((id) => [id, document.getElementById(id).innerHTML])));
+}
+
 // Each form with the command lines a user would type for its output and
 // for its report.
 const formCases = [
@@ -90,12 +96,7 @@ test('the page shows what the program writes, for each design of the table', asy
 
 test('an error shows the program message beside its field and changes nothing else', async () => {
   const page = await openPage('dir=D&ratios=1000+7');
-  const before = await page.$eval('main', (node) => {
-    const keep = {};
-    for (const id of ['hdl', 'report', 'register-drawing', 'timing-drawing', 'command'])
-      keep[id] = document.getElementById(id).innerHTML;
-    return keep;
-  });
+  const before = await snapshot(page);
   const table = [
     [{ ratios: '1000 7x' }, 'ratios'],
     [{ ratios: '1' }, 'ratios'],
@@ -115,12 +116,7 @@ test('an error shows the program message beside its field and changes nothing el
     assert.equal(await page.isVisible('#error'), true);
     assert.equal(await page.$eval('#error', (node) => node.closest('.field').dataset.field), field);
     assert.equal(await page.getAttribute(`#${field}`, 'aria-invalid'), 'true');
-    const now = await page.$eval('main', (node) => {
-      const keep = {};
-      for (const id of ['hdl', 'report', 'register-drawing', 'timing-drawing', 'command'])
-        keep[id] = document.getElementById(id).innerHTML;
-      return keep;
-    });
+    const now = await snapshot(page);
     assert.deepEqual(now, before, JSON.stringify(change));
   }
   await setForm(page, { dir: 'D', ratios: '1000 7', name: '', lang: 'verilog', testbench: false });
@@ -159,13 +155,7 @@ test('the URL holds the state, and opening it shows the same design', async () =
 
 test('downloads are named for the module and hold what the page shows', async () => {
   const page = await openPage();
-  const table = [
-    [{ name: '', lang: 'verilog', testbench: false }, 'lfsr_divider.v'],
-    [{ name: 'baud', lang: 'verilog', testbench: true }, 'baud_tb.v'],
-    [{ name: 'baud', lang: 'vhdl', testbench: false }, 'baud.vhd'],
-    [{ name: 'baud', lang: 'vhdl', testbench: true }, 'baud_tb.vhd'],
-    [{ name: 'baud', lang: 'text', testbench: false }, 'baud.txt'],
-  ];
+  const table = downloadNames.filter(([state]) => options.languages.includes(state.lang));
   for (const [change, fileName] of table) {
     const state = Object.assign({ dir: 'U', ratios: '10 5' }, change);
     await setForm(page, state);
