@@ -202,7 +202,7 @@
   function timingCaption(design) {
     const chosen = tapdivDesign.smallestRatio(design);
     return `Timing for ratio ${chosen.ratio}` + (design.ratios.length > 1 ? ` (sel = ${chosen.sel})` : '') +
-      `: tick once in every ${chosen.ratio} enabled clocks, first in the ${chosen.ratio}-th after reset`;
+      `: tick in enabled clock ${chosen.ratio} after reset, then once every ${chosen.ratio} enabled clocks`;
   }
 
   const api = { drawRegister, drawTiming, timingCaption, timingColumns };

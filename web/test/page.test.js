@@ -233,7 +233,7 @@ test('the drawings show the design, sized and readable in both colour schemes', 
     for (const color of [register.label, register.wire, timing.wave])
       assert.ok(contrast(color, background) >= 4.5, `${colorScheme}: ${color} on ${background}`);
     assert.equal(await text(page, 'timing-caption'),
-      'Timing for ratio 77 (sel = 2): tick once in every 77 enabled clocks, first in the 77-th after reset');
+      'Timing for ratio 77 (sel = 2): tick in enabled clock 77 after reset, then once every 77 enabled clocks');
     await page.context().close();
   }
   assert.notEqual(backgrounds[0], backgrounds[1]);
