@@ -129,5 +129,11 @@
     wireButtons();
     update();
     document.documentElement.dataset.ready = 'true';
+  }, (problem) => {
+    // Most often the page was opened as a file, from which browsers load no
+    // WebAssembly.
+    errorLine.textContent = `The designer could not start (${problem}). Open the page through a web server, ` +
+      'for example: node web/serve.js build-web/site';
+    errorLine.hidden = false;
   });
 })();
