@@ -1,5 +1,6 @@
 // The plain binary counter that an LFSR divider replaces, for comparing
-// their cells in Yosys: same ports and the same tick, one ratio.
+// cells and speed in Yosys and nextpnr: the divider's ports (clk, rst, ce,
+// tick) and its tick (ce AND NOT rst AND at the last count), one ratio.
 `default_nettype none
 
 module binary_divider #(
@@ -22,7 +23,7 @@ module binary_divider #(
       count <= at_end ? {WIDTH{1'b0}} : count + 1'b1;
   end
 
-  assign tick = ce & at_end;
+  assign tick = ce & ~rst & at_end;
 
 endmodule
 
