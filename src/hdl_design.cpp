@@ -57,7 +57,7 @@ void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("Ports:");
   lines.push_back("  clk   in   clock; the register changes on its rising edge only");
   lines.push_back(std::string("  rst   in   synchronous reset, active high, whatever ce is: loads ") +
-                  (up ? "zero" : "the selected pattern"));
+                  (up ? "zero" : "the pattern of sel"));
   lines.push_back("  ce    in   clock enable: only rising edges with ce high count");
   const std::size_t k = d.design.ratios.size();
   if (k > 1) {
@@ -70,11 +70,26 @@ void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
     if (values > k + 1)
       lines.push_back("             (values " + decimal(k) + " to " + decimal(values - 1) + " select" + first);
   }
-  lines.push_back(std::string("  tick  out  ce AND (state = ") + (up ? "the selected pattern" : "zero") +
-                  "): high in one enabled");
-  lines.push_back("             clock of every N; combinational, so sample it on the rising edge.");
-  lines.push_back("             rst does not mask it: in the first clock of a reset it still");
-  lines.push_back("             shows the register as it was.");
+  lines.push_back(std::string("  tick  out  ce AND NOT rst AND (state = ") + (up ? "the period's pattern" : "zero") +
+                  "): high in one");
+  lines.push_back("             enabled clock of every N, and 0 whenever rst is high. It is a");
+  lines.push_back("             clock enable, not a clock: combinational, sample it on the rising");
+  lines.push_back("             edge of clk, as in always @(posedge clk) if (tick) ...");
+}
+
+void add_reset_and_cost(const hdl_design& d, std::vector<std::string>& lines) {
+  const unsigned n = d.design.config.flip_flops;
+  const std::size_t k = d.design.ratios.size();
+  const bool holds_sel = holds_period_sel(d.design);
+  lines.push_back("Reset: the divider needs one reset before it counts. Until then the register");
+  lines.push_back("may hold a state from which it never ticks.");
+  std::string cost = "Cost: " + decimal(n) + " flip flops for the register";
+  if (holds_sel) {
+    const unsigned w = select_width(k);
+    cost += " and " + decimal(w) + " for period_sel (" + decimal(n + w) + " in all)";
+  }
+  lines.push_back(cost + ",");
+  lines.push_back("one comparator and the XOR of the tapped bits.");
 }
 
 void add_timing(std::vector<std::string>& lines) {
@@ -83,22 +98,20 @@ void add_timing(std::vector<std::string>& lines) {
   lines.push_back("  rst            1 0 0 0 0 0 0 0 0 0 0");
   lines.push_back("  ce             1 1 1 1 0 1 1 0 1 1 1");
   lines.push_back("  enabled clock  - 1 2 3 - 4 5 - 6 7 8");
-  lines.push_back("  tick           x 0 0 1 0 0 0 0 1 0 0");
+  lines.push_back("  tick           0 0 0 1 0 0 0 0 1 0 0");
 }
 
 void add_sel_rules(const hdl_design& d, std::vector<std::string>& lines) {
   if (d.design.ratios.size() < 2) return;
-  if (d.design.mode == counting_mode::up) {
-    lines.push_back("Changing sel: the new pattern is compared at once. If the count has");
-    lines.push_back("already passed the new pattern, that period runs on through the rest of");
-    lines.push_back("the cycle from zero before the new ratio starts. For a clean switch change");
-    lines.push_back("sel together with rst, or on the rising edge that takes a tick (the");
-    lines.push_back("register is zero after it, and the next period has the new ratio).");
-  } else {
-    lines.push_back("Changing sel: takes effect at the next load, which is rst or the rising");
-    lines.push_back("edge that takes a tick (the register is zero and loads the pattern sel");
-    lines.push_back("selects before that edge); the period under way ends at the old ratio.");
-  }
+  lines.push_back("Changing sel: each period has the ratio that sel selects at the rising edge");
+  lines.push_back("that starts it: the last edge with rst high, or the edge that takes the");
+  lines.push_back("previous tick. A change at any other moment neither lengthens nor shortens");
+  lines.push_back("the period under way. For ratios 3 (sel 0) and 2 (sel 1), one column per");
+  lines.push_back("rising edge:");
+  lines.push_back("  rst   1 0 0 0 0 0 0 0 0 0");
+  lines.push_back("  ce    1 1 1 1 1 1 1 0 1 1");
+  lines.push_back("  sel   0 0 1 1 1 0 0 0 1 0");
+  lines.push_back("  tick  0 0 0 1 0 1 0 0 0 1");
 }
 
 }  // namespace
@@ -110,6 +123,10 @@ unsigned select_width(std::size_t ratio_count) {
 }
 
 bool is_widened(const wide::design& design) { return design.config.flip_flops > design.minimal_flip_flops; }
+
+bool holds_period_sel(const wide::design& design) {
+  return design.mode == counting_mode::up && design.ratios.size() > 1;
+}
 
 unsigned hex_digits(unsigned flip_flops) { return flip_flops > 32 ? (flip_flops + 3) / 4 : 8; }
 
@@ -142,6 +159,7 @@ std::vector<std::string> module_header(const hdl_design& d) {
   lines.push_back("  " + d.command_line);
   add_configuration(d, lines);
   add_ports(d, lines);
+  add_reset_and_cost(d, lines);
   add_timing(lines);
   add_sel_rules(d, lines);
   return lines;
@@ -170,13 +188,9 @@ std::vector<std::string> testbench_header(const hdl_design& d, std::string_view 
   return lines;
 }
 
-std::vector<std::string> switch_expectation(counting_mode mode) {
-  if (mode == counting_mode::up)
-    return {"sel changes just after the rising edge that takes a tick. Counting",
-            "up, the very next period has the new ratio."};
-  return {"sel changes just after the rising edge that takes a tick. Counting",
-          "down, that edge has already loaded the old pattern: one more period of",
-          "the old ratio, then the new one."};
+std::vector<std::string> switch_expectation() {
+  return {"sel changes just after the rising edge that takes a tick. That edge has",
+          "already chosen the old ratio: one more period of it, then the new one."};
 }
 
 std::string comment_block(const std::vector<std::string>& lines, std::string_view marker) {

@@ -33,6 +33,11 @@ unsigned select_width(std::size_t ratio_count);
 
 bool is_widened(const wide::design& design);
 
+// Whether the module keeps the period's ratio in period_sel: counting up
+// with more than one ratio, since the pattern compared must stay that of
+// the period under way.
+bool holds_period_sel(const wide::design& design);
+
 // Lower-case hex digits, zero-filled to at least eight and to the register's
 // width, so every field of one report lines up.
 unsigned hex_digits(unsigned flip_flops);
@@ -52,7 +57,7 @@ std::vector<std::string> testbench_header(const hdl_design& d, std::string_view 
 
 // What the testbench expects after sel changes just after the rising edge
 // that takes a tick, as a comment for its switch check.
-std::vector<std::string> switch_expectation(counting_mode mode);
+std::vector<std::string> switch_expectation();
 
 // Every line prefixed with marker and a space (just marker when empty).
 std::string comment_block(const std::vector<std::string>& lines, std::string_view marker);

@@ -33,11 +33,13 @@ constexpr std::string_view help_text =
     "  --testbench               write the self-checking testbench instead of the\n"
     "                            module\n"
     "  --name NAME               module or entity name (default lfsr_divider)\n"
-    "  --help                    show this text\n"
-    "  --version                 show the version\n"
+    "  -h, --help                show this text\n"
+    "  -V, --version             show the version\n"
+    "  --                        end of the options: what follows is the\n"
+    "                            direction and the ratios\n"
     "\n"
-    "Exit status: 0 written, 1 usage or bad ratio, 2 largest ratio 2, 4 no\n"
-    "configuration within 64 stages, 5 output could not be written.\n";
+    "Exit status: 0 written, 1 usage or bad ratio, 4 no configuration within\n"
+    "64 stages, 5 output could not be written.\n";
 
 enum class language { verilog, vhdl, text };
 
@@ -98,15 +100,19 @@ bool takes_value(std::string_view arg, std::string_view key) {
   return arg == key || (arg.size() > key.size() && arg.substr(0, key.size()) == key && arg[key.size()] == '=');
 }
 
-// Reads the options wherever they stand; --help and --version answer at once.
+// Reads the options wherever they stand, up to a "--" after which every
+// argument is positional; --help and --version answer at once.
 std::optional<outcome> read_options(std::span<const char* const> args, options& opts) {
+  bool options_ended = false;
   for (std::size_t at = 1; at < args.size(); ++at) {
     const std::string_view arg = args[at];
-    if (!is_option(arg)) {
+    if (options_ended || !is_option(arg)) {
       opts.positional.push_back(arg);
-    } else if (arg == "--help") {
+    } else if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--help" || arg == "-h") {
       return outcome{status_ok, std::string(help_text)};
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
       return outcome{status_ok, std::string(program) + " " + TAPDIV_VERSION + "\n"};
     } else if (arg == "--testbench") {
       opts.testbench = true;
@@ -186,9 +192,6 @@ outcome run(std::span<const char* const> args) {
   std::vector<std::uint64_t> ratios;
   if (auto bad = read_ratios(ratio_texts, ratios)) return *bad;
   const std::size_t largest = largest_at(ratios);
-  if (ratios[largest] <= 2)
-    return failure(status_ratio_two, "bad ratio " + shown(ratio_texts[largest]) +
-                                         ": the largest ratio must be greater than 2");
   const auto design = wide::design_divider(*mode, ratios, true);
   if (!design)
     return failure(status_not_found, "no configuration of up to 64 stages reaches ratio " + shown(ratio_texts[largest]));

@@ -60,15 +60,20 @@ const std::vector<std::string_view>& reserved_words() {
       "postponed", "procedure", "process", "range", "record", "register", "reject", "rem", "report",
       "restrict_guarantee", "rol", "ror", "select", "severity", "shared", "signal", "sla", "sll", "sra", "srl",
       "subtype", "then", "to", "transport", "unaffected", "units", "variable", "vmode", "vprop", "vunit",
-      "when"};
+      "when",
+      // PSL keywords, reserved in VHDL-2008 and not above
+      "a", "abort", "af", "ag", "async_abort", "ax", "bitvector", "clock", "countones", "e", "ef", "eg", "ended",
+      "ex", "f", "fell", "forall", "g", "hdltype", "inf", "inherit", "isunknown", "mutable", "never", "next_a",
+      "next_e", "next_event", "next_event_a", "next_event_e", "next_f", "nondet", "nondet_vector", "numeric",
+      "onehot", "onehot0", "override", "prev", "rose", "stable", "sync_abort", "u", "w", "x"};
   return words;
 }
 
 const std::vector<std::string_view>& generated_identifiers() {
   static const std::vector<std::string_view> names = {
       // ports and the module's own declarations
-      "clk", "rst", "ce", "sel", "tick", "state", "selected", "feedback", "at_end", "xors", "inverts", "zero",
-      "patterns", "pattern_table", "parity", "rtl", "v", "p", "i",
+      "clk", "rst", "ce", "sel", "tick", "state", "period_sel", "sel_index", "pattern", "feedback", "at_end", "xors",
+      "inverts", "zero", "patterns", "pattern_table", "parity", "rtl", "v", "p", "i", "start_override", "start_state",
       // the testbench's declarations
       "bench", "dut", "done", "ce_lfsr", "next_ce", "reset_to", "expect_period", "check_ratio", "check_switch",
       "switch_note", "index", "wide", "ratio", "periods", "period", "text", "count", "ticked", "max_period",
@@ -83,6 +88,8 @@ const std::vector<std::string_view>& generated_identifiers() {
 
 std::string_view name_problem(std::string_view name) {
   if (name.empty()) return "it is empty";
+  static_assert(max_name_length == 128, "the message below names the limit");
+  if (name.size() > max_name_length) return "it is longer than 128 characters";
   if (!is_letter(name.front())) return "it must start with a letter";
   for (std::size_t at = 0; at < name.size(); ++at) {
     const char c = name[at];
@@ -91,7 +98,7 @@ std::string_view name_problem(std::string_view name) {
   }
   if (name.back() == '_') return "it must not end in an underscore";
   const std::string folded = lower(name);
-  if (contains(reserved_words(), folded)) return "it is a reserved word in Verilog, SystemVerilog or VHDL";
+  if (contains(reserved_words(), folded)) return "it is a reserved word in Verilog, SystemVerilog, VHDL or PSL";
   if (contains(generated_identifiers(), folded)) return "the generated code uses that identifier itself";
   return {};
 }

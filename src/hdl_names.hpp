@@ -3,10 +3,15 @@
 // generated code declares or names.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
 namespace tapdiv::hdl {
+
+// The longest name accepted. The testbench adds "_tb", Verilator makes
+// file names of about 50 more characters from it, and Linux takes 255.
+inline constexpr std::size_t max_name_length = 128;
 
 // Why name cannot be used, or an empty view when it can.
 std::string_view name_problem(std::string_view name);
@@ -18,7 +23,8 @@ std::string_view name_problem(std::string_view name);
 const std::vector<std::string_view>& generated_identifiers();
 
 // Reserved words of Verilog-2005, SystemVerilog-2017 and VHDL-2008 (which
-// holds all of VHDL-93's), in lower case.
+// holds all of VHDL-93's) with the PSL keywords VHDL-2008 reserves, in lower
+// case.
 const std::vector<std::string_view>& reserved_words();
 
 }  // namespace tapdiv::hdl

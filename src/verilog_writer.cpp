@@ -1,6 +1,8 @@
 // Verilog-2001 output: the divider module and its testbench.
 #include "verilog_writer.hpp"
 
+#include <string_view>
+
 namespace tapdiv::hdl {
 namespace {
 
@@ -16,8 +18,15 @@ std::string range(unsigned bits) {
 }
 
 std::string ports(const hdl_design& d) {
+  const unsigned n = d.design.config.flip_flops;
   const unsigned w = select_width(d.design.ratios.size());
-  std::string out = "module " + d.name + " (\n";
+  std::string out = "module " + d.name + " #(\n";
+  out += "  // Test hook, for testbenches that start near the end of a long period:\n";
+  out += "  // with START_OVERRIDE set, reset loads START_STATE instead of the normal\n";
+  out += "  // start. Designs leave both at their defaults.\n";
+  out += "  parameter [0:0] START_OVERRIDE = 1'b0,\n";
+  out += "  parameter " + range(n) + "START_STATE = " + literal(0, n) + "\n";
+  out += ") (\n";
   out += "  input  wire clk,\n";
   out += "  input  wire rst,\n";
   out += "  input  wire ce,\n";
@@ -27,42 +36,70 @@ std::string ports(const hdl_design& d) {
   return out;
 }
 
-// sel values beyond the last ratio fall to the default, which is ratio 0.
-std::string pattern_choice(const hdl_design& d) {
+// The pattern of the ratio at index (sel, or period_sel), as one continuous
+// assignment; an index past the last ratio gives ratio 0's.
+std::string pattern_choice(const hdl_design& d, std::string_view index) {
   const unsigned n = d.design.config.flip_flops;
   const std::vector<std::uint64_t>& patterns = d.design.patterns;
-  if (patterns.size() == 1) return "  wire [" + decimal(n - 1) + ":0] selected = " + literal(patterns[0], n) + ";\n";
+  const std::vector<std::uint64_t>& ratios = d.design.ratios;
+  const std::string head = "  wire " + range(n) + "pattern =";
+  if (patterns.size() == 1) return head + " " + literal(patterns[0], n) + ";  // ratio " + decimal(ratios[0]) + "\n";
   const unsigned w = select_width(patterns.size());
-  std::string out = "  reg  [" + decimal(n - 1) + ":0] selected;\n\n";
-  out += "  always @* begin\n";
-  out += "    case (sel)\n";
-  for (std::size_t i = 0; i < patterns.size(); ++i)
-    out += "      " + decimal(w) + "'d" + decimal(i) + ": selected = " + literal(patterns[i], n) + ";\n";
-  out += "      default: selected = " + literal(patterns[0], n) + ";\n";
-  out += "    endcase\n";
-  out += "  end\n";
+  std::string out = head + "\n";
+  for (std::size_t i = 1; i < patterns.size(); ++i)
+    out += "      (" + std::string(index) + " == " + decimal(w) + "'d" + decimal(i) + ") ? " + literal(patterns[i], n) +
+           " :  // " + decimal(i) + ": ratio " + decimal(ratios[i]) + "\n";
+  out += "      " + literal(patterns[0], n) + ";  // 0" + (index == "sel" ? " and past the last" : "") + ": ratio " +
+         decimal(ratios[0]) + "\n";
   return out;
+}
+
+// Counting up with several ratios: the sel value a period takes, 0 for a
+// value past the last ratio.
+std::string sel_index(std::size_t k) {
+  const unsigned w = select_width(k);
+  const std::string head = "  wire " + range(w) + "sel_index = ";
+  if (k == (std::size_t{1} << w)) return head + "sel;\n";
+  return head + "(sel < " + decimal(w) + "'d" + decimal(k) + ") ? sel : " + literal(0, w) + ";\n";
 }
 
 std::string body(const hdl_design& d) {
   const unsigned n = d.design.config.flip_flops;
+  const std::size_t k = d.design.ratios.size();
   const bool up = d.design.mode == counting_mode::up;
+  const bool holds_sel = holds_period_sel(d.design);
   const std::string zero = literal(0, n);
-  const std::string start = up ? zero : "selected";
+  const std::string start = up ? zero : "pattern";
   std::string out;
-  out += "  localparam [" + decimal(n - 1) + ":0] XORS    = " + literal(d.design.config.xors, n) + ";\n";
-  out += "  localparam [" + decimal(n - 1) + ":0] INVERTS = " + literal(d.design.config.inverts, n) + ";\n\n";
-  out += "  reg  [" + decimal(n - 1) + ":0] state;\n";
-  out += pattern_choice(d);
+  out += "  localparam " + range(n) + "XORS    = " + literal(d.design.config.xors, n) + ";\n";
+  out += "  localparam " + range(n) + "INVERTS = " + literal(d.design.config.inverts, n) + ";\n\n";
+  out += "  reg  " + range(n) + "state;\n";
+  if (holds_sel) {
+    out += "  reg  " + range(select_width(k)) + "period_sel;  // the ratio of the period under way\n\n";
+    out += sel_index(k);
+  }
+  out += "\n";
+  if (up)
+    out += "  // The pattern that ends the period under way.\n";
+  else
+    out += "  // The pattern a period starts from, chosen by sel.\n";
+  out += pattern_choice(d, holds_sel ? "period_sel" : "sel");
   out += "\n  wire feedback = (^(state & XORS)) ^ (^INVERTS);\n";
-  out += "  wire at_end = (state == " + (up ? std::string("selected") : zero) + ");\n\n";
+  out += "  wire at_end = (state == " + (up ? std::string("pattern") : zero) + ");\n\n";
   out += "  always @(posedge clk) begin\n";
-  out += "    if (rst)\n";
-  out += "      state <= " + start + ";\n";
-  out += "    else if (ce)\n";
-  out += "      state <= at_end ? " + start + " : {state[" + decimal(n - 2) + ":0], feedback};\n";
+  out += "    if (rst) begin\n";
+  out += "      state <= START_OVERRIDE ? START_STATE : " + start + ";\n";
+  if (holds_sel) out += "      period_sel <= sel_index;\n";
+  out += "    end else if (ce) begin\n";
+  out += "      if (at_end) begin\n";
+  out += "        state <= " + start + ";\n";
+  if (holds_sel) out += "        period_sel <= sel_index;\n";
+  out += "      end else begin\n";
+  out += "        state <= {state[" + decimal(n - 2) + ":0], feedback};\n";
+  out += "      end\n";
+  out += "    end\n";
   out += "  end\n\n";
-  out += "  assign tick = ce & at_end;\n\n";
+  out += "  assign tick = ce & ~rst & at_end;\n\n";
   return out;
 }
 
@@ -144,9 +181,8 @@ constexpr std::string_view ratio_task = R"verilog(  task check_ratio;
 
 // The clean switch the header promises: sel changes just after the edge
 // that takes a tick, as from a register clocked with the divider.
-std::string switch_task(counting_mode mode, unsigned w) {
-  const bool up = mode == counting_mode::up;
-  std::string out = comment_block(switch_expectation(mode), "  //");
+std::string switch_task(unsigned w) {
+  std::string out = comment_block(switch_expectation(), "  //");
   out += "  task check_switch;\n";
   out += "    input integer from_index;\n";
   out += "    input [63:0] from_ratio;\n";
@@ -159,7 +195,7 @@ std::string switch_task(counting_mode mode, unsigned w) {
   out += "        @(posedge clk);\n";
   out += "        #1 sel = to_index[" + decimal(w - 1) + ":0];\n";
   out += "        switching = \" (after sel changed)\";\n";
-  out += std::string("        expect_period(") + (up ? "to_ratio" : "from_ratio") + ", 2);\n";
+  out += std::string("        expect_period(") + "from_ratio" + ", 2);\n";
   out += "        expect_period(to_ratio, 3);\n";
   out += "        switching = \"\";\n";
   out += "        switches = switches + 1;\n";
@@ -175,7 +211,7 @@ std::string check_tasks(const hdl_design& d) {
   std::string out(period_task);
   out += reset_task(several, w);
   out += ratio_task;
-  if (several) out += switch_task(d.design.mode, w);
+  if (several) out += switch_task(w);
   return out;
 }
 

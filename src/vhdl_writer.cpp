@@ -2,6 +2,8 @@
 // as bit-string literals, never as integers, which stop at 31 bits.
 #include "vhdl_writer.hpp"
 
+#include <string_view>
+
 namespace tapdiv::hdl {
 namespace {
 
@@ -25,8 +27,16 @@ constexpr std::string_view logic_library =
     "use ieee.std_logic_1164.all;\n";
 
 std::string entity(const hdl_design& d) {
+  const unsigned n = d.design.config.flip_flops;
   const unsigned w = select_width(d.design.ratios.size());
   std::string out = "entity " + d.name + " is\n";
+  out += "  generic (\n";
+  out += "    -- Test hook, for testbenches that start near the end of a long period:\n";
+  out += "    -- with start_override set, reset loads start_state instead of the\n";
+  out += "    -- normal start. Designs leave both at their defaults.\n";
+  out += "    start_override : boolean := false;\n";
+  out += "    start_state    : " + vector_of(n) + " := (others => '0')\n";
+  out += "  );\n";
   out += "  port (\n";
   out += "    clk  : in  std_logic;\n";
   out += "    rst  : in  std_logic;\n";
@@ -44,25 +54,41 @@ std::string pattern_table(const hdl_design& d) {
   std::string out = "  type pattern_table is array (0 to " + decimal(patterns.size() - 1) + ") of " + vector_of(n) + ";\n";
   out += "  constant patterns : pattern_table := (\n";
   for (std::size_t i = 0; i < patterns.size(); ++i)
-    out += "    " + decimal(i) + " => " + bits(patterns[i], n) + (i + 1 < patterns.size() ? ",\n" : ");\n");
+    out += "    " + decimal(i) + " => " + bits(patterns[i], n) + (i + 1 < patterns.size() ? "," : ");") + "  -- ratio " +
+           decimal(d.design.ratios[i]) + "\n";
   return out;
 }
 
-// sel values beyond the last ratio fall to others, which is ratio 0.
-std::string pattern_choice(const hdl_design& d) {
+// The pattern of the ratio at index (sel, or period_sel); an index past
+// the last ratio, or one that is not 0s and 1s, gives ratio 0's.
+std::string pattern_choice(const hdl_design& d, std::string_view index) {
   const std::size_t k = d.design.patterns.size();
-  if (k == 1) return "  selected <= patterns(0);\n";
+  if (k == 1) return "  pattern <= patterns(0);\n";
   const unsigned w = select_width(k);
-  std::string out = "  with sel select selected <=\n";
-  for (std::size_t i = 0; i < k; ++i) out += "    patterns(" + decimal(i) + ") when " + bits(i, w) + ",\n";
+  std::string out = "  with " + std::string(index) + " select pattern <=\n";
+  for (std::size_t i = 1; i < k; ++i) out += "    patterns(" + decimal(i) + ") when " + bits(i, w) + ",\n";
   out += "    patterns(0) when others;\n";
+  return out;
+}
+
+// Counting up with several ratios: the sel value a period takes, 0 for a
+// value past the last ratio.
+std::string sel_index(std::size_t k) {
+  const unsigned w = select_width(k);
+  std::string out = "  with sel select sel_index <=\n";
+  out += "    sel when ";
+  for (std::size_t i = 0; i < k; ++i) out += (i == 0 ? "" : " | ") + bits(i, w);
+  out += ",\n";
+  out += "    (others => '0') when others;\n";
   return out;
 }
 
 std::string architecture(const hdl_design& d) {
   const unsigned n = d.design.config.flip_flops;
+  const std::size_t k = d.design.ratios.size();
   const bool up = d.design.mode == counting_mode::up;
-  const std::string start = up ? "zero" : "selected";
+  const bool holds_sel = holds_period_sel(d.design);
+  const std::string start = up ? "zero" : "pattern";
   std::string out = "architecture rtl of " + d.name + " is\n";
   out += "  constant xors    : " + vector_of(n) + " := " + bits(d.design.config.xors, n) + ";\n";
   out += "  constant inverts : " + vector_of(n) + " := " + bits(d.design.config.inverts, n) + ";\n";
@@ -77,29 +103,42 @@ std::string architecture(const hdl_design& d) {
   out += "    return p;\n";
   out += "  end function parity;\n\n";
   out += "  constant zero    : " + vector_of(n) + " := (others => '0');\n\n";
-  out += "  signal state    : " + vector_of(n) + ";\n";
-  out += "  signal selected : " + vector_of(n) + ";\n";
-  out += "  signal feedback : std_logic;\n";
-  out += "  signal at_end   : std_logic;\n";
+  out += "  signal state      : " + vector_of(n) + ";\n";
+  if (holds_sel) {
+    const unsigned w = select_width(k);
+    out += "  signal period_sel : " + vector_of(w) + ";  -- the ratio of the period under way\n";
+    out += "  signal sel_index  : " + vector_of(w) + ";\n";
+  }
+  out += std::string("  signal pattern    : ") + vector_of(n) + ";  -- " +
+         (up ? "ends the period under way" : "a period starts from") + "\n";
+  out += "  signal feedback   : std_logic;\n";
+  out += "  signal at_end     : std_logic;\n";
   out += "begin\n";
-  out += pattern_choice(d);
+  if (holds_sel) out += sel_index(k);
+  out += pattern_choice(d, holds_sel ? "period_sel" : "sel");
   out += "  feedback <= parity(state and xors) xor parity(inverts);\n";
-  out += std::string("  at_end <= '1' when state = ") + (up ? "selected" : "zero") + " else '0';\n\n";
+  out += std::string("  at_end <= '1' when state = ") + (up ? "pattern" : "zero") + " else '0';\n\n";
   out += "  process (clk)\n";
   out += "  begin\n";
   out += "    if rising_edge(clk) then\n";
   out += "      if rst = '1' then\n";
-  out += "        state <= " + start + ";\n";
+  out += "        if start_override then\n";
+  out += "          state <= start_state;\n";
+  out += "        else\n";
+  out += "          state <= " + start + ";\n";
+  out += "        end if;\n";
+  if (holds_sel) out += "        period_sel <= sel_index;\n";
   out += "      elsif ce = '1' then\n";
   out += "        if at_end = '1' then\n";
   out += "          state <= " + start + ";\n";
+  if (holds_sel) out += "          period_sel <= sel_index;\n";
   out += "        else\n";
   out += "          state <= state(" + decimal(n - 2) + " downto 0) & feedback;\n";
   out += "        end if;\n";
   out += "      end if;\n";
   out += "    end if;\n";
   out += "  end process;\n\n";
-  out += "  tick <= ce and at_end;\n";
+  out += "  tick <= ce and not rst and at_end;\n";
   out += "end architecture rtl;\n";
   return out;
 }
@@ -222,9 +261,8 @@ constexpr std::string_view ratio_procedure = R"vhdl(    -- wide is the ratio in 
 
 // The clean switch the header promises: sel changes just after the edge
 // that takes a tick, as from a register clocked with the divider.
-std::string switch_procedure(counting_mode mode, unsigned w) {
-  const bool up = mode == counting_mode::up;
-  std::string out = comment_block(switch_expectation(mode), "    --");
+std::string switch_procedure(unsigned w) {
+  std::string out = comment_block(switch_expectation(), "    --");
   out += "    procedure check_switch(from_index : natural; from_wide : unsigned(63 downto 0); from_ratio : natural;\n";
   out += "                           to_index : natural; to_wide : unsigned(63 downto 0); to_ratio : natural) is\n";
   out += "    begin\n";
@@ -237,7 +275,7 @@ std::string switch_procedure(counting_mode mode, unsigned w) {
   out += "      wait for 1 ns;\n";
   out += "      sel <= std_logic_vector(to_unsigned(to_index, " + decimal(w) + "));\n";
   out += "      switching := true;\n";
-  out += std::string("      expect_period(") + (up ? "to_ratio" : "from_ratio") + ", 2);\n";
+  out += std::string("      expect_period(") + "from_ratio" + ", 2);\n";
   out += "      expect_period(to_ratio, 3);\n";
   out += "      switching := false;\n";
   out += "      switches := switches + 1;\n";
@@ -250,7 +288,7 @@ std::string check_procedures(const hdl_design& d) {
   std::string out(period_procedure);
   out += reset_procedure(w);
   out += ratio_procedure;
-  if (w > 0) out += switch_procedure(d.design.mode, w);
+  if (w > 0) out += switch_procedure(w);
   return out;
 }
 

@@ -17,8 +17,7 @@ feedback feedback_of(const configuration& config) { return {config.flip_flops, c
 void check_ratios(std::span<const std::uint64_t> ratios) {
   if (std::any_of(ratios.begin(), ratios.end(), [](std::uint64_t r) { return r < 2; }))
     throw std::invalid_argument("every ratio must be at least 2");
-  if (ratios.empty() || *std::max_element(ratios.begin(), ratios.end()) <= 2)
-    throw std::invalid_argument("the largest ratio must be greater than 2");
+  if (ratios.empty()) throw std::invalid_argument("no ratio given");
 }
 
 // Clocks from zero to the pattern that ends a count of ratio states.

@@ -46,7 +46,7 @@ struct design {
 // Sizes the register for the largest ratio, searches it and, when widen is
 // set and nothing at that width is long enough, each wider register up to
 // 64 stages in turn. nullopt when no width tried has a sufficient candidate.
-// Needs every ratio >= 2 and the largest > 2.
+// Needs at least one ratio, every one >= 2.
 std::optional<design> design_divider(counting_mode mode, std::span<const std::uint64_t> ratios, bool widen);
 
 }  // namespace tapdiv::wide

@@ -73,7 +73,24 @@ TEST(HeaderTest, SaysWhenWidenedAndHowSpareSelValuesBehave) {
   five.patterns = {1, 2, 3, 4, 5};
   EXPECT_NE(joined(module_header(named(five))).find("(values 5 to 7 select ratio 6, the one for sel 0)"),
             std::string::npos);
-  EXPECT_NE(three.find("takes effect at the next load"), std::string::npos);
+}
+
+// The header states the rules the module keeps: when sel takes effect, that
+// rst masks tick, the reset it needs and the flip flops it costs.
+TEST(HeaderTest, StatesSelRuleResetAndCost) {
+  for (const wide::design& design : {up_10_5(), down_15_10_5()}) {
+    const std::string text = joined(module_header(named(design)));
+    EXPECT_NE(text.find("each period has the ratio that sel selects at the rising edge\nthat starts it"),
+              std::string::npos);
+    EXPECT_NE(text.find("0 whenever rst is high"), std::string::npos);
+    EXPECT_NE(text.find("needs one reset before it counts"), std::string::npos);
+    EXPECT_NE(text.find("  tick  0 0 0 1 0 1 0 0 0 1\n"), std::string::npos);
+  }
+  EXPECT_NE(joined(module_header(named(up_10_5()))).find("Cost: 4 flip flops for the register and 1 for period_sel (5 in all)"),
+            std::string::npos);
+  const std::string down = joined(module_header(named(down_15_10_5())));
+  EXPECT_NE(down.find("Cost: 4 flip flops for the register,\n"), std::string::npos);
+  EXPECT_EQ(joined(module_header(named(down_3()))).find("Changing sel"), std::string::npos);
 }
 
 TEST(HeaderTest, SixtyFourStageFieldsHaveSixteenDigits) {

@@ -96,8 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"U", "5\n7"}, 1, "bad ratio '5\\x0a7': not a plain decimal or 0x hexadecimal number"},
         error_case{{"U", "18446744073709551616"}, 1, "bad ratio '18446744073709551616': above the largest ratio, 2^64 - 1"},
         error_case{{"U", "0x10000000000000000"}, 1, "bad ratio '0x10000000000000000': above the largest ratio, 2^64 - 1"},
-        error_case{{"U", "2"}, 2, "bad ratio '2': the largest ratio must be greater than 2"},
-        error_case{{"D", "2", "0x2"}, 2, "bad ratio '2': the largest ratio must be greater than 2"},
         error_case{{"U", "7", "0xffffffffffffffff"}, 4,
                    "no configuration of up to 64 stages reaches ratio '0xffffffffffffffff'"},
         error_case{{"--bogus", "U", "5"}, 1, "unknown option '--bogus' (try --help)"},
@@ -108,7 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"U", "5", "--name"}, 1, "option '--name' needs a module name"},
         error_case{{"--name", "2x", "U", "5"}, 1, "bad name '2x': it must start with a letter"},
         error_case{{"--name=Wire", "U", "5"}, 1,
-                   "bad name 'Wire': it is a reserved word in Verilog, SystemVerilog or VHDL"},
+                   "bad name 'Wire': it is a reserved word in Verilog, SystemVerilog, VHDL or PSL"},
+        error_case{{"--name", "inherit", "U", "5"}, 1,
+                   "bad name 'inherit': it is a reserved word in Verilog, SystemVerilog, VHDL or PSL"},
+        error_case{{"--name", std::string(129, 'n'), "U", "5"}, 1,
+                   "bad name '" + std::string(64, 'n') + "...': it is longer than 128 characters"},
+        error_case{{"--", "--lang", "vhdl", "U", "5"}, 1, "bad direction '--lang': use U (up) or D (down)"},
+        error_case{{"U", "--", "-h"}, 1, "bad ratio '-h': not a plain decimal or 0x hexadecimal number"},
         error_case{{"--name", "a__b", "U", "5"}, 1, "bad name 'a__b': it must not contain two underscores in a row"},
         error_case{{"--name", "tick", "U", "5"}, 1, "bad name 'tick': the generated code uses that identifier itself"},
         error_case{{"--name", std::string(70, 'a') + "-", "U", "5"}, 1,
@@ -171,7 +175,7 @@ TEST(HardwareTest, HeaderEchoesTheValidatedCommandLine) {
 }
 
 TEST(HardwareTest, LanguageAndTestbenchChooseTheText) {
-  EXPECT_NE(run_hdl({"U", "10", "5"}).out.find("module lfsr_divider ("), std::string::npos);
+  EXPECT_NE(run_hdl({"U", "10", "5"}).out.find("module lfsr_divider #("), std::string::npos);
   EXPECT_NE(run_hdl({"--testbench", "U", "10", "5"}).out.find("module lfsr_divider_tb;"), std::string::npos);
   EXPECT_NE(run_hdl({"--lang", "vhdl", "D", "7"}).out.find("architecture rtl of lfsr_divider is"), std::string::npos);
   EXPECT_NE(run_hdl({"D", "7", "--lang", "vhdl", "--testbench"}).out.find("architecture bench of lfsr_divider_tb"),
@@ -182,6 +186,39 @@ TEST(HardwareTest, SixtyFourStageRatioIsDesigned) {
   const process_result r = run_hdl({"U", "0x8000000000000000"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("localparam [63:0] XORS    = 64'h"), std::string::npos);
+}
+
+// "--" ends the options, so what follows is read as the direction and the
+// ratios even where it would look like an option.
+TEST(ConventionTest, DoubleDashEndsTheOptions) {
+  const process_result plain = run_hdl({"U", "10"});
+  const process_result dashed = run_hdl({"--", "U", "10"});
+  EXPECT_EQ(dashed.status, 0) << dashed.err;
+  EXPECT_EQ(dashed.out, plain.out);
+  const process_result late = run_hdl({"--lang", "text", "U", "--", "10", "5"});
+  EXPECT_EQ(late.status, 0) << late.err;
+  EXPECT_EQ(late.out.substr(0, late.out.find('\n')), "number of flip flops required will be  4");
+}
+
+TEST(ConventionTest, ShortHelpAndVersionAreTheLongOnes) {
+  EXPECT_EQ(run_hdl({"-h"}).out, run_hdl({"--help"}).out);
+  EXPECT_EQ(run_hdl({"-V"}).out, "tapdiv-hdl 1.0.0\n");
+  EXPECT_EQ(run_hdl({"U", "5", "-V"}).status, 0);
+}
+
+// A largest ratio of 2 is designed like any other: two binary digits, so
+// a two-stage register; tapdiv keeps refusing it with status 2.
+TEST(ConventionTest, LargestRatioTwoIsDesigned) {
+  const process_result text = run_hdl({"--lang", "text", "U", "2"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "number of flip flops required will be  2\n"
+            "xors = 00000003  inverts = 00000001 mask = 00000003\n"
+            "the pattern for the         2-1 code is 00000001\n");
+  const process_result module = run_hdl({"D", "2", "0x2"});
+  EXPECT_EQ(module.status, 0) << module.err;
+  EXPECT_NE(module.out.find("module lfsr_divider #("), std::string::npos);
+  EXPECT_EQ(run_process(TAPDIV_BINARY, {"U", "2"}).status, 2);
 }
 
 TEST(InformationTest, HelpAndVersionGoToStandardOutput) {

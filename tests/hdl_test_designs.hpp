@@ -30,6 +30,11 @@ inline wide::design down_15_10_5() {
   return {counting_mode::down, 4, {4, 0x9, 0x1, 0xf, 15}, {15, 10, 5}, {0x1, 0x9, 0x7}};
 }
 
+// tapdiv U 12 11 10 9: four ratios fill the two bits of sel.
+inline wide::design up_12_11_10_9() {
+  return {counting_mode::up, 4, {4, 0x9, 0x1, 0xf, 15}, {12, 11, 10, 9}, {0x7, 0xb, 0xd, 0x6}};
+}
+
 // tapdiv D 3: the smallest register.
 inline wide::design down_3() { return {counting_mode::down, 2, {2, 0x3, 0x1, 0x3, 3}, {3}, {0x1}}; }
 
@@ -47,6 +52,12 @@ inline wide::design up_64_stages() {
           {64, 0x8000000000000003, 0x1, 0xffffffffffffffff, 0xfffffffffffffffe},
           {0xfffffffffffffff0, 3},
           {0xdeadbeefcafef00d, 0x3}};
+}
+
+inline std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 inline hdl_design named(wide::design design, std::string name = "lfsr_divider") {

@@ -6,7 +6,8 @@
 #   iverilog, ghdl93, ghdl08  run the module with its testbench: exactly one
 #                             PASS line, last, and exit status 0
 #   verilator                 lint the module with -Wall: no output at all
-#   yosys                     synthesise: exactly FLIP_FLOPS flip-flop cells
+#   yosys                     synthesise: exactly FLIP_FLOPS flip-flop cells, and
+#                             ceil(log2 k) more for period_sel counting up
 #   iverilog-fault, ghdl-fault  the testbench for the ratios before -- must
 #                             fail against the module for the ratios after it
 #   iverilog-limit, ghdl-limit  with a ratio above max_period (the default,
@@ -40,6 +41,15 @@ cd "$work"
 
 width="$("$tapdiv_hdl" --lang text "${design[@]}" | sed -n 's/^number of flip flops required will be *//p')"
 [ "$width" = "$flip_flops" ] || fail "expected $flip_flops flip flops, the design has $width"
+
+# Counting up with k > 1 ratios, period_sel holds the period's ratio in
+# ceil(log2 k) flip flops; counting down needs none.
+period_sel_bits() {
+  local k=$((${#design[@]} - 1)) bits=0
+  case "${design[0]}" in U | u | up | UP | Up) ;; *) k=1 ;; esac
+  while [ $((1 << bits)) -lt "$k" ]; do bits=$((bits + 1)); done
+  echo "$bits"
+}
 
 generate() {  # language suffix module-args...
   local lang="$1" suffix="$2"
@@ -122,7 +132,8 @@ case "$tool" in
       { cat yosys.log; fail "yosys exited non-zero"; }
     cat stat.txt
     cells="$(awk '$1 ~ /^\$_.*(DFF|FF|LATCH|SR).*_$/ { n += $2 } END { print n + 0 }' stat.txt)"
-    [ "$cells" = "$flip_flops" ] || fail "expected $flip_flops flip-flop cells, yosys made $cells" ;;
+    expected=$((flip_flops + $(period_sel_bits)))
+    [ "$cells" = "$expected" ] || fail "expected $expected flip-flop cells, yosys made $cells" ;;
   *)
     fail "unknown tool $tool" ;;
 esac

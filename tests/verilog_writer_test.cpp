@@ -22,17 +22,20 @@ std::string bit_range(unsigned n) {
   return out.append(std::to_string(n - 1)).append(":0]");
 }
 
-// The text that chooses the pattern for each sel value, or the single
-// pattern's wire when there is no sel.
+// The continuous assignment that chooses the pattern: ratio i's for index i,
+// ratio 0's for everything else.
 std::string pattern_choice(const wide::design& design) {
   const unsigned n = design.config.flip_flops;
-  const std::string range = bit_range(n);
-  if (design.patterns.size() == 1) return "wire " + range + " selected = " + sized(design.patterns[0], n) + ";\n";
+  const std::string head = "  wire " + bit_range(n) + " pattern =";
+  if (design.patterns.size() == 1) return head + " " + sized(design.patterns[0], n) + ";";
+  const std::string index = holds_period_sel(design) ? "period_sel" : "sel";
   const unsigned w = select_width(design.patterns.size());
-  std::string out = "    case (sel)\n";
-  for (std::size_t i = 0; i < design.patterns.size(); ++i)
-    out += "      " + std::to_string(w) + "'d" + std::to_string(i) + ": selected = " + sized(design.patterns[i], n) + ";\n";
-  return out + "      default: selected = " + sized(design.patterns[0], n) + ";\n    endcase\n";
+  std::string out = head + "\n";
+  for (std::size_t i = 1; i < design.patterns.size(); ++i)
+    out += "      (" + index + " == " + std::to_string(w) + "'d" + std::to_string(i) + ") ? " +
+           sized(design.patterns[i], n) + " :  // " + std::to_string(i) + ": ratio " + std::to_string(design.ratios[i]) +
+           "\n";
+  return out + "      " + sized(design.patterns[0], n) + ";";
 }
 
 class VerilogDesignTest : public ::testing::TestWithParam<wide::design> {};
@@ -50,16 +53,48 @@ TEST_P(VerilogDesignTest, ConstantsAreTheDesigns) {
   EXPECT_NE(code.find("{state[" + std::to_string(n - 2) + ":0], feedback}"), std::string::npos);
 }
 
-TEST_P(VerilogDesignTest, DirectionSetsResetAndEndState) {
+// The hook and the names other tools and testbenches rely on; rst masks
+// tick, and nothing depends on an always @* block running at time zero.
+TEST_P(VerilogDesignTest, KeepsTheContractOfPortsHookAndReset) {
+  const wide::design& design = GetParam();
+  const unsigned n = design.config.flip_flops;
+  const std::string code = verilog_module(named(design));
+  const bool up = design.mode == counting_mode::up;
+  const std::string start = up ? sized(0, n) : "pattern";
+  EXPECT_NE(code.find("  parameter [0:0] START_OVERRIDE = 1'b0,\n  parameter " + bit_range(n) + " START_STATE = " +
+                      sized(0, n) + "\n) (\n"),
+            std::string::npos);
+  EXPECT_NE(code.find("    if (rst) begin\n      state <= START_OVERRIDE ? START_STATE : " + start + ";\n"),
+            std::string::npos);
+  EXPECT_NE(code.find("      if (at_end) begin\n        state <= " + start + ";\n"), std::string::npos);
+  EXPECT_NE(code.find("wire at_end = (state == " + (up ? std::string("pattern") : sized(0, n)) + ");"),
+            std::string::npos);
+  EXPECT_NE(code.find("assign tick = ce & ~rst & at_end;"), std::string::npos);
+  EXPECT_EQ(code.find("always @*"), std::string::npos);
+  EXPECT_EQ(occurrences(code, "\n  always"), 1u) << "one clocked block, everything else continuous";
+}
+
+// Counting up with several ratios, period_sel holds the period's ratio: it
+// is loaded from sel (0 past the last ratio) with the reset and with each
+// tick, and nowhere else. Counting down the pattern is loaded at those
+// same edges, so no register is needed.
+TEST_P(VerilogDesignTest, PeriodSelHoldsTheRatioOnlyCountingUpWithSeveral) {
   const wide::design& design = GetParam();
   const std::string code = verilog_module(named(design));
-  const std::string zero = sized(0, design.config.flip_flops);
-  const bool up = design.mode == counting_mode::up;
-  const std::string start = up ? zero : "selected";
-  EXPECT_NE(code.find("if (rst)\n      state <= " + start + ";"), std::string::npos);
-  EXPECT_NE(code.find("state <= at_end ? " + start + " :"), std::string::npos);
-  EXPECT_NE(code.find("wire at_end = (state == " + (up ? std::string("selected") : zero) + ");"), std::string::npos);
-  EXPECT_NE(code.find("assign tick = ce & at_end;"), std::string::npos);
+  const std::size_t k = design.ratios.size();
+  if (!holds_period_sel(design)) {
+    EXPECT_EQ(tokens_in(code, "//").identifiers.count("period_sel"), 0u);
+    return;
+  }
+  const unsigned w = select_width(k);
+  EXPECT_NE(code.find("  reg  " + (w > 1 ? bit_range(w) + " " : "") + "period_sel;"), std::string::npos);
+  EXPECT_EQ(occurrences(code, "period_sel <= sel_index;"), 2u);
+  EXPECT_EQ(occurrences(code, "period_sel <="), 2u);
+  const std::string index = k == (std::size_t{1} << w)
+                                ? "sel_index = sel;"
+                                : "sel_index = (sel < " + std::to_string(w) + "'d" + std::to_string(k) + ") ? sel : " +
+                                      sized(0, w) + ";";
+  EXPECT_NE(code.find(index), std::string::npos) << index;
 }
 
 TEST_P(VerilogDesignTest, NamesOnlyReservedWordsListedIdentifiersAndItsOwn) {
@@ -91,15 +126,15 @@ TEST_P(VerilogDesignTest, TestbenchChecksEveryRatioWithItsPeriods) {
   }
   EXPECT_EQ(code.find("check_switch(") != std::string::npos, k > 1);
   if (k > 1) {
-    const bool up = design.mode == counting_mode::up;
-    EXPECT_NE(code.find(std::string("expect_period(") + (up ? "to_ratio" : "from_ratio") + ", 2);"), std::string::npos);
+    EXPECT_NE(code.find("expect_period(from_ratio, 2);"), std::string::npos);
   }
   EXPECT_NE(code.find("max_period = 64'd1048576;"), std::string::npos);
   EXPECT_NE(code.find("lfsr_divider dut (.clk(clk), .rst(rst), .ce(ce), "), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, VerilogDesignTest,
-                         ::testing::Values(up_10_5(), down_15_10_5(), down_3(), up_255_widened(), up_64_stages()));
+                         ::testing::Values(up_10_5(), up_12_11_10_9(), down_15_10_5(), down_3(), up_255_widened(),
+                                           up_64_stages()));
 
 struct sel_case {
   std::size_t ratios;
@@ -122,7 +157,7 @@ TEST_P(VerilogSelTest, SelIsAsWideAsTheRatioCountNeeds) {
     EXPECT_EQ(tokens_in(bench, "//").identifiers.count("sel"), 0u);
   } else {
     EXPECT_NE(code.find("  input  wire " + c.port + ",\n"), std::string::npos);
-    EXPECT_NE(code.find("default: selected = 4'h3;"), std::string::npos);
+    EXPECT_NE(code.find("\n      4'h3;  // 0 and past the last: ratio 10\n"), std::string::npos);
     EXPECT_NE(bench.find(".sel(sel)"), std::string::npos);
   }
 }
@@ -134,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, VerilogSelTest,
 
 TEST(VerilogModuleTest, RestoresDefaultNettypeAndNamesTheModule) {
   const std::string code = verilog_module(named(up_10_5(), "clock_div"));
-  EXPECT_NE(code.find("`default_nettype none\n\nmodule clock_div (\n"), std::string::npos);
+  EXPECT_NE(code.find("`default_nettype none\n\nmodule clock_div #(\n"), std::string::npos);
   EXPECT_TRUE(code.ends_with("endmodule\n\n`default_nettype wire\n"));
 }
 

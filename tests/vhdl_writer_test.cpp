@@ -24,7 +24,7 @@ std::string pattern_table(const wide::design& design) {
   std::string out = "  constant patterns : pattern_table := (\n";
   for (std::size_t i = 0; i < design.patterns.size(); ++i)
     out += "    " + std::to_string(i) + " => " + quoted_bits(design.patterns[i], n) +
-           (i + 1 < design.patterns.size() ? ",\n" : ");\n");
+           (i + 1 < design.patterns.size() ? "," : ");") + "  -- ratio " + std::to_string(design.ratios[i]) + "\n";
   return out;
 }
 
@@ -42,21 +42,51 @@ TEST_P(VhdlDesignTest, ConstantsAreTheDesigns) {
             std::string::npos);
   EXPECT_NE(code.find("constant inverts : " + vector + " := " + quoted_bits(design.config.inverts, n) + ";\n"),
             std::string::npos);
-  EXPECT_NE(code.find("signal state    : " + vector + ";"), std::string::npos);
+  EXPECT_NE(code.find("signal state      : " + vector + ";"), std::string::npos);
   EXPECT_NE(code.find(pattern_table(design)), std::string::npos) << pattern_table(design);
   EXPECT_NE(code.find("state(" + std::to_string(n - 2) + " downto 0) & feedback"), std::string::npos);
 }
 
-TEST_P(VhdlDesignTest, DirectionSetsResetAndEndState) {
+// The hook and the names other tools and testbenches rely on; rst masks tick.
+TEST_P(VhdlDesignTest, KeepsTheContractOfPortsHookAndReset) {
   const wide::design& design = GetParam();
+  const unsigned n = design.config.flip_flops;
   const std::string code = vhdl_module(named(design));
   const bool up = design.mode == counting_mode::up;
-  const std::string start = up ? "zero" : "selected";
-  EXPECT_NE(code.find("if rst = '1' then\n        state <= " + start + ";"), std::string::npos);
-  EXPECT_NE(code.find("if at_end = '1' then\n          state <= " + start + ";"), std::string::npos);
-  EXPECT_NE(code.find(std::string("at_end <= '1' when state = ") + (up ? "selected" : "zero") + " else '0';"),
+  const std::string start = up ? "zero" : "pattern";
+  EXPECT_NE(code.find("    start_override : boolean := false;\n    start_state    : std_logic_vector(" +
+                      std::to_string(n - 1) + " downto 0) := (others => '0')\n  );\n  port (\n"),
             std::string::npos);
-  EXPECT_NE(code.find("tick <= ce and at_end;"), std::string::npos);
+  EXPECT_NE(code.find("if rst = '1' then\n        if start_override then\n          state <= start_state;\n"
+                      "        else\n          state <= " + start + ";\n        end if;\n"),
+            std::string::npos);
+  EXPECT_NE(code.find("if at_end = '1' then\n          state <= " + start + ";"), std::string::npos);
+  EXPECT_NE(code.find(std::string("at_end <= '1' when state = ") + (up ? "pattern" : "zero") + " else '0';"),
+            std::string::npos);
+  EXPECT_NE(code.find("tick <= ce and not rst and at_end;"), std::string::npos);
+  EXPECT_EQ(occurrences(code, "process"), 2u) << "one clocked process, everything else concurrent";
+}
+
+// Counting up with several ratios, period_sel holds the period's ratio,
+// loaded from sel (0 past the last ratio) with the reset and each tick.
+TEST_P(VhdlDesignTest, PeriodSelHoldsTheRatioOnlyCountingUpWithSeveral) {
+  const wide::design& design = GetParam();
+  const std::string code = vhdl_module(named(design));
+  const std::size_t k = design.ratios.size();
+  if (!holds_period_sel(design)) {
+    EXPECT_EQ(tokens_in(code, "--").identifiers.count("period_sel"), 0u);
+    return;
+  }
+  const unsigned w = select_width(k);
+  EXPECT_NE(code.find("signal period_sel : std_logic_vector(" + std::to_string(w - 1) + " downto 0);"),
+            std::string::npos);
+  EXPECT_EQ(occurrences(code, "period_sel <= sel_index;"), 2u);
+  EXPECT_EQ(occurrences(code, "period_sel <="), 2u);
+  std::string valid;
+  for (std::size_t i = 0; i < k; ++i) valid += (i ? " | " : "") + quoted_bits(i, w);
+  EXPECT_NE(code.find("with sel select sel_index <=\n    sel when " + valid + ",\n    (others => '0') when others;"),
+            std::string::npos);
+  EXPECT_NE(code.find("with period_sel select pattern <="), std::string::npos);
 }
 
 // No integer literal may need more than 31 bits: wide values are bit strings.
@@ -97,15 +127,15 @@ TEST_P(VhdlDesignTest, TestbenchChecksEveryRatioWithItsPeriods) {
   }
   EXPECT_EQ(code.find("check_switch(") != std::string::npos, k > 1);
   if (k > 1) {
-    const bool up = design.mode == counting_mode::up;
-    EXPECT_NE(code.find(std::string("expect_period(") + (up ? "to_ratio" : "from_ratio") + ", 2);"), std::string::npos);
+    EXPECT_NE(code.find("expect_period(from_ratio, 2);"), std::string::npos);
   }
   EXPECT_NE(code.find("generic (max_period : natural := 1048576);"), std::string::npos);
   EXPECT_NE(code.find("dut : entity work.lfsr_divider\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, VhdlDesignTest,
-                         ::testing::Values(up_10_5(), down_15_10_5(), down_3(), up_255_widened(), up_64_stages()));
+                         ::testing::Values(up_10_5(), up_12_11_10_9(), down_15_10_5(), down_3(), up_255_widened(),
+                                           up_64_stages()));
 
 struct sel_case {
   std::size_t ratios;
@@ -125,12 +155,12 @@ TEST_P(VhdlSelTest, SelIsAsWideAsTheRatioCountNeeds) {
   if (c.width == 0) {
     EXPECT_EQ(tokens_in(code, "--").identifiers.count("sel"), 0u);
     EXPECT_EQ(tokens_in(bench, "--").identifiers.count("sel"), 0u);
-    EXPECT_NE(code.find("selected <= patterns(0);"), std::string::npos);
+    EXPECT_NE(code.find("pattern <= patterns(0);"), std::string::npos);
     return;
   }
   EXPECT_NE(code.find("sel  : in  std_logic_vector(" + std::to_string(c.width - 1) + " downto 0);"),
             std::string::npos);
-  for (std::size_t i = 0; i < c.ratios; ++i)
+  for (std::size_t i = 1; i < c.ratios; ++i)
     EXPECT_NE(code.find("patterns(" + std::to_string(i) + ") when \"" + binary(i, c.width) + "\","), std::string::npos);
   EXPECT_NE(code.find("patterns(0) when others;"), std::string::npos);
   EXPECT_NE(bench.find("sel => sel"), std::string::npos);

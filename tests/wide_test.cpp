@@ -147,8 +147,19 @@ TEST(PreconditionTest, RefusesWhatTheInterfaceExcludes) {
   EXPECT_THROW(pattern_for(config, counting_mode::up, 1), std::invalid_argument);
   EXPECT_THROW(pattern_for(config, counting_mode::down, 16), std::invalid_argument);
   EXPECT_THROW(design_divider(counting_mode::up, ratio_set{5, 1, 9}, true), std::invalid_argument);
-  EXPECT_THROW(design_divider(counting_mode::up, ratio_set{2, 2}, true), std::invalid_argument);
   EXPECT_THROW(design_divider(counting_mode::up, ratio_set{}, true), std::invalid_argument);
+}
+
+// A largest ratio of 2 has two binary digits, so two stages, like ratio 3.
+TEST(RatioTwoTest, IsATwoStageDivider) {
+  for (const counting_mode mode : {counting_mode::up, counting_mode::down}) {
+    const std::optional<design> result = design_divider(mode, ratio_set{2, 2}, false);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->config.flip_flops, 2u);
+    const std::uint64_t expected = mode == counting_mode::up ? state_after(result->config, 1)
+                                                             : state_after(result->config, result->config.cycle_length - 1);
+    EXPECT_EQ(result->patterns, (std::vector<std::uint64_t>{expected, expected}));
+  }
 }
 
 }  // namespace
