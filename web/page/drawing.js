@@ -45,7 +45,11 @@
     const digits = Math.ceil(n / 4);
     const up = design.direction === 'up';
     const x = (stage) => left + stage * cell;
-    const compareText = up ? 'at_end = (state == pattern[sel])' : 'at_end = (state == 0)';
+    // With several ratios each period keeps the ratio sel chose at its start:
+    // up counting holds it in period_sel, down counting loads its pattern.
+    const several = design.ratios.length > 1;
+    const pattern = several ? (up ? 'pattern[period_sel]' : 'pattern[sel]') : 'pattern';
+    const compareText = up ? `at_end = (state == ${pattern})` : 'at_end = (state == 0)';
     const blockWidth = Math.max(n * cell, textWidth(compareText, 13) + 24);
     const tapText = `taps on bits ${taps.slice().reverse().join(', ')}` +
       (inverted.size ? `; inverted input: bit ${[...inverted].reverse().join(', ')}` : '');
@@ -66,9 +70,9 @@
     svg.appendChild(element('path', { class: 'wire reload', d: path([[x(0) + 20, 40], [x(0) + 20, top]]),
       'marker-end': 'url(#arrow)' }));
     svg.appendChild(element('text', { class: 'label small reload-label', x: x(0) + 28, y: 62 },
-      up ? 'at_end: reload 0' : 'at_end: reload pattern[sel]'));
+      `ce & at_end: load ${up ? '0' : pattern}` + (up && several ? ', period_sel <= sel' : '')));
     svg.appendChild(element('text', { class: 'label small', x: x(0) + 28, y: 78 },
-      `rst: load ${up ? '0' : 'pattern[sel]'}`));
+      `rst: load ${up ? '0' : pattern}` + (up && several ? ', period_sel <= sel' : '')));
 
     // The stages.
     for (let stage = 0; stage < n; ++stage) {

@@ -53,8 +53,9 @@
     return args;
   }
 
+  // After "--", so that nothing typed among the ratios is read as an option.
   function positionals(state) {
-    return [state.dir].concat(ratioWords(state.ratios));
+    return ['--', state.dir].concat(ratioWords(state.ratios));
   }
 
   // The run whose output the hdl pane shows, in the chosen language.

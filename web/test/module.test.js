@@ -57,9 +57,9 @@ test('the URL query gives back the state it was made from', () => {
 test('the page asks the program for the output and for its report', () => {
   const state = { dir: 'D', ratios: ' 1000,7  3,', name: 'baud_tick', lang: 'vhdl', testbench: true };
   assert.deepEqual(options.outputArgs(state),
-    ['--name', 'baud_tick', '--lang', 'vhdl', '--testbench', 'D', '1000', '7', '3']);
-  assert.deepEqual(options.reportArgs(state), ['--name', 'baud_tick', '--lang', 'text', 'D', '1000', '7', '3']);
-  assert.deepEqual(options.outputArgs(options.defaults), ['U', '10', '5']);
+    ['--name', 'baud_tick', '--lang', 'vhdl', '--testbench', '--', 'D', '1000', '7', '3']);
+  assert.deepEqual(options.reportArgs(state), ['--name', 'baud_tick', '--lang', 'text', '--', 'D', '1000', '7', '3']);
+  assert.deepEqual(options.outputArgs(options.defaults), ['--', 'U', '10', '5']);
   assert.equal(options.commandLine(['--name', "it's", 'U', '10']), "tapdiv-hdl --name 'it'\\''s' U 10");
 });
 

@@ -100,7 +100,7 @@ test('an error shows the program message beside its field and changes nothing el
   const table = [
     [{ ratios: '1000 7x' }, 'ratios'],
     [{ ratios: '1' }, 'ratios'],
-    [{ ratios: '2 2' }, 'ratios'],
+    [{ ratios: '10 --help' }, 'ratios'],
     [{ ratios: '18446744073709551615' }, 'ratios'],
     [{ ratios: '' }, 'ratios'],
     [{ name: 'bad name' }, 'name'],
@@ -129,7 +129,7 @@ test('the URL holds the state, and opening it shows the same design', async () =
   const state = { dir: 'D', ratios: '1000, 7 3', name: 'baud_tick', lang: 'vhdl', testbench: true };
   const page = await openPage();
   await setForm(page, state);
-  const url = page.url();
+  const url = await page.evaluate(() => location.href);
   const query = new URL(url).searchParams;
   assert.equal(query.get('dir'), 'D');
   assert.equal(query.get('ratios'), '1000, 7 3');
