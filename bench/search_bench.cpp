@@ -1,14 +1,19 @@
-// Speed of the tap search: every candidate walked against every candidate
-// predicted, on the hardest ratios of each width; the bare walk of the
-// 16777214 winner, which is the floor of any search that must fill the
-// state table; and the wide engine, which needs no table at all.
+// Speed of the tap search and of tapdiv's whole run. On the hardest ratio of
+// each width: the walking reference with every candidate walked, the search
+// tapdiv made while its report read the state table (every candidate
+// predicted, the winner walked), and the search tapdiv makes now (every
+// candidate predicted, nothing walked); the bare walk of the 16777214 winner;
+// the wide engine at 32 to 64 stages; and tapdiv's run for U 16777214 beside
+// tapdiv-hdl's text report of the same design, in process.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <sstream>
 #include <vector>
 
 #include "driver.hpp"
 #include "engine.hpp"
+#include "hdl_driver.hpp"
 #include "wide.hpp"
 
 namespace {
@@ -40,6 +45,17 @@ BENCHMARK(search_for_largest<tapdiv::find_taps>)
     ->Apply(hardest_ratios)
     ->Unit(benchmark::kMillisecond);
 
+// tapdiv's search now: the wide engine at tapdiv's own width, no table.
+void instant_search(benchmark::State& state) {
+  const auto largest = static_cast<std::uint32_t>(state.range(0));
+  const unsigned n = tapdiv::register_width(largest);
+  for (auto _ : state) benchmark::DoNotOptimize(tapdiv::wide::find_configuration(n, largest));
+  const auto config = tapdiv::wide::find_configuration(n, largest);
+  state.counters["found"] = config ? 1 : 0;
+  state.counters["cycle"] = config ? static_cast<double>(config->cycle_length) : 0;
+}
+BENCHMARK(instant_search)->Apply(hardest_ratios)->Unit(benchmark::kMillisecond);
+
 void bare_walk_of_16777214_winner(benchmark::State& state) {
   prepare_search(16777214);
   tapdiv::record.mask = 0xffffff;
@@ -64,6 +80,25 @@ void wide_design(benchmark::State& state) {
 BENCHMARK(wide_design)
     ->ArgsProduct({{32, 48, 64}, {0, 1}, {0, 1}})
     ->ArgNames({"n", "mid_ratio", "widen"})
+    ->Unit(benchmark::kMillisecond);
+
+// A whole run of one of the programs' run functions, output to memory.
+using run_function = int (*)(std::span<const char* const>, std::ostream&, std::ostream&);
+
+void whole_run(benchmark::State& state, run_function run, std::vector<const char*> args) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::ostringstream out, err;
+    if (run(args, out, err) != 0) state.SkipWithError("the run failed");
+    bytes = out.str().size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK_CAPTURE(whole_run, tapdiv_U_16777214, tapdiv::run_tapdiv, {"tapdiv", "U", "16777214"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(whole_run, tapdiv_hdl_text_U_16777214, tapdiv::run_tapdiv_hdl,
+                  {"tapdiv-hdl", "--lang", "text", "U", "16777214"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

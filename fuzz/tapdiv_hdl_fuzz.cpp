@@ -79,8 +79,10 @@ void check_against_tapdiv(const argument_vector& args) {
   if (tapdiv_status == tapdiv::status_ok) {
     require(text.status == tapdiv::status_ok && text.out == tapdiv_out.str(), "text report equals tapdiv's output",
             text.out + text.err + "\ntapdiv:\n" + tapdiv_out.str());
-  } else if (tapdiv_status == tapdiv::status_usage || tapdiv_status == tapdiv::status_ratio_two) {
+  } else if (tapdiv_status == tapdiv::status_usage) {
     require(text.status == tapdiv_status, "the same failure class as tapdiv", text.err);
+  } else if (tapdiv_status == tapdiv::status_ratio_two) {
+    require(text.status == tapdiv::status_ok, "a largest ratio of 2, which tapdiv refuses, is designed", text.err);
   }
 }
 

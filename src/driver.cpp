@@ -1,13 +1,20 @@
 // tapdiv's command line, run order and pattern report.
 #include "driver.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <ostream>
+#include <vector>
 
-#include "engine.hpp"
+#include "counting_mode.hpp"
 #include "report_lines.hpp"
+#include "wide.hpp"
 
 namespace tapdiv {
 namespace {
+
+// The widest register tapdiv designs; its messages and scripts depend on it.
+constexpr std::uint32_t max_flip_flops = 24;
 
 constexpr std::string_view usage_first =
     "usage: tapdiv [U|D] (list of space separated division ratios in decimal)\n";
@@ -49,18 +56,20 @@ bool read_direction(const char* word, counting_mode& mode) {
 
 // Reads and checks the ratios left to right; a bad one stops the run before
 // any later argument is looked at.
-bool read_ratios(std::span<const char* const> ratio_args) {
-  record.ratio_count = static_cast<std::int32_t>(ratio_args.size());
-  record.ratio_table.clear();
-  record.ratio_table.reserve(ratio_args.size());
-  record.largest_ratio = 0;
+bool read_ratios(std::span<const char* const> ratio_args, std::vector<std::uint64_t>& ratios) {
+  ratios.reserve(ratio_args.size());
   for (const char* text : ratio_args) {
     const std::uint32_t value = parse_ratio(text);
-    record.ratio_table.push_back(value);
     if (value < 2) return false;
-    if (value > record.largest_ratio) record.largest_ratio = value;
+    ratios.push_back(value);
   }
   return true;
+}
+
+// One line per ratio, in command-line order, in tapdiv's eight digits.
+void report_patterns(const wide::design& design, std::ostream& out) {
+  for (std::size_t i = 0; i < design.ratios.size(); ++i)
+    write_pattern_line(out, design.ratios[i], design.patterns[i], report_hex_digits);
 }
 
 int finish(int status, std::ostream& out, std::ostream& err) {
@@ -75,18 +84,22 @@ int run_checked(std::span<const char* const> args, std::ostream& out) {
   if (args.size() < 3) return usage(out, usage_first);
   counting_mode mode{};
   if (!read_direction(args[1], mode)) return usage(out, usage_second);
-  if (!read_ratios(args.subspan(2))) return fail(out, "divide ratios must be at least 2\n", status_usage);
-  if (record.largest_ratio <= 2)
-    return fail(out, "division ration must be greater than 2\n", status_ratio_two);
-  record.flip_flops = register_width(record.largest_ratio);
-  if (record.flip_flops > max_flip_flops) {
+  std::vector<std::uint64_t> ratios;
+  if (!read_ratios(args.subspan(2), ratios)) return fail(out, "divide ratios must be at least 2\n", status_usage);
+  const auto largest = static_cast<std::uint32_t>(*std::max_element(ratios.begin(), ratios.end()));
+  if (largest <= 2) return fail(out, "division ration must be greater than 2\n", status_ratio_two);
+  const std::uint32_t flip_flops = register_width(largest);
+  if (flip_flops > max_flip_flops) {
     out << "can't handle more than " << max_flip_flops << " flip flops.\n";
     return status_too_wide;
   }
-  write_flip_flop_line(out, record.flip_flops);
-  if (!find_taps()) return fail(out, "not found\n", status_not_found);
-  write_configuration_line(out, record.xors, record.inverts, record.mask, report_hex_digits);
-  report_patterns(mode, out);
+  write_flip_flop_line(out, flip_flops);
+  // The width stays the minimal one: tapdiv has never widened a register.
+  const std::optional<wide::design> design = wide::design_divider(mode, ratios, false);
+  if (!design) return fail(out, "not found\n", status_not_found);
+  const wide::configuration& config = design->config;
+  write_configuration_line(out, config.xors, config.inverts, config.mask, report_hex_digits);
+  report_patterns(*design, out);
   return status_ok;
 }
 
@@ -107,13 +120,6 @@ std::uint32_t register_width(std::uint32_t v) {
   std::uint32_t n = 1;
   for (std::uint32_t w = v >> 1; w != 0; w >>= 1) ++n;
   return n;
-}
-
-void report_patterns(counting_mode mode, std::ostream& out) {
-  for (const std::uint32_t n : record.ratio_table) {
-    const std::uint32_t index = mode == counting_mode::up ? n : record.cycle_length - n + 2;
-    write_pattern_line(out, n, record.state_table[index], report_hex_digits);
-  }
 }
 
 int run_tapdiv(std::span<const char* const> args, std::ostream& out, std::ostream& err) {

@@ -1,13 +1,12 @@
 // tapdiv's command line: reads the direction and the ratios, sizes the
-// register, runs the tap search and writes the report.
+// register, asks the design engine for the configuration and the patterns
+// and writes the report.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
 #include <span>
 #include <string_view>
-
-#include "counting_mode.hpp"
 
 namespace tapdiv {
 
@@ -27,10 +26,6 @@ std::uint32_t parse_ratio(std::string_view text);
 
 // Number of binary digits of v, at least 1.
 std::uint32_t register_width(std::uint32_t v);
-
-// One line per ratio, in command-line order, from the cycle in the record.
-// Needs a successful search.
-void report_patterns(counting_mode mode, std::ostream& out);
 
 // The whole run over argv (program name first). Output goes to out; a write
 // failure is reported on err. Returns the exit status.

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "engine.hpp"
 #include "subprocess.hpp"
 
 namespace tapdiv {
@@ -188,6 +192,73 @@ TEST(CommandLine, ReportsEveryOneOfThirtyRatiosInOrder) {
   EXPECT_EQ(result.out, expected);
   EXPECT_EQ(result.status, 0);
 }
+
+// The report as the walking reference gives it: the walked winner, and for
+// each ratio the state its table holds where that count ends; or "not found"
+// when no walk is long enough.
+std::string walked_report(bool up, const std::vector<std::uint32_t>& ratios) {
+  record.largest_ratio = 0;
+  for (const std::uint32_t ratio : ratios) record.largest_ratio = std::max(record.largest_ratio, ratio);
+  record.flip_flops = register_width(record.largest_ratio);
+  char line[128];
+  std::snprintf(line, sizeof line, "number of flip flops required will be %2u\n", record.flip_flops);
+  std::string report = line;
+  if (!find_taps_walked()) return report + "not found\n";
+  std::snprintf(line, sizeof line, "xors = %08x  inverts = %08x mask = %08x\n", record.xors, record.inverts,
+                record.mask);
+  report += line;
+  for (const std::uint32_t ratio : ratios)
+    report += pattern_line(ratio, record.state_table[up ? ratio : record.cycle_length - ratio + 2]);
+  return report;
+}
+
+std::vector<std::string> command_line(const char* direction, const std::vector<std::uint32_t>& ratios) {
+  std::vector<std::string> args{direction};
+  for (const std::uint32_t ratio : ratios) args.push_back(std::to_string(ratio));
+  return args;
+}
+
+class EveryWidthTest : public ::testing::TestWithParam<std::tuple<const char*, std::uint32_t>> {};
+
+// At each width the hardest ratio (2^n - 1, which many widths cannot reach;
+// at 24 stages 2^24 - 2, since walking all 529 candidates takes seconds),
+// with the smallest and a middle ratio beside it.
+TEST_P(EveryWidthTest, ReportIsTheWalkedSearchs) {
+  const auto& [direction, n] = GetParam();
+  const std::uint32_t top = n == 24 ? (1u << 24) - 2 : (1u << n) - 1;
+  const std::vector<std::uint32_t> ratios{3, top, (1u << (n - 1)) + 1};
+  const process_result result = run_process(TAPDIV_BINARY, command_line(direction, ratios));
+  const std::string expected = walked_report(direction[0] == 'U', ratios);
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.status, expected.ends_with("not found\n") ? 4 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoToTwentyFour, EveryWidthTest,
+                         ::testing::Combine(::testing::Values("U", "D"), ::testing::Range(2u, 25u)),
+                         [](const ::testing::TestParamInfo<EveryWidthTest::ParamType>& info) {
+                           return std::get<0>(info.param) + std::to_string(std::get<1>(info.param)) + "_stages";
+                         });
+
+class ManyRatiosTest : public ::testing::TestWithParam<const char*> {};
+
+// Twenty thousand ratios over the whole 24-stage cycle, in no order, the
+// largest among them and some given twice: every line must be the one the
+// walked table gives.
+TEST_P(ManyRatiosTest, EveryLineIsTheWalkedTables) {
+  constexpr std::uint32_t largest = (1u << 24) - 2;
+  std::mt19937 random(20000);
+  std::vector<std::uint32_t> ratios;
+  while (ratios.size() < 20000) ratios.push_back(2 + static_cast<std::uint32_t>(random() % (largest - 1)));
+  ratios[12345] = largest;
+  ratios[7] = 2;
+  ratios[8] = ratios[9];
+  const process_result result = run_process(TAPDIV_BINARY, command_line(GetParam(), ratios));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out == walked_report(GetParam()[0] == 'U', ratios)) << "output differs from the walked table";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, ManyRatiosTest, ::testing::Values("U", "D"));
 
 struct write_failure_case {
   stdout_target target;

@@ -1,4 +1,4 @@
-// Counter design engine: the walk of one configuration and the tap search.
+// The walking reference: the walk of one configuration and its two tap searches.
 #include "engine.hpp"
 
 #include <cstdint>

@@ -1,6 +1,8 @@
-// Counter design engine for registers of up to 24 stages: the run record,
-// the walk of one feedback configuration from zero and the tap search.
-// Knows nothing of command lines or output.
+// The walking reference: the 24-stage engine tapdiv once answered from, which
+// walks feedback configurations from zero and records every state in a 64 MB
+// table. No program links it; the tests check the algebra (src/cycle.*,
+// src/wide.*) and tapdiv's output against it, and the benchmarks measure the
+// algebra against it. Knows nothing of command lines or output.
 #pragma once
 
 #include <array>
@@ -29,7 +31,8 @@ struct run_record {
   std::uint32_t cycle_length = 0;
 };
 
-// Static storage: the 64 MB table must never live on a stack.
+// Static storage: the 64 MB table must never live on a stack. Only the
+// processes that link this reference (tests, benchmarks) carry it.
 extern run_record record;
 
 // One clock of the register: bit 0 takes parity(state & xors) ^ parity(inverts).
@@ -45,16 +48,16 @@ constexpr std::uint32_t step_state(std::uint32_t state, std::uint32_t xors, std:
 bool run_sequence(std::uint32_t xors, std::uint32_t inverts);
 
 // Tries every candidate in search order until one reaches largest_ratio,
-// deciding each by its predicted cycle length and walking only the winner.
-// Returns true with the winner, its table and its cycle length in the
-// record. On false the record holds the last candidate tried and its
+// deciding each by its predicted cycle length and walking only the winner:
+// how tapdiv searched while its report still read the table. Returns true
+// with the winner, its table and its cycle length in the record. On false the record holds the last candidate tried and its
 // predicted cycle length, and the table is left as it was. Needs
 // 2 <= flip_flops <= 24.
 bool find_taps();
 
-// The same search with every candidate walked: on false the table also
-// holds the last candidate's cycle. The reference the predicted search is
-// checked and measured against.
+// The same search with every candidate walked, no prediction at all: on
+// false the table also holds the last candidate's cycle. The independent
+// reference every predicted search is checked and measured against.
 bool find_taps_walked();
 
 }  // namespace tapdiv
