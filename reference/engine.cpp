@@ -12,13 +12,7 @@
 
 namespace tapdiv {
 
-// Constant-initialised where the library's std::vector is constexpr; the
-// libc++ of the WebAssembly build is not, and there the table is zero
-// initialised storage all the same.
-#if defined(__cpp_lib_constexpr_vector)
-constinit
-#endif
-    run_record record;
+constinit run_record record;
 
 namespace {
 
