@@ -1,6 +1,7 @@
 // The shared view of a divider design: literal formats and header text.
 #include "hdl_design.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 
@@ -114,6 +115,26 @@ void add_sel_rules(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("  tick  0 0 0 1 0 1 0 0 0 1");
 }
 
+// The words of text as lines of at most 76 characters, 79 with a comment
+// marker.
+void add_wrapped(std::vector<std::string>& lines, std::string_view text) {
+  constexpr std::size_t width = 76;
+  std::string line;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+}
+
 }  // namespace
 
 std::string decimal(std::uint64_t value) { return std::to_string(value); }
@@ -151,6 +172,57 @@ std::uint64_t periods_to_check(std::uint64_t ratio) {
   return periods < at_least ? at_least : periods;
 }
 
+std::vector<near_end> near_ends(const wide::design& design) {
+  std::vector<near_end> out;
+  const wide::configuration& c = design.config;
+  for (std::size_t i = 0; i < design.ratios.size(); ++i) {
+    const std::uint64_t ratio = design.ratios[i];
+    if (ratio <= whole_period_limit) continue;
+    if (design.mode == counting_mode::down)
+      return {{i, wide::state_after(c, c.cycle_length - lead_clocks + 1)}};
+    out.push_back({i, wide::state_after(c, ratio - lead_clocks)});
+  }
+  return out;
+}
+
+std::string keep_lines(std::string_view text, const std::vector<std::pair<std::string_view, bool>>& markers) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+    std::string line(text.substr(0, end));
+    text.remove_prefix(end);
+    bool keep = true;
+    for (const auto& [marker, flag] : markers) {
+      const std::size_t at = line.find(marker);
+      if (at == std::string::npos) continue;
+      keep = keep && flag;
+      line.erase(at, marker.size());
+    }
+    if (keep) out += line;
+  }
+  return out;
+}
+
+std::string fill(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& values) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find('@', at);
+    const std::size_t close = open == std::string_view::npos ? open : text.find('@', open + 1);
+    if (close == std::string_view::npos) break;
+    const std::string_view key = text.substr(open + 1, close - open - 1);
+    const auto value = std::find_if(values.begin(), values.end(), [key](const auto& v) { return v.first == key; });
+    if (value == values.end()) {
+      out.append(text.substr(at, close - at));
+      at = close;
+      continue;
+    }
+    out.append(text.substr(at, open - at)).append(value->second);
+    at = close + 1;
+  }
+  return out.append(text.substr(at));
+}
+
 std::vector<std::string> module_header(const hdl_design& d) {
   std::vector<std::string> lines;
   lines.push_back(d.name + ": divides the enabled clocks of clk by " + ratio_list(d.design) + ", counting " +
@@ -165,32 +237,41 @@ std::vector<std::string> module_header(const hdl_design& d) {
   return lines;
 }
 
-std::vector<std::string> testbench_header(const hdl_design& d, std::string_view vcd_how) {
+std::vector<std::string> testbench_header(const hdl_design& d, bool reads_state, std::string_view seed_how,
+                                          std::string_view vcd_how) {
   std::vector<std::string> lines;
   lines.push_back(d.name + "_tb: self-checking testbench for " + d.name + ".");
   lines.push_back("Written by tapdiv-hdl " + d.version + " from the command line");
   lines.push_back("  " + d.command_line);
-  lines.push_back("For each ratio in turn it selects it, resets, and counts the enabled clocks");
-  lines.push_back("between ticks over several periods while ce drops at irregular moments");
-  lines.push_back("(a 16-bit LFSR drives ce). Every period must be exactly N enabled clocks,");
-  lines.push_back("the first one counted from reset, and tick must never be high while ce is low.");
-  if (d.design.ratios.size() > 1) {
-    lines.push_back("Then, from each ratio to the next, it changes sel just after the rising edge");
-    lines.push_back("that takes a tick and checks the periods the module's header promises.");
+  add_wrapped(lines,
+              "A reference model counts the enabled clocks of each period, takes the period's ratio from sel at the "
+              "rising edge that starts it, and must agree with tick at every clock, from before the first reset on; "
+              "tick must be 0 whenever rst is high. The inputs are random: ce is low about one clock in four, sel "
+              "moves at random moments to any value (those past the last ratio select ratio 0), and resets come at "
+              "random moments, one in four ticks overridden by one.");
+  add_wrapped(lines, "A period of up to " + decimal(whole_period_limit) +
+                         " enabled clocks is simulated whole, at least twice for each ratio. A longer one is watched "
+                         "for its first " +
+                         decimal(watch_clocks) + " enabled clocks, and its end through an instance whose reset loads the state " +
+                         decimal(lead_clocks) +
+                         " enabled clocks before the tick (the module's START_OVERRIDE and START_STATE, the state "
+                         "computed by tapdiv-hdl's jump-ahead): that checks the last " +
+                         decimal(lead_clocks) + " clocks, the tick, the reload and the period that follows.");
+  if (d.design.mode == counting_mode::down) {
+    std::string text =
+        "Counting down, every period ends through the same states, so one such instance serves every ratio. The "
+        "pattern a period starts from is loaded, never compared, so no port shows it before the period ends. ";
+    text += reads_state ? "The testbench reads it from dut's register (dut.state) after each load."
+                        : "VHDL-93 cannot read dut's register from here, so for a ratio above " +
+                              decimal(whole_period_limit) +
+                              " the loaded pattern is not checked by this testbench (the Verilog one reads it), and "
+                              "the PASS line says so.";
+    add_wrapped(lines, text);
   }
-  lines.push_back("It ends with one PASS line, or stops at the first fault with a message and a");
-  lines.push_back("non-zero exit status.");
-  lines.push_back("Ratios above max_period (default " + decimal(default_max_period) +
-                  " enabled clocks) are not simulated:");
-  lines.push_back("the testbench names them and fails instead of passing; raise max_period to");
-  lines.push_back("check them. " + std::string(vcd_how));
+  add_wrapped(lines, "It ends with one PASS line, or stops at the first fault with a FAIL line and a non-zero exit "
+                     "status. " + std::string(seed_how) + " " + std::string(vcd_how));
   add_configuration(d, lines);
   return lines;
-}
-
-std::vector<std::string> switch_expectation() {
-  return {"sel changes just after the rising edge that takes a tick. That edge has",
-          "already chosen the old ratio: one more period of it, then the new one."};
 }
 
 std::string comment_block(const std::vector<std::string>& lines, std::string_view marker) {

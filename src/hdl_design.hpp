@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "wide.hpp"
@@ -14,9 +15,30 @@ namespace tapdiv::hdl {
 
 inline constexpr std::string_view default_name = "lfsr_divider";
 
-// Periods longer than this many enabled clocks are not simulated by default;
-// the testbench says so and fails rather than pass unchecked.
-inline constexpr std::uint64_t default_max_period = std::uint64_t{1} << 20;
+// How the testbench covers a period. One of up to whole_period_limit
+// enabled clocks is simulated whole. A longer one is watched for
+// watch_clocks enabled clocks from its start, and its end is checked by a
+// near-end instance, whose reset loads the state lead_clocks enabled clocks
+// before the tick.
+inline constexpr std::uint64_t whole_period_limit = 1024;
+inline constexpr std::uint64_t watch_clocks = 256;
+inline constexpr std::uint64_t lead_clocks = 300;
+
+// Clocks of fully random sel after the ratio by ratio checks.
+inline constexpr std::uint64_t restless_clocks = 3000;
+
+// A testbench instance whose reset loads start instead of the normal start,
+// lead_clocks enabled clocks before a tick. Counting up it belongs to the
+// ratio at index; counting down every period ends through the same states,
+// so one instance serves every ratio.
+struct near_end {
+  std::size_t index;
+  std::uint64_t start;
+};
+
+// One per ratio above whole_period_limit counting up; one in all counting
+// down when any ratio is above it; none otherwise.
+std::vector<near_end> near_ends(const wide::design& design);
 
 struct hdl_design {
   wide::design design;
@@ -46,18 +68,24 @@ std::string hex(std::uint64_t value, unsigned digits);
 // Exactly bits binary digits, most significant first.
 std::string binary(std::uint64_t value, unsigned bits);
 
-// Periods the testbench checks for one ratio: enough that short ratios see
-// a few hundred enabled clocks of irregular ce, at least four for any.
+// Whole periods the testbench checks for one ratio: enough that short
+// ratios see a few hundred enabled clocks of irregular ce, at least four.
 std::uint64_t periods_to_check(std::uint64_t ratio);
+
+// text without the lines that carry a marker whose flag is false; the
+// markers themselves are taken out of the lines that stay.
+std::string keep_lines(std::string_view text, const std::vector<std::pair<std::string_view, bool>>& markers);
+
+// text with every @KEY@ replaced by its value.
+std::string fill(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& values);
 
 // The text of the header comment, without comment markers: version, command
 // line, configuration, ports, timing and the rules for changing sel.
 std::vector<std::string> module_header(const hdl_design& d);
-std::vector<std::string> testbench_header(const hdl_design& d, std::string_view vcd_how);
-
-// What the testbench expects after sel changes just after the rising edge
-// that takes a tick, as a comment for its switch check.
-std::vector<std::string> switch_expectation();
+// reads_state: the testbench reads dut's register after each load (Verilog
+// can, VHDL-93 cannot).
+std::vector<std::string> testbench_header(const hdl_design& d, bool reads_state, std::string_view seed_how,
+                                          std::string_view vcd_how);
 
 // Every line prefixed with marker and a space (just marker when empty).
 std::string comment_block(const std::vector<std::string>& lines, std::string_view marker);

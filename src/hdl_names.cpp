@@ -75,21 +75,26 @@ const std::vector<std::string_view>& generated_identifiers() {
       "clk", "rst", "ce", "sel", "tick", "state", "period_sel", "sel_index", "pattern", "feedback", "at_end", "xors",
       "inverts", "zero", "patterns", "pattern_table", "parity", "rtl", "v", "p", "i", "start_override", "start_state",
       // the testbench's declarations
-      "bench", "dut", "done", "ce_lfsr", "next_ce", "reset_to", "expect_period", "check_ratio", "check_switch",
-      "switch_note", "index", "wide", "ratio", "periods", "period", "text", "count", "ticked", "max_period",
-      "skipped", "switches", "switching", "after_switch", "from_index", "from_wide", "from_ratio", "to_index",
-      "to_wide", "to_ratio", "l",
+      "age", "at", "bench", "calm_clock", "check_near_end", "check_ratio", "check_restless", "clock_edge", "clocks",
+      "count_table", "decimal", "digit", "digits", "divider", "done", "draw", "draw_ce", "dut", "expected",
+      "from_start", "goal", "home", "home_value", "index", "index_of", "index_table", "known", "l", "lead", "loaded",
+      "long_period_watched", "missing", "n", "near_end", "near_end_count", "near_end_index", "near_end_states",
+      "near_end_ticks", "next_inputs", "next_sel", "no_ticks", "nth", "pattern_at", "period_index", "periods",
+      "previous", "ratio", "ratio_at", "ratio_count", "ratio_table", "ratios", "read_seed", "remaining",
+      "report_mismatch", "reset_on", "rest", "restless", "restless_clock", "rng", "roll", "seed", "sel_changes",
+      "start_period", "starts_seen", "state_table", "take_edge", "text", "ticks", "ticks_taken", "valid", "value",
+      "watch", "watched", "what", "which", "whole", "whole_periods",
       // library units and standard names the VHDL uses
       "ieee", "std", "work", "std_logic_1164", "numeric_std", "textio", "std_logic", "std_logic_vector",
-      "rising_edge", "falling_edge", "to_unsigned", "natural", "boolean", "image", "ns", "line", "write",
-      "writeline", "failure", "note", "true", "false"};
+      "rising_edge", "falling_edge", "to_unsigned", "to_integer", "shift_left", "shift_right", "natural", "boolean",
+      "character", "image", "pos", "val", "ns", "line", "write", "writeline", "output", "failure", "true", "false"};
   return names;
 }
 
 std::string_view name_problem(std::string_view name) {
   if (name.empty()) return "it is empty";
-  static_assert(max_name_length == 128, "the message below names the limit");
-  if (name.size() > max_name_length) return "it is longer than 128 characters";
+  static_assert(max_name_length == 124, "the message below names the limit");
+  if (name.size() > max_name_length) return "it is longer than 124 characters";
   if (!is_letter(name.front())) return "it must start with a letter";
   for (std::size_t at = 0; at < name.size(); ++at) {
     const char c = name[at];

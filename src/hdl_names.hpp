@@ -9,9 +9,10 @@
 
 namespace tapdiv::hdl {
 
-// The longest name accepted. The testbench adds "_tb", Verilator makes
-// file names of about 50 more characters from it, and Linux takes 255.
-inline constexpr std::size_t max_name_length = 128;
+// The longest name accepted: the testbench's module adds "_tb", and
+// Verilator finds no module whose name is longer than 127 characters in a
+// file named after it.
+inline constexpr std::size_t max_name_length = 124;
 
 // Why name cannot be used, or an empty view when it can.
 std::string_view name_problem(std::string_view name);

@@ -1,6 +1,8 @@
 // Verilog-2001 output: the divider module and its testbench.
 #include "verilog_writer.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <string_view>
 
 namespace tapdiv::hdl {
@@ -103,146 +105,419 @@ std::string body(const hdl_design& d) {
   return out;
 }
 
-// Inputs change and outputs are read at the falling edge, so the values
-// read are the ones the next rising edge acts on.
-constexpr std::string_view period_task = R"verilog(  // Counts enabled clocks up to the next tick, which must come in exactly
-  // the ratio-th of them; tick must never be high while ce is low.
-  task expect_period;
-    input [63:0] ratio;
-    input integer period;
-    reg [63:0] count;
-    reg ticked;
+// The testbench's fixed part. Lines marked @SEL@ are kept only with a sel
+// port, @ONE@ only without one, @SPARE@ only when sel has values past the
+// last ratio and @NEAR@ only with near-end instances. Inputs change at the
+// falling edge and tick is compared 1 ns later, so the values compared are
+// the ones the next rising edge acts on.
+constexpr std::string_view bench_model = R"verilog(  // The model of the instance compared: the period's ratio and the enabled
+  // clocks left in it, its tick's included.
+  reg [63:0] rng;
+  reg known;
+  reg [@EW1@:0] watched;
+  reg [63:0] remaining;
+  reg [63:0] age;
+  reg from_start;
+  reg [@IW1@:0] period_index;
+  // What has been seen: whole periods of each ratio, long periods watched
+  // from their start, ticks of each near-end instance, ticks in all.
+  integer whole_periods [0:RATIOS-1];
+  integer starts_seen [0:RATIOS-1];
+  integer near_end_ticks [1:NEAR_END];@NEAR@
+  integer ticks_taken;
+  integer sel_changes;@SEL@
+  // Counting down, the pattern a period starts from is loaded, never
+  // compared: it is read from dut's register just after each load.
+  reg loaded;@DOWN@
+  integer i;
+
+  // xorshift64: the next random word.
+  task roll;
     begin
-      count = 64'd0;
-      ticked = 1'b0;
-      while (!ticked) begin
-        @(negedge clk);
-        next_ce;
-        #1;
-        if (tick && !ce) begin
-          $display("FAIL: ratio %0d: tick high while ce is low at %0t%0s", ratio, $time, switching);
-          $fatal(1);
-        end
-        if (ce) count = count + 64'd1;
-        if (tick) begin
-          if (count != ratio) begin
-            $display("FAIL: ratio %0d: tick after %0d enabled clocks in period %0d at %0t%0s",
-                     ratio, count, period, $time, switching);
-            $fatal(1);
+      rng = rng ^ (rng << 13);
+      rng = rng ^ (rng >> 7);
+      rng = rng ^ (rng << 17);
+    end
+  endtask
+
+  // +seed=N picks other random inputs; anything but decimal digits is refused.
+  task read_seed;
+    reg [8*20:1] text;
+    reg [7:0] digit;
+    reg [63:0] seed;
+    reg valid;
+    integer at;
+    begin
+      seed = 64'd1;
+      text = {20{8'h00}};
+      if ($value$plusargs("seed=%s", text)) begin
+        seed = 64'd0;
+        valid = text != {20{8'h00}};
+        for (at = 20; at >= 1; at = at - 1) begin
+          digit = text[8*at -: 8];
+          if (digit != 8'h00) begin
+            if (digit < "0" || digit > "9") valid = 1'b0;
+            seed = seed * 64'd10 + {56'd0, digit - "0"};
           end
-          ticked = 1'b1;
-        end else if (ce && count == ratio) begin
-          $display("FAIL: ratio %0d: no tick in enabled clock %0d of period %0d at %0t%0s",
-                   ratio, count, period, $time, switching);
+        end
+        if (!valid) begin
+          $display("FAIL: +seed=%0s is not a decimal number", text);
           $fatal(1);
+        end
+      end
+      rng = {seed[62:0], 1'b1};
+      $display("seed %0d", seed);
+    end
+  endtask
+
+  task start_period;
+    input [@IW1@:0] index;
+    begin
+      period_index = index;
+      remaining = ratio_at(index);
+      age = 64'd0;
+      from_start = 1'b1;
+      loaded = watched == 0;@DOWN@
+    end
+  endtask
+
+  // The model takes the rising edge that follows.
+  task take_edge;
+    begin
+      if (rst) begin
+        known = 1'b1;
+        if (watched == 0) begin
+          start_period(@SEL_INDEX@);
+        end else begin
+          period_index = @NEAR_INDEX@;
+          remaining = LEAD;
+          age = 64'd0;
+          from_start = 1'b0;
+        end
+      end else if (ce) begin
+        if (remaining == 64'd1) begin
+          ticks_taken = ticks_taken + 1;
+          if (from_start) whole_periods[period_index] = whole_periods[period_index] + 1;
+          else near_end_ticks[watched] = near_end_ticks[watched] + 1;@NEAR@
+          start_period(@SEL_INDEX@);
+        end else begin
+          remaining = remaining - 64'd1;
+          age = age + 64'd1;
+          if (from_start && age == WATCH) starts_seen[period_index] = starts_seen[period_index] + 1;
         end
       end
     end
   endtask
 
-)verilog";
-
-std::string reset_task(bool several, unsigned w) {
-  std::string out = "  // Two clocks of reset with the ratio selected; rst falls just after the\n";
-  out += "  // second rising edge.\n";
-  out += "  task reset_to;\n";
-  out += "    input integer index;\n";
-  out += "    begin\n";
-  out += "      @(negedge clk);\n";
-  if (several) out += "      sel = index[" + decimal(w - 1) + ":0];\n";
-  out += "      rst = 1'b1;\n";
-  out += "      next_ce;\n";
-  out += "      @(negedge clk);\n";
-  out += "      next_ce;\n";
-  out += "      @(posedge clk);\n";
-  out += "      #1 rst = 1'b0;\n";
-  out += "    end\n";
-  out += "  endtask\n\n";
-  return out;
-}
-
-constexpr std::string_view ratio_task = R"verilog(  task check_ratio;
-    input integer index;
-    input [63:0] ratio;
-    input integer periods;
-    integer period;
+  task report_mismatch;
+    input expected;
     begin
-      if (ratio > max_period) begin
-        $display("NOT CHECKED: ratio %0d is above max_period=%0d", ratio, max_period);
-        skipped = skipped + 1;
-      end else begin
-        reset_to(index);
-        for (period = 1; period <= periods; period = period + 1) expect_period(ratio, period);
+      if (from_start)
+        $display("FAIL: ratio %0d: tick is %b in enabled clock %0d of a period, where %b is expected (ce %b, instance %0d, at %0t)",
+                 ratio_at(period_index), ticks[watched], age + 64'd1, expected, ce, watched, $time);
+      else
+        $display("FAIL: tick is %b with %0d enabled clocks to the end of the period, where %b is expected (ce %b, near-end instance %0d, at %0t)",
+                 ticks[watched], remaining, expected, ce, watched, $time);
+      $fatal(1);
+    end
+  endtask
+
+  // At a falling edge, with the inputs for the next rising edge set: compares
+  // tick with the model, lets the model take that edge, and waits for the
+  // next falling edge.
+  task clock_edge;
+    reg expected;
+    begin
+      #1;
+      if (rst && ticks !== {(NEAR_END + 1){1'b0}}) begin
+        $display("FAIL: tick is not 0 while rst is high (at %0t)", $time);
+        $fatal(1);
       end
+      expected = known && !rst && ce && remaining == 64'd1;
+      if (ticks[watched] !== expected) report_mismatch(expected);
+      if (loaded && dut.state !== pattern_at(period_index)) begin@DOWN@
+        $display("FAIL: ratio %0d: dut loaded %h, where its pattern is %h (at %0t)",@DOWN@
+                 ratio_at(period_index), dut.state, pattern_at(period_index), $time);@DOWN@
+        $fatal(1);@DOWN@
+      end@DOWN@
+      loaded = 1'b0;@DOWN@
+      take_edge;
+      @(negedge clk);
+    end
+  endtask
+
+  // ce is high three clocks in four. sel moves at random moments: calm, now
+  // and then to any value and soon back to home; restless, to a new value
+  // one clock in four.
+  task next_inputs;
+    input restless;@SEL@
+    input [@IW1@:0] home;@SEL@
+    reg [@W1@:0] previous;@SEL@
+    begin
+      roll;
+      ce = rng[1:0] != 2'b00;
+      previous = sel;@SEL@
+      if (restless ? rng[3:2] == 2'b00 : rng[7:2] == 6'd0) sel = rng[16 +: @W@];@SEL@
+      else if (!restless && rng[10:8] == 3'd0) sel = @HOME_VALUE@;@SEL@
+      if (sel != previous) sel_changes = sel_changes + 1;@SEL@
+    end
+  endtask
+
+  // One to three clocks of reset with sel on home, the first with ce as it
+  // is.
+  task reset_on;
+    input [@IW1@:0] home;@SEL@
+    integer clocks;
+    begin
+      roll;
+      clocks = rng[1:0] == 2'd0 ? 1 : {30'd0, rng[1:0]};
+      rst = 1'b1;
+      sel = @HOME_VALUE@;@SEL@
+      clock_edge;
+      repeat (clocks - 1) begin
+        roll;
+        ce = rng[1:0] != 2'b00;
+        clock_edge;
+      end
+      rst = 1'b0;
+    end
+  endtask
+
+  // A clock of dut with calm inputs. A long period is cut short by a reset
+  // once watched; now and then a reset comes at a random moment, and one
+  // tick in four is overridden by a reset, which must mask it.
+  task calm_clock;
+    input [@IW1@:0] home;@SEL@
+    begin
+      next_inputs(1'b0, home);@SEL@
+      next_inputs;@ONE@
+      if ((from_start && ratio_at(period_index) > WHOLE && age >= WATCH) || rng[31:20] == 12'd0 ||
+          (ce && remaining == 64'd1 && rng[33:32] == 2'd0))
+        reset_on(home);@SEL@
+        reset_on;@ONE@
+      else clock_edge;
+    end
+  endtask
+
+  // From a reset of dut on the ratio at index: periods more whole periods
+  // of it when it is short, its first WATCH enabled clocks when long.
+  task check_ratio;
+    input [@IW1@:0] index;
+    input integer periods;
+    integer goal;
+    begin
+      watched = 0;
+      reset_on(index);@SEL@
+      reset_on;@ONE@
+      if (ratio_at(index) <= WHOLE) begin
+        goal = whole_periods[index] + periods;
+        while (whole_periods[index] < goal) calm_clock(index);@SEL@
+        while (whole_periods[index] < goal) calm_clock;@ONE@
+      end else begin
+        goal = starts_seen[index] + 1;
+        while (starts_seen[index] < goal) calm_clock(index);@SEL@
+        while (starts_seen[index] < goal) calm_clock;@ONE@
+      end
+    end
+  endtask
+
+  task restless_clock;
+    begin
+      next_inputs(1'b1, @IW@'d0);@SEL@
+      next_inputs;@ONE@
+      clock_edge;
+    end
+  endtask
+
+  // From a reset of near-end instance which with sel on home: its tick, and the
+  // period that tick starts, whole when short, its first WATCH enabled
+  // clocks when long, under restless sel.
+  task check_near_end;@NEAR@
+    input [@EW1@:0] which;@NEAR@
+    input [@IW1@:0] home;@NEAR@@SEL@
+    integer goal;@NEAR@
+    begin@NEAR@
+      watched = which;@NEAR@
+      reset_on(home);@NEAR@@SEL@
+      reset_on;@NEAR@@ONE@
+      goal = ticks_taken + 1;@NEAR@
+      while (ticks_taken < goal) restless_clock;@NEAR@
+      goal = ticks_taken + 1;@NEAR@
+      if (ratio_at(period_index) <= WHOLE) while (ticks_taken < goal) restless_clock;@NEAR@
+      else while (age < WATCH) restless_clock;@NEAR@
+    end@NEAR@
+  endtask@NEAR@
+@NEAR@
+  // dut under restless sel for a number of clocks, long periods cut short
+  // by a reset once watched.
+  task check_restless;@SEL@
+    input integer clocks;@SEL@
+    begin@SEL@
+      watched = 0;@SEL@
+      reset_on(@IW@'d0);@SEL@
+      repeat (clocks) begin@SEL@
+        next_inputs(1'b1, @IW@'d0);@SEL@
+        if (from_start && ratio_at(period_index) > WHOLE && age >= WATCH) reset_on(@IW@'d0);@SEL@
+        else clock_edge;@SEL@
+      end@SEL@
+    end@SEL@
+  endtask@SEL@
+@SEL@
+  task missing;
+    input [63:0] ratio;
+    input [8*24:1] what;
+    begin
+      $display("FAIL: ratio %0d: %0s not seen", ratio, what);
+      $fatal(1);
     end
   endtask
 
 )verilog";
 
-// The clean switch the header promises: sel changes just after the edge
-// that takes a tick, as from a register clocked with the divider.
-std::string switch_task(unsigned w) {
-  std::string out = comment_block(switch_expectation(), "  //");
-  out += "  task check_switch;\n";
-  out += "    input integer from_index;\n";
-  out += "    input [63:0] from_ratio;\n";
-  out += "    input integer to_index;\n";
-  out += "    input [63:0] to_ratio;\n";
+// Each ratio by its index; indexes past the last ratio give ratio 0.
+std::string ratio_function(const hdl_design& d, unsigned index_bits) {
+  const std::vector<std::uint64_t>& ratios = d.design.ratios;
+  std::string out = "  // The ratio at each index.\n";
+  out += "  function [63:0] ratio_at;\n";
+  out += "    input " + range(index_bits) + "index;\n";
   out += "    begin\n";
-  out += "      if (from_ratio <= max_period && to_ratio <= max_period) begin\n";
-  out += "        reset_to(from_index);\n";
-  out += "        expect_period(from_ratio, 1);\n";
-  out += "        @(posedge clk);\n";
-  out += "        #1 sel = to_index[" + decimal(w - 1) + ":0];\n";
-  out += "        switching = \" (after sel changed)\";\n";
-  out += std::string("        expect_period(") + "from_ratio" + ", 2);\n";
-  out += "        expect_period(to_ratio, 3);\n";
-  out += "        switching = \"\";\n";
-  out += "        switches = switches + 1;\n";
-  out += "      end\n";
+  out += "      case (index)\n";
+  for (std::size_t i = 1; i < ratios.size(); ++i)
+    out += "        " + literal(i, index_bits) + ": ratio_at = 64'd" + decimal(ratios[i]) + ";\n";
+  out += "        default: ratio_at = 64'd" + decimal(ratios[0]) + ";\n";
+  out += "      endcase\n";
   out += "    end\n";
-  out += "  endtask\n\n";
+  out += "  endfunction\n\n";
   return out;
 }
 
-std::string check_tasks(const hdl_design& d) {
+// Counting down: each ratio's pattern, as the testbench expects dut to load it.
+std::string pattern_function(const hdl_design& d, unsigned index_bits) {
+  const unsigned n = d.design.config.flip_flops;
+  const std::vector<std::uint64_t>& patterns = d.design.patterns;
+  std::string out = "  // The pattern of the ratio at each index.\n";
+  out += "  function " + range(n) + "pattern_at;\n";
+  out += "    input " + range(index_bits) + "index;\n";
+  out += "    begin\n";
+  out += "      case (index)\n";
+  for (std::size_t i = 1; i < patterns.size(); ++i)
+    out += "        " + literal(i, index_bits) + ": pattern_at = " + literal(patterns[i], n) + ";\n";
+  out += "        default: pattern_at = " + literal(patterns[0], n) + ";\n";
+  out += "      endcase\n";
+  out += "    end\n";
+  out += "  endfunction\n\n";
+  return out;
+}
+
+// The index a sel value selects, and a sel value that selects home: for
+// ratio 0, now and then one of the values past the last ratio.
+std::string sel_functions(std::size_t k) {
+  const unsigned w = select_width(k);
+  const bool spare = k < (std::size_t{1} << w);
+  std::string out = "  // The ratio index a sel value selects.\n";
+  out += "  function " + range(w) + "index_of;\n";
+  out += "    input " + range(w) + "value;\n";
+  out += "    begin\n";
+  out += spare ? "      index_of = (value < " + literal(k, w) + ") ? value : " + literal(0, w) + ";\n"
+               : std::string("      index_of = value;\n");
+  out += "    end\n";
+  out += "  endfunction\n\n";
+  if (!spare) return out;
+  out += "  // A sel value for home: for ratio 0, now and then one past the last ratio.\n";
+  out += "  function " + range(w) + "home_value;\n";
+  out += "    input " + range(w) + "home;\n";
+  out += "    input " + range(w + 1) + "draw;\n";
+  out += "    begin\n";
+  out += "      if (home == " + literal(0, w) + " && draw[0] && draw[" + decimal(w) + ":1] >= " + literal(k, w) +
+         ") home_value = draw[" + decimal(w) + ":1];\n";
+  out += "      else home_value = home;\n";
+  out += "    end\n";
+  out += "  endfunction\n\n";
+  return out;
+}
+
+// Near-end instances: the same module, reset to a state lead_clocks
+// enabled clocks before a tick.
+std::string near_end_instances(const hdl_design& d, const std::vector<near_end>& ends) {
+  if (ends.empty()) return "";
+  const unsigned n = d.design.config.flip_flops;
   const bool several = d.design.ratios.size() > 1;
-  const unsigned w = select_width(d.design.ratios.size());
-  std::string out(period_task);
-  out += reset_task(several, w);
-  out += ratio_task;
-  if (several) out += switch_task(w);
+  std::string out;
+  if (d.design.mode == counting_mode::down) {
+    out += "  // near_end[1] starts " + decimal(lead_clocks) +
+           " enabled clocks before the end of a period: counting down,\n";
+    out += "  // that is the same state whatever the period's ratio.\n";
+  } else {
+    for (std::size_t j = 0; j < ends.size(); ++j)
+      out += "  // near_end[" + decimal(j + 1) + "] starts " + decimal(lead_clocks) + " enabled clocks before the tick of ratio " +
+             decimal(d.design.ratios[ends[j].index]) + (several ? " (sel " + decimal(ends[j].index) + ")" : "") + ".\n";
+  }
+  out += "  localparam [" + decimal(n * ends.size() - 1) + ":0] NEAR_END_STATES = {";
+  for (std::size_t j = ends.size(); j-- > 0;) out += literal(ends[j].start, n) + (j > 0 ? ", " : "};\n");
+  out += "  genvar nth;\n";
+  out += "  generate\n";
+  out += "    for (nth = 1; nth <= NEAR_END; nth = nth + 1) begin : near_end\n";
+  out += "      " + d.name + " #(.START_OVERRIDE(1'b1), .START_STATE(NEAR_END_STATES[(nth - 1) * " + decimal(n) + " +: " +
+         decimal(n) + "])) divider (\n";
+  out += "          .clk(clk), .rst(rst), .ce(ce), " + std::string(several ? ".sel(sel), " : "") + ".tick(ticks[nth]));\n";
+  out += "    end\n";
+  out += "  endgenerate\n";
   return out;
 }
 
-std::string bench_declarations(const hdl_design& d) {
+std::string bench_declarations(const hdl_design& d, const std::vector<near_end>& ends) {
   const unsigned w = select_width(d.design.ratios.size());
   std::string out;
+  out += "  localparam integer RATIOS = " + decimal(d.design.ratios.size()) + ";\n";
+  out += "  localparam integer NEAR_END = " + decimal(ends.size()) + ";\n";
+  out += "  localparam [63:0] WHOLE = 64'd" + decimal(whole_period_limit) + ";\n";
+  out += "  localparam [63:0] WATCH = 64'd" + decimal(watch_clocks) + ";\n";
+  out += "  localparam [63:0] LEAD = 64'd" + decimal(lead_clocks) + ";\n\n";
   out += "  reg clk = 1'b0;\n";
   out += "  reg rst = 1'b1;\n";
   out += "  reg ce = 1'b0;\n";
   if (w > 0) out += "  reg " + range(w) + "sel = " + literal(0, w) + ";\n";
-  out += "  wire tick;\n";
-  out += "  reg [15:0] ce_lfsr = 16'hace1;\n";
-  out += "  reg [63:0] max_period;\n";
-  out += "  integer skipped;\n";
-  out += "  integer switches;\n";
-  out += "  reg [8*20:1] switching;\n\n";
-  out += "  " + d.name + " dut (.clk(clk), .rst(rst), .ce(ce), " + (w > 0 ? ".sel(sel), " : "") + ".tick(tick));\n\n";
-  out += "  always #5 clk = ~clk;\n\n";
-  out += "  // A 16-bit Galois LFSR; ce is low when its two low bits are both zero,\n";
-  out += "  // which drops it for one to several clocks at irregular moments.\n";
-  out += "  task next_ce;\n";
-  out += "    begin\n";
-  out += "      ce_lfsr = {1'b0, ce_lfsr[15:1]} ^ (ce_lfsr[0] ? 16'hb400 : 16'h0000);\n";
-  out += "      ce = (ce_lfsr[1:0] != 2'b00);\n";
-  out += "    end\n";
-  out += "  endtask\n\n";
+  out += "  wire [" + decimal(ends.size()) + ":0] ticks;\n\n";
+  out += "  " + d.name + " dut (.clk(clk), .rst(rst), .ce(ce), " + (w > 0 ? ".sel(sel), " : "") + ".tick(ticks[0]));\n\n";
+  out += near_end_instances(d, ends);
+  out += "\n  initial forever #5 clk = ~clk;\n\n";
   return out;
 }
 
-std::string bench_run(const hdl_design& d) {
+std::string bench_model_text(const hdl_design& d, const std::vector<near_end>& ends) {
   const std::size_t k = d.design.ratios.size();
+  const unsigned w = select_width(k);
+  const unsigned index_bits = w > 0 ? w : 1;
+  const unsigned watched_bits = std::bit_width(ends.size()) > 0 ? std::bit_width(ends.size()) : 1;
+  const bool spare = k > 1 && k < (std::size_t{1} << w);
+  std::string near_index = "period_index";
+  if (d.design.mode == counting_mode::up && !ends.empty()) {
+    near_index.clear();
+    for (std::size_t j = 0; j + 1 < ends.size(); ++j)
+      near_index += "(watched == " + literal(j + 1, watched_bits) + ") ? " + literal(ends[j].index, index_bits) + " : ";
+    near_index += literal(ends.back().index, index_bits);
+  } else if (k > 1) {
+    near_index = "index_of(sel)";
+  }
+  const std::string text = keep_lines(bench_model, {{"@SEL@", k > 1}, {"@ONE@", k == 1}, {"@NEAR@", !ends.empty()}, {"@DOWN@", d.design.mode == counting_mode::down}});
+  return fill(text, {{"EW1", decimal(watched_bits - 1)},
+                     {"IW1", decimal(index_bits - 1)},
+                     {"IW", decimal(index_bits)},
+                     {"W1", decimal(w > 0 ? w - 1 : 0)},
+                     {"W", decimal(w)},
+                     {"SEL_INDEX", k > 1 ? "index_of(sel)" : literal(0, 1)},
+                     {"NEAR_INDEX", near_index},
+                     {"HOME_VALUE", spare ? "home_value(home, rng[40 +: " + decimal(w + 1) + "])" : "home"}});
+}
+
+// Ratio by ratio, then the near-end instances, then restless sel; then
+// what must have been seen, and the PASS line.
+std::string bench_run(const hdl_design& d, const std::vector<near_end>& ends) {
+  const std::vector<std::uint64_t>& ratios = d.design.ratios;
+  const std::size_t k = ratios.size();
+  const unsigned w = select_width(k);
+  const unsigned index_bits = w > 0 ? w : 1;
+  const unsigned watched_bits = std::bit_width(ends.size()) > 0 ? std::bit_width(ends.size()) : 1;
   const std::string tb = d.name + "_tb";
   std::string out;
   out += "  initial begin\n";
@@ -250,27 +525,52 @@ std::string bench_run(const hdl_design& d) {
   out += "      $dumpfile(\"" + tb + ".vcd\");\n";
   out += "      $dumpvars(0, " + tb + ");\n";
   out += "    end\n";
-  out += "    if (!$value$plusargs(\"max_period=%d\", max_period)) max_period = 64'd" + decimal(default_max_period) +
-         ";\n";
-  out += "    skipped = 0;\n";
-  out += "    switches = 0;\n";
-  out += "    switching = \"\";\n";
-  const std::vector<std::uint64_t>& ratios = d.design.ratios;
-  for (std::size_t i = 0; i < k; ++i)
-    out += "    check_ratio(" + decimal(i) + ", 64'd" + decimal(ratios[i]) + ", " + decimal(periods_to_check(ratios[i])) +
-           ");\n";
-  for (std::size_t i = 0; k > 1 && i < k; ++i) {
-    const std::size_t to = (i + 1) % k;
-    out += "    check_switch(" + decimal(i) + ", 64'd" + decimal(ratios[i]) + ", " + decimal(to) + ", 64'd" +
-           decimal(ratios[to]) + ");\n";
-  }
-  out += "    if (skipped != 0) begin\n";
-  out += "      $display(\"NOT VERIFIED: %0d of " + decimal(k) +
-         " ratios were not simulated; rerun with +max_period= at least the ratio\", skipped);\n";
+  out += "    read_seed;\n";
+  out += "    known = 1'b0;\n";
+  out += "    watched = " + literal(0, watched_bits) + ";\n";
+  out += "    remaining = 64'd0;\n";
+  out += "    age = 64'd0;\n";
+  out += "    from_start = 1'b0;\n";
+  out += "    period_index = " + literal(0, index_bits) + ";\n";
+  if (d.design.mode == counting_mode::down) out += "    loaded = 1'b0;\n";
+  out += "    for (i = 0; i < RATIOS; i = i + 1) begin\n";
+  out += "      whole_periods[i] = 0;\n";
+  out += "      starts_seen[i] = 0;\n";
+  out += "    end\n";
+  if (!ends.empty()) out += "    for (i = 1; i <= NEAR_END; i = i + 1) near_end_ticks[i] = 0;\n";
+  out += "    ticks_taken = 0;\n";
+  if (k > 1) out += "    sel_changes = 0;\n";
+  out += "    // rst is high from time zero: tick must be 0 before the first reset too.\n";
+  out += "    #1;\n";
+  out += "    if (ticks !== {(NEAR_END + 1){1'b0}}) begin\n";
+  out += "      $display(\"FAIL: tick is not 0 while rst is high before the first reset\");\n";
   out += "      $fatal(1);\n";
   out += "    end\n";
-  out += "    $display(\"PASS " + tb + ": " + decimal(k) + (k == 1 ? " ratio" : " ratios") +
-         " checked over several periods with ce gaps" + (k > 1 ? ", and %0d sel switches\", switches);\n" : "\");\n");
+  out += "    @(negedge clk);\n";
+  for (std::size_t i = 0; i < k; ++i)
+    out += "    check_ratio(" + literal(i, index_bits) + ", " + decimal(periods_to_check(ratios[i])) + ");\n";
+  for (std::size_t j = 0; j < ends.size(); ++j)
+    for (int repeat = 0; repeat < 3; ++repeat)
+      out += "    check_near_end(" + literal(j + 1, watched_bits) +
+             (k > 1 ? ", " + literal(ends[j].index, index_bits) : std::string()) + ");\n";
+  if (k > 1) out += "    check_restless(" + decimal(restless_clocks) + ");\n";
+  std::size_t whole = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::string ratio = "64'd" + decimal(ratios[i]);
+    if (ratios[i] <= whole_period_limit) {
+      ++whole;
+      out += "    if (whole_periods[" + decimal(i) + "] < 2) missing(" + ratio + ", \"two whole periods\");\n";
+      continue;
+    }
+    out += "    if (starts_seen[" + decimal(i) + "] < 1) missing(" + ratio + ", \"the start of a period\");\n";
+    std::size_t instance = 1;
+    for (std::size_t j = 0; j < ends.size(); ++j)
+      if (ends[j].index == i) instance = j + 1;
+    out += "    if (near_end_ticks[" + decimal(instance) + "] < 1) missing(" + ratio + ", \"the end of a period\");\n";
+  }
+  out += "    $display(\"PASS " + tb + ": " + decimal(k) + (k == 1 ? " ratio" : " ratios") + " (" + decimal(whole) +
+         " simulated whole, " + decimal(k - whole) + " at the start and end of a period), %0d ticks" +
+         (k > 1 ? ", %0d sel changes\", ticks_taken, sel_changes);\n" : "\", ticks_taken);\n");
   out += "    $finish;\n";
   out += "  end\n\n";
   return out;
@@ -290,13 +590,19 @@ std::string verilog_module(const hdl_design& d) {
 
 std::string verilog_testbench(const hdl_design& d) {
   const std::string tb = d.name + "_tb";
-  std::string out = comment_block(
-      testbench_header(d, "Run with +vcd to write the waveform to " + tb + ".vcd."), "//");
+  const std::vector<near_end> ends = near_ends(d.design);
+  std::string out = comment_block(testbench_header(d, true, "Run with +seed=N for other random inputs; anything but decimal digits is refused.",
+                                                   "Run with +vcd to write the waveform to " + tb + ".vcd."),
+                                  "//");
   out += "\n`timescale 1ns / 1ps\n`default_nettype none\n\n";
   out += "module " + tb + ";\n";
-  out += bench_declarations(d);
-  out += check_tasks(d);
-  out += bench_run(d);
+  out += bench_declarations(d, ends);
+  const unsigned index_bits = std::max(select_width(d.design.ratios.size()), 1u);
+  out += ratio_function(d, index_bits);
+  if (d.design.mode == counting_mode::down) out += pattern_function(d, index_bits);
+  if (d.design.ratios.size() > 1) out += sel_functions(d.design.ratios.size());
+  out += bench_model_text(d, ends);
+  out += bench_run(d, ends);
   out += "endmodule\n\n`default_nettype wire\n";
   return out;
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <optional>
+
 #include "hdl_test_designs.hpp"
 
 namespace tapdiv::hdl {
@@ -101,10 +104,67 @@ TEST(HeaderTest, SixtyFourStageFieldsHaveSixteenDigits) {
   EXPECT_NE(text.find("pattern 0xdeadbeefcafef00d"), std::string::npos);
 }
 
-TEST(HeaderTest, TestbenchHeaderStatesTheSimulationLimit) {
-  const std::string text = joined(testbench_header(named(up_10_5()), "Run with +vcd."));
-  EXPECT_NE(text.find("default 1048576"), std::string::npos);
-  EXPECT_NE(text.find("Run with +vcd."), std::string::npos);
+// The header as one line of words, wherever its lines break.
+std::string flowing(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + " ";
+  return out;
+}
+
+TEST(HeaderTest, TestbenchHeaderSaysHowEachPeriodIsCovered) {
+  const std::vector<std::string> up_lines = testbench_header(named(up_10_5()), true, "Seed.", "Run with +vcd.");
+  for (const std::string& line : up_lines) EXPECT_LE(line.size(), 78u) << line;
+  const std::string up = flowing(up_lines);
+  EXPECT_NE(up.find("A period of up to 1024 enabled clocks is simulated whole"), std::string::npos);
+  EXPECT_NE(up.find("watched for its first 256 enabled clocks"), std::string::npos);
+  EXPECT_NE(up.find("loads the state 300 enabled clocks before the tick"), std::string::npos);
+  EXPECT_NE(up.find("Seed. Run with +vcd."), std::string::npos);
+  EXPECT_EQ(up.find("Counting down"), std::string::npos);
+  const std::string verilog = flowing(testbench_header(named(down_15_10_5()), true, "", ""));
+  EXPECT_NE(verilog.find("reads it from dut's register (dut.state) after each load"), std::string::npos);
+  const std::string vhdl = flowing(testbench_header(named(down_15_10_5()), false, "", ""));
+  EXPECT_NE(vhdl.find("the loaded pattern is not checked by this testbench"), std::string::npos);
+}
+
+// One LFSR clock, as the generated modules take it.
+std::uint64_t step(const wide::configuration& c, std::uint64_t state) {
+  const auto parity = [](std::uint64_t v) { return static_cast<std::uint64_t>(std::popcount(v) & 1); };
+  return ((state << 1) | (parity(state & c.xors) ^ parity(c.inverts))) & c.mask;
+}
+
+// Clocks from state to target, stepping at most limit times; limit + 1 when
+// the target is not reached.
+std::uint64_t clocks_to(const wide::configuration& c, std::uint64_t state, std::uint64_t target, std::uint64_t limit) {
+  for (std::uint64_t clocks = 0; clocks <= limit; ++clocks, state = step(c, state))
+    if (state == target) return clocks;
+  return limit + 1;
+}
+
+// A near-end start is exactly lead_clocks enabled clocks before the tick:
+// lead_clocks - 1 clocks from it to the state that ticks, and that state
+// not met before.
+TEST(NearEndTest, StartsLeadClocksBeforeTheTick) {
+  const std::vector<std::uint64_t> ratios = {5000, 3, 0x8000000000, 1024};
+  const std::optional<wide::design> up = wide::design_divider(counting_mode::up, ratios, true);
+  ASSERT_TRUE(up.has_value());
+  const std::vector<near_end> up_ends = near_ends(*up);
+  ASSERT_EQ(up_ends.size(), 2u);
+  EXPECT_EQ(up_ends[0].index, 0u);
+  EXPECT_EQ(up_ends[1].index, 2u);
+  for (const near_end& end : up_ends)
+    EXPECT_EQ(clocks_to(up->config, end.start, up->patterns[end.index], lead_clocks), lead_clocks - 1);
+  const std::optional<wide::design> down = wide::design_divider(counting_mode::down, ratios, true);
+  ASSERT_TRUE(down.has_value());
+  const std::vector<near_end> down_ends = near_ends(*down);
+  ASSERT_EQ(down_ends.size(), 1u);
+  EXPECT_EQ(clocks_to(down->config, down_ends[0].start, 0, lead_clocks), lead_clocks - 1);
+  EXPECT_TRUE(near_ends(*wide::design_divider(counting_mode::down, std::vector<std::uint64_t>{1024, 3}, true)).empty());
+}
+
+TEST(TemplateTest, FillsKnownKeysAndKeepsMarkedLines) {
+  EXPECT_EQ(fill("a @X@ b @Y@ @Z@ c@", {{"X", "1"}, {"Z", ""}}), "a 1 b @Y@  c@");
+  EXPECT_EQ(keep_lines("one\ntwo@A@\nthree@B@\nfour@A@@B@\nfive", {{"@A@", true}, {"@B@", false}}),
+            "one\ntwo\nfive");
 }
 
 TEST(CommentTest, PrefixesEveryLine) {

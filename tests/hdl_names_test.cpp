@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // the hook and the register that testbenches rely on
                       name_case{"START_STATE", false}, name_case{"period_sel", false},
                       // the length limit
-                      name_case{std::string(128, 'q'), true}, name_case{std::string(129, 'q'), false}));
+                      name_case{std::string(124, 'q'), true}, name_case{std::string(125, 'q'), false}));
 
 TEST(NameTest, EveryProblemIsSaidInWords) {
   for (const std::string& bad : {std::string(), std::string("9"), std::string("_a"), std::string("a_"),

@@ -3,21 +3,30 @@
 # and proves it in one real tool.
 #
 # usage: hdl_tool_check.sh TOOL TAPDIV_HDL FLIP_FLOPS U|D RATIO... [-- U|D RATIO...]
-#   iverilog, ghdl93, ghdl08  run the module with its testbench: exactly one
+#   iverilog05, iverilog12    run the module with its testbench in Icarus as
+#                             Verilog-2005 and as SystemVerilog: exactly one
 #                             PASS line, last, and exit status 0
-#   verilator                 lint the module with -Wall: no output at all
+#   verilator-sim             the same, built by verilator --binary --timing
+#   ghdl93, ghdl08            the same in GHDL, --std=93c and --std=08
+#   verilator                 lint the module alone and with its testbench
+#                             under -Wall: no output at all
 #   yosys                     synthesise: exactly FLIP_FLOPS flip-flop cells, and
 #                             ceil(log2 k) more for period_sel counting up
+#   agree                     Icarus -g2005 and -g2012 and GHDL 93c and 08 all
+#                             pass with the same PASS line: the same ticks
+#                             and sel changes under the same random inputs
 #   iverilog-fault, ghdl-fault  the testbench for the ratios before -- must
 #                             fail against the module for the ratios after it
-#   iverilog-limit, ghdl-limit  with a ratio above max_period (the default,
-#                             or MAX_PERIOD from the environment) the testbench
-#                             must refuse: NOT VERIFIED, no PASS, status not 0
+#   iverilog-mutant, ghdl-mutant  the testbench must fail against its own
+#                             module changed by the sed expression after --
+#   iverilog-badarg, verilator-badarg, ghdl-badarg  a malformed seed must be
+#                             refused: no PASS and a non-zero status
+# HDL_NAME in the environment names the module (default lfsr_divider).
 # Every case first checks that the design has FLIP_FLOPS stages. A missing
 # tool skips the test (status 77), or fails it when CI is "true".
 set -euo pipefail
 
-tool="$1" tapdiv_hdl="$(realpath "$2")" flip_flops="$3"
+tool="$1" tapdiv_hdl="$(realpath "$2")" flip_flops="$3" name="${HDL_NAME:-lfsr_divider}"
 shift 3
 design=() other=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do design+=("$1"); shift; done
@@ -54,18 +63,19 @@ period_sel_bits() {
 generate() {  # language suffix module-args...
   local lang="$1" suffix="$2"
   shift 2
-  "$tapdiv_hdl" --lang "$lang" "$@" > "lfsr_divider.$suffix"
-  "$tapdiv_hdl" --lang "$lang" --testbench "${design[@]}" > "lfsr_divider_tb.$suffix"
+  "$tapdiv_hdl" --lang "$lang" --name "$name" "$@" > "$name.$suffix"
+  "$tapdiv_hdl" --lang "$lang" --name "$name" --testbench "${design[@]}" > "${name}_tb.$suffix"
 }
 
-# A run that passes prints exactly one PASS line, as its last line.
+# A run that passes prints exactly one PASS line, as its last line (before
+# Verilator's own note of $finish).
 expect_pass() {
   local status=0
   "$@" > run.log 2>&1 || status=$?
   cat run.log
   [ "$status" -eq 0 ] || fail "simulation exited with status $status"
   [ "$(grep -c '^PASS' run.log)" -eq 1 ] || fail "expected exactly one PASS line"
-  tail -n 1 run.log | grep -q '^PASS' || fail "PASS is not the last line"
+  grep -v '^- .*Verilog \$finish$' run.log | tail -n 1 | grep -q '^PASS' || fail "PASS is not the last line"
 }
 
 expect_refusal() {
@@ -76,59 +86,113 @@ expect_refusal() {
   if grep -q '^PASS' run.log; then fail "the testbench printed PASS for a module it should reject"; fi
 }
 
-iverilog_run() {  # vvp-arguments...
-  iverilog -g2001 -Wall -o sim lfsr_divider.v lfsr_divider_tb.v
+iverilog_run() {  # generation vvp-arguments...
+  local generation="$1"
+  shift
+  iverilog -g"$generation" -Wall -o sim "$name.v" "${name}_tb.v"
   vvp -n sim "$@"
+}
+
+verilator_run() {  # run-arguments...
+  verilator --binary --timing -Wall --top-module "${name}_tb" -Mdir obj "$name.v" "${name}_tb.v" \
+    > build.log 2>&1 || { cat build.log; return 1; }
+  "./obj/V${name}_tb" "$@"
 }
 
 ghdl_run() {  # std run-arguments...
   local std="$1"
   shift
-  ghdl -a --std="$std" lfsr_divider.vhd lfsr_divider_tb.vhd
-  ghdl -e --std="$std" lfsr_divider_tb
-  ghdl -r --std="$std" lfsr_divider_tb "$@"
+  ghdl -a --std="$std" "$name.vhd" "${name}_tb.vhd"
+  ghdl -e --std="$std" "${name}_tb"
+  ghdl -r --std="$std" "${name}_tb" "$@"
+}
+
+# Applies the sed expression given after -- to the module, which must change.
+mutate() {  # file
+  cp "$1" original
+  sed -E -i "${other[*]}" "$1"
+  if cmp -s original "$1"; then fail "the expression ${other[*]} changes nothing"; fi
+}
+
+lint() {  # files...
+  verilator --lint-only -Wall --timing "$@" > lint.log 2>&1 || { cat lint.log; fail "verilator exited non-zero"; }
+  [ ! -s lint.log ] || { cat lint.log; fail "verilator printed warnings"; }
 }
 
 case "$tool" in
-  iverilog)
+  iverilog05 | iverilog12)
     need iverilog vvp
     generate verilog v "${design[@]}"
-    expect_pass iverilog_run ;;
+    expect_pass iverilog_run "20${tool#iverilog}" ;;
+  verilator-sim)
+    need verilator
+    generate verilog v "${design[@]}"
+    expect_pass verilator_run ;;
   ghdl93 | ghdl08)
     need ghdl
     generate vhdl vhd "${design[@]}"
-    expect_pass ghdl_run "${tool#ghdl}" ;;
+    std="${tool#ghdl}"
+    expect_pass ghdl_run "${std/93/93c}" ;;
+  agree)
+    need iverilog vvp ghdl
+    generate verilog v "${design[@]}"
+    generate vhdl vhd "${design[@]}"
+    for run in "iverilog_run 2005" "iverilog_run 2012" "ghdl_run 93c" "ghdl_run 08"; do
+      expect_pass $run
+      grep '^PASS' run.log | sed 's/; the patterns loaded .*//' >> passes.txt
+    done
+    [ "$(sort -u passes.txt | wc -l)" -eq 1 ] || { cat passes.txt; fail "the simulators disagree"; } ;;
   iverilog-fault)
     need iverilog vvp
     generate verilog v "${other[@]}"
-    expect_refusal iverilog_run
-    grep -q '^FAIL: ratio' run.log || fail "no FAIL line naming the ratio" ;;
+    expect_refusal iverilog_run 2005
+    grep -q '^FAIL: ' run.log || fail "no FAIL line" ;;
   ghdl-fault)
     need ghdl
     generate vhdl vhd "${other[@]}"
-    expect_refusal ghdl_run 93
-    grep -q 'FAIL: ratio' run.log || fail "no FAIL message naming the ratio" ;;
-  iverilog-limit)
+    for std in 93c 08; do
+      expect_refusal ghdl_run "$std"
+      grep -q 'FAIL: ' run.log || fail "no FAIL message"
+    done ;;
+  iverilog-mutant)
     need iverilog vvp
     generate verilog v "${design[@]}"
-    expect_refusal iverilog_run ${MAX_PERIOD:+"+max_period=$MAX_PERIOD"}
-    grep -q '^NOT VERIFIED' run.log || fail "no NOT VERIFIED line" ;;
-  ghdl-limit)
+    mutate "$name.v"
+    expect_refusal iverilog_run 2005
+    grep -q '^FAIL: ' run.log || fail "no FAIL line" ;;
+  ghdl-mutant)
     need ghdl
     generate vhdl vhd "${design[@]}"
-    for std in 93 08; do
-      expect_refusal ghdl_run "$std" ${MAX_PERIOD:+"-gmax_period=$MAX_PERIOD"}
-      grep -q 'NOT VERIFIED' run.log || fail "no NOT VERIFIED message"
+    mutate "$name.vhd"
+    expect_refusal ghdl_run 93c
+    grep -q 'FAIL: ' run.log || fail "no FAIL message" ;;
+  iverilog-badarg)
+    need iverilog vvp
+    generate verilog v "${design[@]}"
+    for seed in abc 12x ""; do
+      expect_refusal iverilog_run 2012 "+seed=$seed"
+      grep -q "^FAIL: +seed=$seed is not a decimal number" run.log || fail "no message naming the seed"
+    done ;;
+  verilator-badarg)
+    need verilator
+    generate verilog v "${design[@]}"
+    expect_refusal verilator_run +seed=0x10
+    grep -q '^FAIL: +seed=0x10 is not a decimal number' run.log || fail "no message naming the seed" ;;
+  ghdl-badarg)
+    need ghdl
+    generate vhdl vhd "${design[@]}"
+    for seed in abc -3; do
+      expect_refusal ghdl_run 08 "-gseed=$seed"
     done ;;
   verilator)
     need verilator
-    "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
-    verilator --lint-only -Wall lfsr_divider.v > lint.log 2>&1 || { cat lint.log; fail "verilator exited non-zero"; }
-    [ ! -s lint.log ] || { cat lint.log; fail "verilator printed warnings"; } ;;
+    generate verilog v "${design[@]}"
+    lint "$name.v"
+    lint "$name.v" "${name}_tb.v" ;;
   yosys)
     need yosys
-    "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
-    yosys -q -p "read_verilog lfsr_divider.v; synth -top lfsr_divider; tee -q -o stat.txt stat" > yosys.log 2>&1 ||
+    "$tapdiv_hdl" --name "$name" "${design[@]}" > "$name.v"
+    yosys -q -p "read_verilog $name.v; synth -top $name; tee -q -o stat.txt stat" > yosys.log 2>&1 ||
       { cat yosys.log; fail "yosys exited non-zero"; }
     cat stat.txt
     cells="$(awk '$1 ~ /^\$_.*(DFF|FF|LATCH|SR).*_$/ { n += $2 } END { print n + 0 }' stat.txt)"

@@ -109,26 +109,33 @@ TEST_P(VerilogDesignTest, NamesOnlyReservedWordsListedIdentifiersAndItsOwn) {
   }
 }
 
-TEST_P(VerilogDesignTest, TestbenchChecksEveryRatioWithItsPeriods) {
+// Every ratio is checked, and must have been seen, in the way its length
+// allows: whole, or at the start and (through a near-end instance started
+// by the hook) at the end of a period.
+TEST_P(VerilogDesignTest, TestbenchCoversEveryRatio) {
   const wide::design& design = GetParam();
   const std::string code = verilog_testbench(named(design));
-  for (std::size_t i = 0; i < design.ratios.size(); ++i) {
-    const std::string call = "check_ratio(" + std::to_string(i) + ", 64'd" + std::to_string(design.ratios[i]) + ", " +
+  const std::size_t k = design.ratios.size();
+  const unsigned index_bits = std::max(select_width(k), 1u);
+  const std::vector<near_end> ends = near_ends(design);
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::string call = "check_ratio(" + sized(i, index_bits) + ", " +
                              std::to_string(periods_to_check(design.ratios[i])) + ");";
     EXPECT_NE(code.find(call), std::string::npos) << call;
+    const std::string ratio = "64'd" + std::to_string(design.ratios[i]);
+    const bool whole = design.ratios[i] <= whole_period_limit;
+    EXPECT_EQ(code.find("missing(" + ratio + ", \"two whole periods\");") != std::string::npos, whole) << ratio;
+    EXPECT_EQ(code.find("missing(" + ratio + ", \"the end of a period\");") != std::string::npos, !whole) << ratio;
   }
-  const std::size_t k = design.ratios.size();
-  for (std::size_t i = 0; k > 1 && i < k; ++i) {
-    const std::size_t to = (i + 1) % k;
-    const std::string call = "check_switch(" + std::to_string(i) + ", 64'd" + std::to_string(design.ratios[i]) + ", " +
-                             std::to_string(to) + ", 64'd" + std::to_string(design.ratios[to]) + ");";
-    EXPECT_NE(code.find(call), std::string::npos) << call;
+  const unsigned n = design.config.flip_flops;
+  for (std::size_t j = 0; j < ends.size(); ++j) {
+    EXPECT_EQ(occurrences(code, "check_near_end(1'h" + std::to_string(j + 1) + ""), 3u);
+    EXPECT_NE(code.find(sized(ends[j].start, n)), std::string::npos);
   }
-  EXPECT_EQ(code.find("check_switch(") != std::string::npos, k > 1);
-  if (k > 1) {
-    EXPECT_NE(code.find("expect_period(from_ratio, 2);"), std::string::npos);
-  }
-  EXPECT_NE(code.find("max_period = 64'd1048576;"), std::string::npos);
+  EXPECT_EQ(code.find("#(.START_OVERRIDE(1'b1), .START_STATE(NEAR_END_STATES[") != std::string::npos, !ends.empty());
+  EXPECT_EQ(code.find("check_restless(") != std::string::npos, k > 1);
+  EXPECT_EQ(code.find("dut.state !== pattern_at(period_index)") != std::string::npos,
+            design.mode == counting_mode::down);
   EXPECT_NE(code.find("lfsr_divider dut (.clk(clk), .rst(rst), .ce(ce), "), std::string::npos);
 }
 
@@ -176,11 +183,10 @@ TEST(VerilogModuleTest, RestoresDefaultNettypeAndNamesTheModule) {
 TEST(VerilogTestbenchTest, FailsWithAStatusAndPassesOnce) {
   const std::string code = verilog_testbench(named(up_10_5()));
   EXPECT_NE(code.find("module lfsr_divider_tb;"), std::string::npos);
-  EXPECT_NE(code.find("$fatal(1);"), std::string::npos);
-  std::size_t passes = 0;
-  for (std::size_t at = code.find("$display(\"PASS"); at != std::string::npos; at = code.find("$display(\"PASS", at + 1))
-    ++passes;
-  EXPECT_EQ(passes, 1u);
+  EXPECT_EQ(occurrences(code, "$finish;"), 1u);
+  EXPECT_LT(code.find("$display(\"PASS"), code.find("$finish;")) << "the only way to end with status 0";
+  EXPECT_NE(code.find("if ($value$plusargs(\"seed=%s\", text)) begin"), std::string::npos);
+  EXPECT_EQ(occurrences(code, "$display(\"PASS"), 1u);
   EXPECT_NE(code.find("if ($test$plusargs(\"vcd\"))"), std::string::npos);
 }
 

@@ -28,9 +28,6 @@ std::string pattern_table(const wide::design& design) {
   return out;
 }
 
-// Ratios beyond VHDL's natural are passed as 0: they are never simulated.
-std::string natural_or_zero(std::uint64_t ratio) { return ratio <= 0x7fffffff ? std::to_string(ratio) : "0"; }
-
 class VhdlDesignTest : public ::testing::TestWithParam<wide::design> {};
 
 TEST_P(VhdlDesignTest, ConstantsAreTheDesigns) {
@@ -108,28 +105,31 @@ TEST_P(VhdlDesignTest, NamesOnlyReservedWordsListedIdentifiersAndItsOwn) {
   }
 }
 
-TEST_P(VhdlDesignTest, TestbenchChecksEveryRatioWithItsPeriods) {
+// Every ratio is checked, and must have been seen, in the way its length
+// allows: whole, or at the start and (through a near-end instance started
+// by the hook) at the end of a period.
+TEST_P(VhdlDesignTest, TestbenchCoversEveryRatio) {
   const wide::design& design = GetParam();
   const std::string code = vhdl_testbench(named(design));
-  for (std::size_t i = 0; i < design.ratios.size(); ++i) {
-    const std::uint64_t ratio = design.ratios[i];
-    const std::string call = "check_ratio(" + std::to_string(i) + ", x\"" + hex(ratio, 16) + "\", " + natural_or_zero(ratio) +
-                             ", " + std::to_string(periods_to_check(ratio)) + ", \"" + std::to_string(ratio) + "\");";
-    EXPECT_NE(code.find(call), std::string::npos) << call;
-  }
   const std::size_t k = design.ratios.size();
-  for (std::size_t i = 0; k > 1 && i < k; ++i) {
-    const std::size_t to = (i + 1) % k;
-    const std::string call = "check_switch(" + std::to_string(i) + ", x\"" + hex(design.ratios[i], 16) + "\", " +
-                             natural_or_zero(design.ratios[i]) + ", " + std::to_string(to) + ", x\"" +
-                             hex(design.ratios[to], 16) + "\", ";
+  const std::vector<near_end> ends = near_ends(design);
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::string index = std::to_string(i);
+    const std::string call = "check_ratio(" + index + ", " + std::to_string(periods_to_check(design.ratios[i])) + ");";
     EXPECT_NE(code.find(call), std::string::npos) << call;
+    EXPECT_NE(code.find("    " + index + " => x\"" + hex(design.ratios[i], 16) + "\""), std::string::npos);
+    const bool whole = design.ratios[i] <= whole_period_limit;
+    EXPECT_EQ(code.find("missing(" + index + ", \"two whole periods\");") != std::string::npos, whole) << index;
+    EXPECT_EQ(code.find("missing(" + index + ", \"the end of a period\");") != std::string::npos, !whole) << index;
   }
-  EXPECT_EQ(code.find("check_switch(") != std::string::npos, k > 1);
-  if (k > 1) {
-    EXPECT_NE(code.find("expect_period(from_ratio, 2);"), std::string::npos);
+  const unsigned n = design.config.flip_flops;
+  for (std::size_t j = 0; j < ends.size(); ++j) {
+    EXPECT_EQ(occurrences(code, "check_near_end(" + std::to_string(j + 1)), 3u);
+    EXPECT_NE(code.find(std::to_string(j + 1) + " => " + quoted_bits(ends[j].start, n)), std::string::npos);
   }
-  EXPECT_NE(code.find("generic (max_period : natural := 1048576);"), std::string::npos);
+  EXPECT_EQ(code.find("generic map (start_override => true, start_state => near_end_states(nth))") != std::string::npos,
+            !ends.empty());
+  EXPECT_EQ(code.find("check_restless(") != std::string::npos, k > 1);
   EXPECT_NE(code.find("dut : entity work.lfsr_divider\n"), std::string::npos);
 }
 
@@ -172,11 +172,20 @@ INSTANTIATE_TEST_SUITE_P(Counts, VhdlSelTest,
 
 TEST(VhdlTestbenchTest, FailsBySeverityFailureAndPassesOnce) {
   const std::string code = vhdl_testbench(named(up_10_5()));
-  EXPECT_NE(code.find("entity lfsr_divider_tb is"), std::string::npos);
-  EXPECT_NE(code.find("assert skipped = 0"), std::string::npos);
-  std::size_t passes = 0;
-  for (std::size_t at = code.find("\"PASS"); at != std::string::npos; at = code.find("\"PASS", at + 1)) ++passes;
-  EXPECT_EQ(passes, 1u);
+  EXPECT_NE(code.find("entity lfsr_divider_tb is\n  generic (seed : natural := 1);"), std::string::npos);
+  EXPECT_EQ(occurrences(code, "\"FAIL"), occurrences(code, "severity failure;"));
+  EXPECT_EQ(occurrences(code, "\"PASS"), 1u);
+}
+
+// VHDL-93 cannot read the register inside dut, so counting down the PASS
+// line names what it has not checked.
+TEST(VhdlTestbenchTest, PassSaysWhenALoadedPatternIsUnchecked) {
+  wide::design long_down = down_15_10_5();
+  long_down.ratios[0] = 5000;
+  const std::string unchecked = "are checked only by the Verilog testbench";
+  EXPECT_NE(vhdl_testbench(named(long_down)).find(unchecked), std::string::npos);
+  EXPECT_EQ(vhdl_testbench(named(down_15_10_5())).find(unchecked), std::string::npos);
+  EXPECT_EQ(vhdl_testbench(named(up_64_stages())).find(unchecked), std::string::npos);
 }
 
 }  // namespace
