@@ -19,11 +19,13 @@ using tapdiv::fuzz::argument_vector;
 using tapdiv::fuzz::complete_lines;
 using tapdiv::fuzz::require;
 
-constexpr std::array<std::string_view, 24> dictionary{
+constexpr std::array<std::string_view, 33> dictionary{
     "--lang",     "verilog",  "vhdl",     "text",      "--testbench",          "--name",
     "--lang=vhdl", "--lang=text", "--name=divider", "--help", "--version",   "lfsr_divider",
     "module",     "entity",   "0x10",     "0XfF",      "18446744073709551615", "18446744073709551616",
-    "255",        "16777215", "-1",       "2",         "100000000",           "4294967299"};
+    "255",        "16777215", "-1",       "2",         "100000000",           "4294967299",
+    "json",       "--lang=json", "--decode", "--clock", "100MHz",             "9600Hz",
+    "1us",        "--ppm",    "3.3ns"};
 
 struct run_result {
   int status;
@@ -32,8 +34,10 @@ struct run_result {
 };
 
 run_result run_hdl(std::span<const char* const> argv) {
+  // What --decode reads: a value every design holds, and an unknown.
+  std::istringstream in("0\nzz\n");
   std::ostringstream out, err;
-  const int status = tapdiv::run_tapdiv_hdl(argv, out, err);
+  const int status = tapdiv::run_tapdiv_hdl(argv, in, out, err);
   return {status, out.str(), err.str()};
 }
 

@@ -182,7 +182,8 @@ modulus::modulus(poly m) : m_(m), degree_(gf2::degree(m)) {
   // A reduced square has degree at most 2(degree - 1), so its overflow above
   // x^degree has at most degree - 1 bits: only that many nibbles are filled.
   poly power = m_ ^ (poly{1} << degree_);  // x^degree mod m
-  for (int first_bit = 0; first_bit + 1 < degree_; first_bit += 4) {
+  // The first nibble is always filled: multiply folds one nibble at a time.
+  for (int first_bit = 0; first_bit == 0 || first_bit + 1 < degree_; first_bit += 4) {
     const poly p0 = power;
     const poly p1 = times_x(p0);
     const poly p2 = times_x(p1);
@@ -216,6 +217,29 @@ poly modulus::square(poly a) const {
 poly modulus::times_x(poly a) const {
   const poly shifted = a << 1;
   return shifted ^ (m_ & (poly{0} - ((shifted >> degree_) & 1)));
+}
+
+poly modulus::multiply(poly a, poly b) const { return fixed_factor(*this, b).times(a); }
+
+poly modulus::times_x4(poly a) const {
+  const poly shifted = a << 4;
+  return (shifted & low_bits(degree_)) ^ fold_[0][static_cast<unsigned>(shifted >> degree_)];
+}
+
+fixed_factor::fixed_factor(const modulus& mod, poly factor) : mod_(&mod) {
+  multiples_[1] = factor;
+  for (std::size_t bit = 2; bit < 16; bit <<= 1) multiples_[bit] = mod.times_x(multiples_[bit >> 1]);
+  for (std::size_t v = 3; v < 16; ++v)
+    if ((v & (v - 1)) != 0) multiples_[v] = multiples_[v & (v - 1)] ^ multiples_[v & (0 - v)];
+}
+
+poly fixed_factor::times(poly a) const {
+  // Horner's rule over the nibbles of a, folding each shift back at once, so
+  // that nothing outgrows 128 bits even for a modulus of degree 65.
+  poly product = 0;
+  for (int shift = (degree(a) / 4) * 4; shift >= 0; shift -= 4)
+    product = mod_->times_x4(product) ^ multiples_[static_cast<unsigned>((a >> shift) & 15)];
+  return product;
 }
 
 poly modulus::power_of_x(u128 exponent) const {

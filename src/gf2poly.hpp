@@ -43,6 +43,8 @@ class modulus {
   poly reduce(poly p) const;
   poly square(poly a) const;   // a reduced
   poly times_x(poly a) const;  // a reduced
+  poly multiply(poly a, poly b) const;  // a and b reduced
+  poly times_x4(poly a) const;          // a reduced
   poly power_of_x(u128 exponent) const;
 
  private:
@@ -50,9 +52,23 @@ class modulus {
 
   poly m_;
   int degree_;
-  // fold_[j][v]: v * x^(degree + 4j) mod m, for the overflow of a square;
-  // the nibbles beyond the largest overflow are never filled nor read.
+  // fold_[j][v]: v * x^(degree + 4j) mod m, for the overflow of a square or
+  // of a product shifted by one nibble; the nibbles beyond the largest
+  // overflow are never filled nor read.
   std::array<std::array<poly, 16>, 16> fold_;
+};
+
+// Products with one fixed reduced factor modulo one modulus, whose
+// multiples by the 16 polynomials of degree below 4 are computed once: a
+// product then costs one table lookup per nibble of the other operand.
+class fixed_factor {
+ public:
+  fixed_factor(const modulus& mod, poly factor);
+  poly times(poly a) const;  // a reduced
+
+ private:
+  const modulus* mod_;
+  std::array<poly, 16> multiples_{};
 };
 
 struct factor {

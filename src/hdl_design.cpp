@@ -223,6 +223,23 @@ std::string fill(std::string_view text, const std::vector<std::pair<std::string_
   return out.append(text.substr(at));
 }
 
+std::string target_summary(const target_note& note, std::uint64_t ratio) {
+  return "target " + note.target + ", ratio " + decimal(ratio) + ", reached " + note.reached + ", error " +
+         note.error_ppm + " ppm";
+}
+
+std::vector<std::string> target_lines(const hdl_design& d) {
+  std::vector<std::string> lines;
+  const bool several = d.design.ratios.size() > 1;
+  for (std::size_t i = 0; i < d.targets.size(); ++i) {
+    if (!d.targets[i]) continue;
+    if (lines.empty()) lines.push_back("Targets from the " + d.clock + " clock:");
+    lines.push_back(std::string("  ") + (several ? "sel " + decimal(i) + ": " : "") +
+                    target_summary(*d.targets[i], d.design.ratios[i]));
+  }
+  return lines;
+}
+
 std::vector<std::string> module_header(const hdl_design& d) {
   std::vector<std::string> lines;
   lines.push_back(d.name + ": divides the enabled clocks of clk by " + ratio_list(d.design) + ", counting " +
@@ -230,6 +247,7 @@ std::vector<std::string> module_header(const hdl_design& d) {
   lines.push_back("Written by tapdiv-hdl " + d.version + " from the command line");
   lines.push_back("  " + d.command_line);
   add_configuration(d, lines);
+  for (std::string& line : target_lines(d)) lines.push_back(std::move(line));
   add_ports(d, lines);
   add_reset_and_cost(d, lines);
   add_timing(lines);

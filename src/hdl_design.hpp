@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,11 +41,20 @@ struct near_end {
 // down when any ratio is above it; none otherwise.
 std::vector<near_end> near_ends(const wide::design& design);
 
+// A ratio that was asked for as a frequency or period, as the reports show it.
+struct target_note {
+  std::string target;     // "9600Hz"
+  std::string reached;    // "9599.69280983Hz"
+  std::string error_ppm;  // "-31.999"
+};
+
 struct hdl_design {
   wide::design design;
   std::string name;          // module or entity name, already validated
   std::string command_line;  // rebuilt from the validated arguments
   std::string version;
+  std::string clock;                              // "100MHz" when one was given
+  std::vector<std::optional<target_note>> targets;  // empty, or one per ratio
 };
 
 // A value as decimal digits, as both languages write a plain number.
@@ -86,6 +96,13 @@ std::vector<std::string> module_header(const hdl_design& d);
 // can, VHDL-93 cannot).
 std::vector<std::string> testbench_header(const hdl_design& d, bool reads_state, std::string_view seed_how,
                                           std::string_view vcd_how);
+
+// "target 9600Hz, ratio 10417, reached 9599.69280983Hz, error -31.999 ppm"
+std::string target_summary(const target_note& note, std::uint64_t ratio);
+
+// One line per ratio asked for with a unit, "sel i: " first when there are
+// several ratios, under a line that names the clock; none without targets.
+std::vector<std::string> target_lines(const hdl_design& d);
 
 // Every line prefixed with marker and a space (just marker when empty).
 std::string comment_block(const std::vector<std::string>& lines, std::string_view marker);

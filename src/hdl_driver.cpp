@@ -1,15 +1,20 @@
 // tapdiv-hdl's command line, run order and text report.
 #include "hdl_driver.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <iomanip>
+#include <istream>
 #include <ostream>
 #include <sstream>
 #include <vector>
 
+#include "decode_filter.hpp"
 #include "driver.hpp"
+#include "frequency.hpp"
 #include "hdl_design.hpp"
 #include "hdl_names.hpp"
+#include "json_writer.hpp"
 #include "report_lines.hpp"
 #include "verilog_writer.hpp"
 #include "vhdl_writer.hpp"
@@ -26,37 +31,58 @@ constexpr std::string_view help_text =
     "Writes an LFSR clock divider for the given ratios (2 to 2^64 - 1, decimal or\n"
     "0x hexadecimal) as hardware: U counts up from zero to a pattern, D counts\n"
     "down from a pattern to zero. Several ratios give a sel input that picks one\n"
-    "by its position, from 0.\n"
+    "by its position, from 0. With --clock, a ratio may also be given as the\n"
+    "frequency (Hz, kHz, MHz, GHz) or period (s, ms, us, ns) it is to reach:\n"
+    "9600Hz, 12.288MHz, 1us; the nearest ratio is taken.\n"
     "\n"
-    "  --lang verilog|vhdl|text  output language (default verilog); text is\n"
-    "                            tapdiv's design report\n"
+    "  --lang verilog|vhdl|text|json  output language (default verilog); text\n"
+    "                            is tapdiv's design report, json the design as\n"
+    "                            one object\n"
     "  --testbench               write the self-checking testbench instead of the\n"
     "                            module\n"
     "  --name NAME               module or entity name (default lfsr_divider)\n"
+    "  --clock FREQ              the clock, for targets with a unit (100MHz)\n"
+    "  --ppm LIMIT               refuse a target missed by more than LIMIT ppm\n"
+    "  --decode                  read register values (hex) from standard input\n"
+    "                            and answer each with the clocks since zero (U)\n"
+    "                            or until zero (D), off, or ?\n"
     "  -h, --help                show this text\n"
     "  -V, --version             show the version\n"
     "  --                        end of the options: what follows is the\n"
     "                            direction and the ratios\n"
     "\n"
-    "Exit status: 0 written, 1 usage or bad ratio, 4 no configuration within\n"
+    "Exit status: 0 written, 1 usage, bad ratio or target, a target beyond\n"
+    "--ppm, or a --decode line that was no value; 4 no configuration within\n"
     "64 stages, 5 output could not be written.\n";
 
-enum class language { verilog, vhdl, text };
+enum class language { verilog, vhdl, text, json };
 
 struct options {
   language lang = language::verilog;
+  bool lang_given = false;
   bool testbench = false;
+  bool decode = false;
   std::string name{default_name};
+  // The hardware style the writers use; json reports it.
+  std::string_view style = "compact";
+  std::optional<freq::quantity> clock;
+  std::string_view clock_text;
+  std::optional<freq::fraction> ppm_limit;
+  std::string_view ppm_text;
   std::vector<std::string_view> positional;
 };
 
-// What a run produced: the bytes for standard output, or one error line.
+// What a run produced: the bytes for standard output, or one error line;
+// for --decode, the design whose values the filter is to read.
 struct outcome {
   int status = status_ok;
   std::string text;
+  std::optional<wide::design> to_decode;
 };
 
-outcome failure(int status, std::string line) { return {status, std::string(program) + ": " + line + "\n"}; }
+outcome failure(int status, std::string line) {
+  return {status, std::string(program) + ": " + line + "\n", std::nullopt};
+}
 
 // The argument as it can be shown on one line: control characters and
 // anything outside ASCII become escapes, and a long one is cut short.
@@ -85,6 +111,7 @@ std::optional<language> parse_language(std::string_view text) {
   if (text == "verilog") return language::verilog;
   if (text == "vhdl") return language::vhdl;
   if (text == "text") return language::text;
+  if (text == "json") return language::json;
   return std::nullopt;
 }
 
@@ -111,17 +138,35 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
     } else if (arg == "--") {
       options_ended = true;
     } else if (arg == "--help" || arg == "-h") {
-      return outcome{status_ok, std::string(help_text)};
+      return outcome{status_ok, std::string(help_text), std::nullopt};
     } else if (arg == "--version" || arg == "-V") {
-      return outcome{status_ok, std::string(program) + " " + TAPDIV_VERSION + "\n"};
+      return outcome{status_ok, std::string(program) + " " + TAPDIV_VERSION + "\n", std::nullopt};
     } else if (arg == "--testbench") {
       opts.testbench = true;
+    } else if (arg == "--decode") {
+      opts.decode = true;
     } else if (takes_value(arg, "--lang")) {
       const auto value = option_value(arg, "--lang", args, at);
-      if (!value) return failure(status_usage, "option '--lang' needs a value: verilog, vhdl or text");
+      if (!value) return failure(status_usage, "option '--lang' needs a value: verilog, vhdl, text or json");
       const auto lang = parse_language(*value);
-      if (!lang) return failure(status_usage, "bad language " + shown(*value) + " for --lang: use verilog, vhdl or text");
+      if (!lang)
+        return failure(status_usage, "bad language " + shown(*value) + " for --lang: use verilog, vhdl, text or json");
       opts.lang = *lang;
+      opts.lang_given = true;
+    } else if (takes_value(arg, "--clock")) {
+      const auto value = option_value(arg, "--clock", args, at);
+      if (!value) return failure(status_usage, "option '--clock' needs a frequency such as 100MHz");
+      const freq::checked<freq::quantity> clock = freq::parse_clock(*value);
+      if (!clock.value) return failure(status_usage, "bad clock " + shown(*value) + ": " + clock.problem);
+      opts.clock = clock.value;
+      opts.clock_text = *value;
+    } else if (takes_value(arg, "--ppm")) {
+      const auto value = option_value(arg, "--ppm", args, at);
+      if (!value) return failure(status_usage, "option '--ppm' needs a limit in ppm");
+      opts.ppm_limit = freq::parse_limit(*value);
+      if (!opts.ppm_limit)
+        return failure(status_usage, "bad limit " + shown(*value) + " for --ppm: use a plain decimal number");
+      opts.ppm_text = *value;
     } else if (takes_value(arg, "--name")) {
       const auto value = option_value(arg, "--name", args, at);
       if (!value) return failure(status_usage, "option '--name' needs a module name");
@@ -132,8 +177,10 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
       return failure(status_usage, "unknown option " + shown(arg) + " (try --help)");
     }
   }
-  if (opts.testbench && opts.lang == language::text)
+  if (opts.testbench && (opts.lang == language::text || opts.lang == language::json))
     return failure(status_usage, "option '--testbench' needs --lang verilog or vhdl");
+  if (opts.decode && (opts.testbench || opts.lang_given))
+    return failure(status_usage, "option '--decode' writes no design: drop --testbench and --lang");
   return std::nullopt;
 }
 
@@ -144,15 +191,47 @@ bool is_number_text(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-std::optional<outcome> read_ratios(std::span<const std::string_view> texts, std::vector<std::uint64_t>& ratios) {
+std::optional<outcome> bad_ratio(std::string_view text) {
+  return failure(status_usage, "bad ratio " + shown(text) +
+                                   (is_number_text(text) ? ": above the largest ratio, 2^64 - 1"
+                                                         : ": not a plain decimal or 0x hexadecimal number"));
+}
+
+// A target with a unit becomes the ratio nearest it from the clock, and its
+// note for the reports.
+std::optional<outcome> read_unit_target(const options& opts, std::string_view text, std::vector<std::uint64_t>& ratios,
+                                        std::vector<std::optional<target_note>>& notes) {
+  const freq::checked<freq::quantity> target = freq::parse_quantity(text);
+  if (!target.value) return failure(status_usage, "bad target " + shown(text) + ": " + target.problem);
+  if (!opts.clock) return failure(status_usage, "target " + shown(text) + " has a unit: give the clock with --clock");
+  const freq::checked<freq::fit> fit = freq::nearest_ratio(*opts.clock, *target.value);
+  if (!fit.value)
+    return failure(status_usage,
+                   "bad target " + shown(text) + ": from the " + opts.clock->text + " clock it " + fit.problem);
+  const target_note note{target.value->text, freq::reached_text(*fit.value, *target.value), freq::ppm_text(*fit.value)};
+  if (opts.ppm_limit && !freq::within_ppm(*fit.value, *opts.ppm_limit))
+    return failure(status_usage, "target " + shown(text) + ": ratio " + decimal(fit.value->ratio) + " reaches " +
+                                     note.reached + ", an error of " + note.error_ppm + " ppm, beyond --ppm " +
+                                     std::string(opts.ppm_text));
+  ratios.push_back(fit.value->ratio);
+  notes.emplace_back(note);
+  return std::nullopt;
+}
+
+// Each target as a ratio; notes gets one entry per target, empty for plain ratios.
+std::optional<outcome> read_targets(const options& opts, std::span<const std::string_view> texts,
+                                    std::vector<std::uint64_t>& ratios,
+                                    std::vector<std::optional<target_note>>& notes) {
   for (const std::string_view text : texts) {
-    const auto value = parse_ratio_text(text);
-    if (!value)
-      return failure(status_usage, "bad ratio " + shown(text) +
-                                       (is_number_text(text) ? ": above the largest ratio, 2^64 - 1"
-                                                             : ": not a plain decimal or 0x hexadecimal number"));
-    if (*value < 2) return failure(status_usage, "bad ratio " + shown(text) + ": division ratios must be at least 2");
-    ratios.push_back(*value);
+    if (const auto value = parse_ratio_text(text)) {
+      if (*value < 2) return failure(status_usage, "bad ratio " + shown(text) + ": division ratios must be at least 2");
+      ratios.push_back(*value);
+      notes.emplace_back();
+    } else if (freq::has_unit(text)) {
+      if (auto bad = read_unit_target(opts, text, ratios, notes)) return bad;
+    } else {
+      return bad_ratio(text);
+    }
   }
   return std::nullopt;
 }
@@ -170,13 +249,31 @@ std::string command_line(const options& opts) {
   if (opts.lang == language::vhdl) line += " --lang vhdl";
   if (opts.testbench) line += " --testbench";
   if (opts.name != default_name) line += " --name " + opts.name;
+  if (opts.clock) line.append(" --clock ").append(opts.clock_text);
+  if (opts.ppm_limit) line.append(" --ppm ").append(opts.ppm_text);
   for (const std::string_view arg : opts.positional) line.append(" ").append(arg);
   return line;
 }
 
-std::string hardware(const options& opts, const wide::design& design) {
-  const hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION};
-  if (opts.lang == language::verilog) return opts.testbench ? verilog_testbench(d) : verilog_module(d);
+// tapdiv's report, then a line for each target that had a unit.
+std::string text_with_targets(const hdl_design& d) {
+  std::string out = text_report(d.design);
+  for (std::size_t i = 0; i < d.targets.size(); ++i)
+    if (d.targets[i]) out += "clock " + d.clock + ", " + target_summary(*d.targets[i], d.design.ratios[i]) + "\n";
+  return out;
+}
+
+std::string written(const options& opts, const hdl_design& d) {
+  switch (opts.lang) {
+    case language::text:
+      return text_with_targets(d);
+    case language::json:
+      return json_design(d, opts.style);
+    case language::verilog:
+      return opts.testbench ? verilog_testbench(d) : verilog_module(d);
+    case language::vhdl:
+      break;
+  }
   return opts.testbench ? vhdl_testbench(d) : vhdl_module(d);
 }
 
@@ -190,12 +287,17 @@ outcome run(std::span<const char* const> args) {
     return failure(status_usage, "missing ratios after " + shown(opts.positional[0]) + "; " + std::string(usage_line));
   const std::span<const std::string_view> ratio_texts = std::span(opts.positional).subspan(1);
   std::vector<std::uint64_t> ratios;
-  if (auto bad = read_ratios(ratio_texts, ratios)) return *bad;
+  std::vector<std::optional<target_note>> notes;
+  if (auto bad = read_targets(opts, ratio_texts, ratios, notes)) return *bad;
   const std::size_t largest = largest_at(ratios);
   const auto design = wide::design_divider(*mode, ratios, true);
   if (!design)
     return failure(status_not_found, "no configuration of up to 64 stages reaches ratio " + shown(ratio_texts[largest]));
-  return {status_ok, opts.lang == language::text ? text_report(*design) : hardware(opts, *design)};
+  if (opts.decode) return {status_ok, std::string(), design};
+  const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
+  const hdl_design d{*design, opts.name, command_line(opts), TAPDIV_VERSION,
+                     opts.clock ? opts.clock->text : std::string(), any_target ? notes : decltype(notes){}};
+  return {status_ok, written(opts, d), std::nullopt};
 }
 
 }  // namespace
@@ -250,8 +352,28 @@ std::string text_report(const wide::design& design) {
 
 }  // namespace hdl
 
-int run_tapdiv_hdl(std::span<const char* const> args, std::ostream& out, std::ostream& err) {
+namespace {
+
+// The --decode filter over in; its status once the input ends.
+int decode_values(const wide::design& design, std::istream& in, std::ostream& out, std::ostream& err) {
+  decode::line_filter filter(design);
+  const bool understood = decode::run_filter(filter, in, out);
+  if (!out) {
+    err << "tapdiv-hdl: cannot write standard output\n";
+    err.flush();
+    return status_write_error;
+  }
+  if (understood) return status_ok;
+  err << "tapdiv-hdl: some lines were not hexadecimal register values (answered ?)\n";
+  err.flush();
+  return status_usage;
+}
+
+}  // namespace
+
+int run_tapdiv_hdl(std::span<const char* const> args, std::istream& in, std::ostream& out, std::ostream& err) {
   const hdl::outcome result = hdl::run(args);
+  if (result.to_decode) return decode_values(*result.to_decode, in, out, err);
   std::ostream& target = result.status == status_ok ? out : err;
   target.write(result.text.data(), static_cast<std::streamsize>(result.text.size()));
   target.flush();
@@ -260,6 +382,11 @@ int run_tapdiv_hdl(std::span<const char* const> args, std::ostream& out, std::os
   err << "tapdiv-hdl: cannot write standard output\n";
   err.flush();
   return status_write_error;
+}
+
+int run_tapdiv_hdl(std::span<const char* const> args, std::ostream& out, std::ostream& err) {
+  std::istringstream no_input;
+  return run_tapdiv_hdl(args, no_input, out, err);
 }
 
 }  // namespace tapdiv

@@ -30,8 +30,12 @@ std::string text_report(const wide::design& design);
 }  // namespace hdl
 
 // The whole run over argv (program name first). The output is built
-// completely and then written to out; errors are one line on err. Returns
-// the exit status.
+// completely and then written to out; errors are one line on err. With
+// --decode, each line of in is answered on out as soon as it is read.
+// Returns the exit status.
+int run_tapdiv_hdl(std::span<const char* const> args, std::istream& in, std::ostream& out, std::ostream& err);
+
+// The same with no standard input.
 int run_tapdiv_hdl(std::span<const char* const> args, std::ostream& out, std::ostream& err);
 
 }  // namespace tapdiv

@@ -226,13 +226,19 @@ TEST(ArithmeticTest, DerivativeAndSquareRoot) {
 
 class ModulusTest : public ::testing::TestWithParam<poly> {};
 
-TEST_P(ModulusTest, SquareAgreesWithShiftAndAdd) {
+TEST_P(ModulusTest, SquareAndProductAgreeWithShiftAndAdd) {
   const modulus mod(GetParam());
   std::mt19937_64 random(11);
+  const auto reduced = [&] { return mod.reduce(((poly{random()} << 64) | random()) & ((poly{1} << mod.degree()) - 1)); };
   for (int trial = 0; trial < 200; ++trial) {
-    const poly a = mod.reduce(((poly{random()} << 64) | random()) & ((poly{1} << mod.degree()) - 1));
+    const poly a = reduced();
+    const poly b = reduced();
     EXPECT_EQ(mod.square(a), product_mod(mod, a, a)) << trial;
+    EXPECT_EQ(mod.multiply(a, b), product_mod(mod, a, b)) << trial;
   }
+  // The top coefficient of a degree-65 modulus' residues takes the last nibble.
+  const poly top = (poly{1} << (mod.degree() - 1)) | 1;
+  EXPECT_EQ(mod.multiply(top, top), product_mod(mod, top, top));
 }
 
 TEST_P(ModulusTest, PowersOfXAddTheirExponents) {

@@ -96,6 +96,24 @@ TEST(HeaderTest, StatesSelRuleResetAndCost) {
   EXPECT_EQ(joined(module_header(named(down_3()))).find("Changing sel"), std::string::npos);
 }
 
+TEST(HeaderTest, ListsTargetsWithUnitsUnderTheirClock) {
+  hdl_design d = named(down_15_10_5());
+  EXPECT_TRUE(target_lines(d).empty());
+  d.clock = "150Hz";
+  d.targets = {target_note{"10Hz", "10Hz", "0.000"}, std::nullopt, target_note{"0.033s", "0.033333333s", "10101.010"}};
+  const std::vector<std::string> expected = {"Targets from the 150Hz clock:",
+                                             "  sel 0: target 10Hz, ratio 15, reached 10Hz, error 0.000 ppm",
+                                             "  sel 2: target 0.033s, ratio 5, reached 0.033333333s, error 10101.010 ppm"};
+  EXPECT_EQ(target_lines(d), expected);
+  const std::string text = joined(module_header(d));
+  EXPECT_NE(text.find(expected[0] + "\n" + expected[1] + "\n" + expected[2] + "\nPorts:"), std::string::npos) << text;
+  d.design = up_10_5();
+  d.design.ratios = {10};
+  d.design.patterns = {0xd};
+  d.targets = {target_note{"15Hz", "15Hz", "0.000"}};
+  EXPECT_EQ(target_lines(d)[1], "  target 15Hz, ratio 10, reached 15Hz, error 0.000 ppm");
+}
+
 TEST(HeaderTest, SixtyFourStageFieldsHaveSixteenDigits) {
   const std::string text = joined(module_header(named(up_64_stages())));
   EXPECT_NE(text.find("mask    = 0xffffffffffffffff"), std::string::npos);

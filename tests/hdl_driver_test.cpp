@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"U", "5", "1", "x"}, 1, "bad ratio '1': division ratios must be at least 2"},
         error_case{{"U", "+5"}, 1, "bad ratio '+5': not a plain decimal or 0x hexadecimal number"},
         error_case{{"U", "-5"}, 1, "bad ratio '-5': not a plain decimal or 0x hexadecimal number"},
-        error_case{{"U", "12abc"}, 1, "bad ratio '12abc': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "12abc"}, 1, "bad target '12abc': unknown unit 'abc': use Hz, kHz, MHz, GHz, s, ms, us or ns"},
         error_case{{"U", " 5"}, 1, "bad ratio ' 5': not a plain decimal or 0x hexadecimal number"},
         error_case{{"U", ""}, 1, "bad ratio '': not a plain decimal or 0x hexadecimal number"},
         error_case{{"U", "0x"}, 1, "bad ratio '0x': not a plain decimal or 0x hexadecimal number"},
@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "no configuration of up to 64 stages reaches ratio '0xffffffffffffffff'"},
         error_case{{"--bogus", "U", "5"}, 1, "unknown option '--bogus' (try --help)"},
         error_case{{"U", "5", "-x"}, 1, "unknown option '-x' (try --help)"},
-        error_case{{"--lang"}, 1, "option '--lang' needs a value: verilog, vhdl or text"},
-        error_case{{"--lang", "c", "U", "5"}, 1, "bad language 'c' for --lang: use verilog, vhdl or text"},
-        error_case{{"--lang=VHDL", "U", "5"}, 1, "bad language 'VHDL' for --lang: use verilog, vhdl or text"},
+        error_case{{"--lang"}, 1, "option '--lang' needs a value: verilog, vhdl, text or json"},
+        error_case{{"--lang", "c", "U", "5"}, 1, "bad language 'c' for --lang: use verilog, vhdl, text or json"},
+        error_case{{"--lang=VHDL", "U", "5"}, 1, "bad language 'VHDL' for --lang: use verilog, vhdl, text or json"},
         error_case{{"U", "5", "--name"}, 1, "option '--name' needs a module name"},
         error_case{{"--name", "2x", "U", "5"}, 1, "bad name '2x': it must start with a letter"},
         error_case{{"--name=Wire", "U", "5"}, 1,
@@ -117,7 +117,39 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--name", "tick", "U", "5"}, 1, "bad name 'tick': the generated code uses that identifier itself"},
         error_case{{"--name", std::string(70, 'a') + "-", "U", "5"}, 1,
                    "bad name '" + std::string(64, 'a') + "...': only letters, digits and underscores are allowed"},
-        error_case{{"--testbench", "--lang", "text", "U", "5"}, 1, "option '--testbench' needs --lang verilog or vhdl"}));
+        error_case{{"--testbench", "--lang", "text", "U", "5"}, 1, "option '--testbench' needs --lang verilog or vhdl"},
+        error_case{{"--testbench", "--lang=json", "U", "5"}, 1, "option '--testbench' needs --lang verilog or vhdl"}));
+
+// Frequencies, periods, the clock and the ppm limit: every refusal is
+// status 1 with nothing written.
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ErrorTest,
+    ::testing::Values(
+        error_case{{"U", "9600Hz"}, 1, "target '9600Hz' has a unit: give the clock with --clock"},
+        error_case{{"--clock", "100MHz", "U", "10xHz"}, 1,
+                   "bad target '10xHz': unknown unit 'xHz': use Hz, kHz, MHz, GHz, s, ms, us or ns"},
+        error_case{{"--clock", "100MHz", "U", "0Hz"}, 1, "bad target '0Hz': must not be zero"},
+        error_case{{"--clock", "100MHz", "U", "1.5.2kHz"}, 1,
+                   "bad ratio '1.5.2kHz': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"--clock", "100MHz", "U", "3.3ns"}, 1, "bad target '3.3ns': from the 100MHz clock it needs ratio 1, under 2"},
+        error_case{{"--clock", "100MHz", "D", "10", "80MHz"}, 1,
+                   "bad target '80MHz': from the 100MHz clock it needs ratio 1, under 2"},
+        error_case{{"--clock", "1GHz", "U", "100000000000s"}, 1,
+                   "bad target '100000000000s': from the 1GHz clock it needs ratio 100000000000000000000, above the "
+                   "largest, 2^64 - 1"},
+        error_case{{"--clock", "0MHz", "U", "5"}, 1, "bad clock '0MHz': must not be zero"},
+        error_case{{"--clock", "10ns", "U", "5"}, 1, "bad clock '10ns': the clock must be a frequency (Hz, kHz, MHz or GHz)"},
+        error_case{{"--clock=fast", "U", "5"}, 1,
+                   "bad clock 'fast': not a number followed by a unit (Hz, kHz, MHz, GHz, s, ms, us or ns)"},
+        error_case{{"U", "5", "--clock"}, 1, "option '--clock' needs a frequency such as 100MHz"},
+        error_case{{"--ppm", "-3", "U", "5"}, 1, "bad limit '-3' for --ppm: use a plain decimal number"},
+        error_case{{"--ppm=1e3", "U", "5"}, 1, "bad limit '1e3' for --ppm: use a plain decimal number"},
+        error_case{{"--clock", "100MHz", "--ppm", "31.9", "U", "1kHz", "9600Hz"}, 1,
+                   "target '9600Hz': ratio 10417 reaches 9599.69280983Hz, an error of -31.999 ppm, beyond --ppm 31.9"},
+        error_case{{"--decode", "--lang", "verilog", "U", "5"}, 1,
+                   "option '--decode' writes no design: drop --testbench and --lang"},
+        error_case{{"--testbench", "--decode", "U", "5"}, 1,
+                   "option '--decode' writes no design: drop --testbench and --lang"}));
 
 struct report_case {
   std::vector<std::string> args;
@@ -219,6 +251,67 @@ TEST(ConventionTest, LargestRatioTwoIsDesigned) {
   EXPECT_EQ(module.status, 0) << module.err;
   EXPECT_NE(module.out.find("module lfsr_divider #("), std::string::npos);
   EXPECT_EQ(run_process(TAPDIV_BINARY, {"U", "2"}).status, 2);
+}
+
+// A target with a unit becomes its nearest ratio: the same design as the
+// ratio itself, and the text report adds one line per such target.
+TEST(TargetTest, TextReportIsTapdivsReportThenOneLinePerTarget) {
+  const process_result r = run_hdl({"--clock", "100MHz", "--ppm", "32", "--lang", "text", "U", "9600Hz", "10", "1us"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, run_hdl({"--lang", "text", "U", "10417", "10", "100"}).out +
+                       "clock 100MHz, target 9600Hz, ratio 10417, reached 9599.69280983Hz, error -31.999 ppm\n"
+                       "clock 100MHz, target 1us, ratio 100, reached 1us, error 0.000 ppm\n");
+  // Exact decimal arithmetic: 12.288 MHz / 48 kHz is 256, not 255.
+  EXPECT_EQ(run_hdl({"--clock=12.288mhz", "--lang", "text", "D", "48khz"}).out,
+            run_hdl({"--lang", "text", "D", "256"}).out +
+                "clock 12.288MHz, target 48kHz, ratio 256, reached 48kHz, error 0.000 ppm\n");
+}
+
+TEST(TargetTest, HardwareHeaderListsEachSelWithItsTarget) {
+  for (const char* lang : {"verilog", "vhdl"}) {
+    const process_result r = run_hdl({"--lang", lang, "--clock", "100MHz", "U", "9600Hz", "10", "1us"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string echoed = std::string("tapdiv-hdl") + (std::string_view(lang) == "vhdl" ? " --lang vhdl" : "") +
+                               " --clock 100MHz U 9600Hz 10 1us\n";
+    EXPECT_NE(r.out.find(echoed), std::string::npos) << lang;
+    EXPECT_NE(r.out.find("Targets from the 100MHz clock:"), std::string::npos) << lang;
+    EXPECT_NE(r.out.find("sel 0: target 9600Hz, ratio 10417, reached 9599.69280983Hz, error -31.999 ppm"),
+              std::string::npos)
+        << lang;
+    EXPECT_NE(r.out.find("sel 2: target 1us, ratio 100, reached 1us, error 0.000 ppm"), std::string::npos) << lang;
+    EXPECT_EQ(r.out.find("sel 1: target"), std::string::npos) << lang;
+  }
+  EXPECT_NE(run_hdl({"--clock", "100MHz", "--ppm", "0", "U", "1kHz"}).out.find("--clock 100MHz --ppm 0 U 1kHz"),
+            std::string::npos);
+}
+
+TEST(DecodeTest, AnswersEachLineAndEndsWithTheStatus) {
+  const std::vector<const char*> args = {"tapdiv-hdl", "--decode", "U", "10", "5"};
+  std::istringstream in("0\n0x5\nD\nb\nxx\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(run_tapdiv_hdl(args, in, out, err), 0);
+  EXPECT_EQ(out.str(), "0\n3\n9\noff\nxx\n");
+  EXPECT_EQ(err.str(), "");
+  std::istringstream junk("5\nfive\n9\n");
+  std::ostringstream out2, err2;
+  EXPECT_EQ(run_tapdiv_hdl(args, junk, out2, err2), 1);
+  EXPECT_EQ(out2.str(), "3\n?\n6\n");
+  EXPECT_EQ(err2.str(), "tapdiv-hdl: some lines were not hexadecimal register values (answered ?)\n");
+  // A unit target decodes its design like any other.
+  const std::vector<const char*> timed = {"tapdiv-hdl", "--decode", "--clock", "1kHz", "D", "10ms", "5"};
+  std::istringstream one("0\n");
+  std::ostringstream out3, err3;
+  EXPECT_EQ(run_tapdiv_hdl(timed, one, out3, err3), 0);
+  EXPECT_EQ(out3.str(), "0\n");
+}
+
+TEST(DecodeTest, FailedOutputIsAWriteError) {
+  const std::vector<const char*> args = {"tapdiv-hdl", "--decode", "D", "7"};
+  std::istringstream in("0\n1\n");
+  std::ostringstream out, err;
+  out.setstate(std::ios::badbit);
+  EXPECT_EQ(run_tapdiv_hdl(args, in, out, err), 5);
+  EXPECT_EQ(err.str(), "tapdiv-hdl: cannot write standard output\n");
 }
 
 TEST(InformationTest, HelpAndVersionGoToStandardOutput) {

@@ -61,7 +61,7 @@ inline std::size_t occurrences(const std::string& text, const std::string& part)
 }
 
 inline hdl_design named(wide::design design, std::string name = "lfsr_divider") {
-  return {std::move(design), std::move(name), "tapdiv-hdl U 10 5", "1.0.0"};
+  return {std::move(design), std::move(name), "tapdiv-hdl U 10 5", "1.0.0", {}, {}};
 }
 
 }  // namespace tapdiv::hdl::testing

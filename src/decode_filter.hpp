@@ -1,0 +1,49 @@
+// The line filter behind --decode, as a waveform viewer runs it: one register
+// value per line in, one answer per line out, flushed before the next line is
+// read. Consecutive values of a waveform are usually a few clocks apart, so
+// a short walk from the last answer (and from each start of a period) is
+// tried before the discrete logarithm.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cycle.hpp"
+#include "decode.hpp"
+#include "wide.hpp"
+
+namespace tapdiv::decode {
+
+struct answer {
+  std::string text;  // the count, "off", the x/z line itself, or "?"
+  bool understood;   // false for "?"
+};
+
+class line_filter {
+ public:
+  explicit line_filter(const wide::design& design);
+  answer respond(std::string_view line);
+
+ private:
+  struct position {
+    std::uint64_t state;
+    std::uint64_t count;
+  };
+  std::optional<std::uint64_t> walk_from(position start, std::uint64_t value) const;
+  std::optional<std::uint64_t> clocks(std::uint64_t value);
+
+  wide::design design_;
+  std::uint64_t largest_;  // the largest ratio
+  feedback feedback_;
+  decoder decoder_;
+  std::optional<position> last_;
+};
+
+// Answers every line of in on out until the end of input, or until out
+// fails. True when every line read was understood.
+bool run_filter(line_filter& filter, std::istream& in, std::ostream& out);
+
+}  // namespace tapdiv::decode

@@ -1,0 +1,67 @@
+// The design as a JSON object.
+#include "json_writer.hpp"
+
+#include <cstdio>
+
+namespace tapdiv::hdl {
+namespace {
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string member(std::string_view key, const std::string& value) { return quoted(key) + ": " + value; }
+
+std::string hex_string(const hdl_design& d, std::uint64_t value) {
+  return quoted("0x" + hex(value, hex_digits(d.design.config.flip_flops)));
+}
+
+std::string ratio_object(const hdl_design& d, std::size_t i) {
+  std::string out = "{";
+  out += member("sel", decimal(i)) + ", " + member("ratio", quoted(decimal(d.design.ratios[i]))) + ", " +
+         member("pattern", hex_string(d, d.design.patterns[i]));
+  if (i < d.targets.size() && d.targets[i]) {
+    const target_note& note = *d.targets[i];
+    out += ", " + member("target", quoted(note.target)) + ", " + member("reached", quoted(note.reached)) + ", " +
+           member("error_ppm", note.error_ppm);
+  }
+  return out + "}";
+}
+
+}  // namespace
+
+std::string json_design(const hdl_design& d, std::string_view style) {
+  const wide::configuration& c = d.design.config;
+  std::string out = "{\n";
+  const auto line = [&out](const std::string& text) { out += "  " + text + ",\n"; };
+  line(member("name", quoted(d.name)));
+  line(member("flip_flops", decimal(c.flip_flops)));
+  line(member("xors", hex_string(d, c.xors)));
+  line(member("inverts", hex_string(d, c.inverts)));
+  line(member("mask", hex_string(d, c.mask)));
+  line(member("cycle", quoted(decimal(c.cycle_length))));
+  line(member("direction", quoted(d.design.mode == counting_mode::up ? "up" : "down")));
+  line(member("style", quoted(style)));
+  if (is_widened(d.design)) line(member("widened_from", decimal(d.design.minimal_flip_flops)));
+  if (!d.clock.empty()) line(member("clock", quoted(d.clock)));
+  out += "  \"ratios\": [\n";
+  for (std::size_t i = 0; i < d.design.ratios.size(); ++i)
+    out += "    " + ratio_object(d, i) + (i + 1 < d.design.ratios.size() ? ",\n" : "\n");
+  out += "  ]\n}\n";
+  return out;
+}
+
+}  // namespace tapdiv::hdl
