@@ -12,6 +12,8 @@
   const inputs = {
     dir: byId('dir'),
     ratios: byId('ratios'),
+    clock: byId('clock'),
+    ppm: byId('ppm'),
     name: byId('name'),
     lang: byId('lang'),
     testbench: byId('testbench'),
@@ -20,6 +22,8 @@
 
   // Which field a message of the command line is about; the ratios otherwise.
   const errorFields = [
+    [/--ppm/, 'ppm'],
+    [/clock/, 'clock'],
     [/'--name'|bad name/, 'name'],
     [/'--lang'|for --lang/, 'lang'],
     [/'--testbench'/, 'testbench'],
@@ -67,9 +71,8 @@
     return text.replace(/\n$/, '');
   }
 
-  function drawPictures(state, report) {
-    const design = tapdivDesign.fromTextReport(report, state.dir);
-    if (!design) return;
+  function drawPictures(json) {
+    const design = tapdivDesign.fromJson(json);
     tapdivDrawing.drawRegister(byId('register-drawing'), design);
     tapdivDrawing.drawTiming(byId('timing-drawing'), design);
     byId('timing-caption').textContent = tapdivDrawing.timingCaption(design);
@@ -83,14 +86,16 @@
     if (output.status !== 0) return showError(withoutNewline(output.stderr));
     const report = run(options.reportArgs(state));
     if (report.status !== 0) return showError(withoutNewline(report.stderr));
+    const json = run(options.jsonArgs(state));
+    if (json.status !== 0) return showError(withoutNewline(json.stderr));
     clearError();
     byId('hdl').textContent = output.stdout;
     byId('report').textContent = report.stdout;
     byId('command').textContent = options.commandLine(args);
-    byId('hdl-title').textContent = titles[state.lang] + (state.testbench && state.lang !== 'text' ? ' testbench' : '');
+    byId('hdl-title').textContent = titles[state.lang] + (state.testbench ? ' testbench' : '');
     byId('hdl-file').textContent = options.outputFileName(state);
     byId('report-file').textContent = options.reportFileName(state);
-    drawPictures(state, report.stdout);
+    drawPictures(json.stdout);
     shown = { state, output: output.stdout, report: report.stdout };
   }
 

@@ -1,6 +1,6 @@
-// The design as the drawings need it: width, masks, direction and the
-// ratios with their patterns, as BigInt where 64 bits must survive. Read
-// from tapdiv-hdl's text report.
+// The design as the drawings need it, read from tapdiv-hdl --lang json:
+// width, masks, direction, style and the ratios with their patterns and
+// targets, as BigInt where 64 bits must survive.
 (function (root) {
   'use strict';
 
@@ -11,23 +11,24 @@
     return bits;
   }
 
-  // null when the report does not hold a design.
-  function fromTextReport(report, direction) {
-    const width = /^number of flip flops required will be\s+(\d+)$/m.exec(report);
-    const masks = /^xors = ([0-9a-f]+)\s+inverts = ([0-9a-f]+) mask = ([0-9a-f]+)$/m.exec(report);
-    if (!width || !masks) return null;
-    const widened = /^widened from\s+(\d+) flip flops/m.exec(report);
-    const ratios = [];
-    for (const line of report.matchAll(/^the pattern for the\s+(\d+)-1 code is ([0-9a-f]+)$/gm))
-      ratios.push({ sel: ratios.length, ratio: BigInt(line[1]), pattern: BigInt('0x' + line[2]) });
+  // Hexadecimal fields come as "0x..." and 64-bit counts as decimal strings.
+  function fromJson(text) {
+    const json = JSON.parse(text);
     return {
-      flipFlops: Number(width[1]),
-      widenedFrom: widened ? Number(widened[1]) : null,
-      xors: BigInt('0x' + masks[1]),
-      inverts: BigInt('0x' + masks[2]),
-      mask: BigInt('0x' + masks[3]),
-      direction: direction === 'D' ? 'down' : 'up',
-      ratios,
+      flipFlops: json.flip_flops,
+      widenedFrom: json.widened_from === undefined ? null : json.widened_from,
+      xors: BigInt(json.xors),
+      inverts: BigInt(json.inverts),
+      mask: BigInt(json.mask),
+      cycle: BigInt(json.cycle),
+      direction: json.direction,
+      style: json.style,
+      ratios: json.ratios.map((r) => ({
+        sel: r.sel,
+        ratio: BigInt(r.ratio),
+        pattern: BigInt(r.pattern),
+        target: r.target === undefined ? null : r.target,
+      })),
     };
   }
 
@@ -36,7 +37,7 @@
     return design.ratios.reduce((best, r) => (r.ratio < best.ratio ? r : best), design.ratios[0]);
   }
 
-  const api = { bitsOf, fromTextReport, smallestRatio };
+  const api = { bitsOf, fromJson, smallestRatio };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.tapdivDesign = api;
 })(typeof self !== 'undefined' ? self : this);

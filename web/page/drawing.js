@@ -205,7 +205,9 @@
 
   function timingCaption(design) {
     const chosen = tapdivDesign.smallestRatio(design);
-    return `Timing for ratio ${chosen.ratio}` + (design.ratios.length > 1 ? ` (sel = ${chosen.sel})` : '') +
+    const notes = (design.ratios.length > 1 ? [`sel = ${chosen.sel}`] : [])
+      .concat(chosen.target ? [`target ${chosen.target}`] : []);
+    return `Timing for ratio ${chosen.ratio}` + (notes.length ? ` (${notes.join(', ')})` : '') +
       `: tick in enabled clock ${chosen.ratio} after reset, then once every ${chosen.ratio} enabled clocks`;
   }
 

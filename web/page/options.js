@@ -7,12 +7,16 @@
   const defaults = Object.freeze({
     dir: 'U',
     ratios: '10 5',
+    clock: '',
+    ppm: '',
     name: '',
     lang: 'verilog',
     testbench: false,
   });
 
-  const languages = ['verilog', 'vhdl', 'text'];
+  const languages = ['verilog', 'vhdl', 'text', 'json'];
+  // Fields taken as typed, and the options they become when not empty.
+  const textOptions = { clock: '--clock', ppm: '--ppm', name: '--name' };
   const flags = ['testbench'];
 
   function isTrue(text) {
@@ -24,8 +28,7 @@
     const query = new URLSearchParams(search);
     const state = Object.assign({}, defaults);
     if (query.has('dir')) state.dir = query.get('dir').toUpperCase().startsWith('D') ? 'D' : 'U';
-    if (query.has('ratios')) state.ratios = query.get('ratios');
-    if (query.has('name')) state.name = query.get('name');
+    for (const key of ['ratios'].concat(Object.keys(textOptions))) if (query.has(key)) state[key] = query.get(key);
     if (query.has('lang') && languages.includes(query.get('lang'))) state.lang = query.get('lang');
     for (const flag of flags) if (query.has(flag)) state[flag] = isTrue(query.get(flag));
     return state;
@@ -36,7 +39,7 @@
     const query = new URLSearchParams();
     query.set('dir', state.dir);
     query.set('ratios', state.ratios);
-    if (state.name !== defaults.name) query.set('name', state.name);
+    for (const key of Object.keys(textOptions)) if (state[key] !== defaults[key]) query.set(key, state[key]);
     if (state.lang !== defaults.lang) query.set('lang', state.lang);
     for (const flag of flags) if (state[flag]) query.set(flag, '1');
     return query.toString();
@@ -49,7 +52,7 @@
   // The options shared by every run of one state, before the positionals.
   function designOptions(state) {
     const args = [];
-    if (state.name !== '') args.push('--name', state.name);
+    for (const [key, option] of Object.entries(textOptions)) if (state[key] !== '') args.push(option, state[key]);
     return args;
   }
 
@@ -69,6 +72,11 @@
   // tapdiv-hdl --lang text for the same design.
   function reportArgs(state) {
     return designOptions(state).concat(['--lang', 'text'], positionals(state));
+  }
+
+  // tapdiv-hdl --lang json for the same design, for the drawings.
+  function jsonArgs(state) {
+    return designOptions(state).concat(['--lang', 'json'], positionals(state));
   }
 
   function moduleName(state) {
@@ -97,7 +105,7 @@
   }
 
   const api = {
-    defaults, languages, stateFromQuery, queryFromState, outputArgs, reportArgs,
+    defaults, languages, stateFromQuery, queryFromState, outputArgs, reportArgs, jsonArgs,
     outputFileName, reportFileName, commandLine,
   };
   if (typeof module === 'object' && module.exports) module.exports = api;

@@ -45,8 +45,8 @@ test('a run leaves nothing behind for the next one', () => {
 test('the URL query gives back the state it was made from', () => {
   const states = [
     options.defaults,
-    { dir: 'D', ratios: '1000, 7 3', name: 'baud_tick', lang: 'vhdl', testbench: true },
-    { dir: 'U', ratios: '0x10 & more', name: 'a b', lang: 'text', testbench: false },
+    { dir: 'D', ratios: '1000, 7 3', clock: '', ppm: '', name: 'baud_tick', lang: 'vhdl', testbench: true },
+    { dir: 'U', ratios: '9600Hz & more', clock: '12.288MHz', ppm: '50', name: 'a b', lang: 'json', testbench: false },
   ];
   for (const state of states)
     assert.deepEqual(options.stateFromQuery('?' + options.queryFromState(state)), state);
@@ -54,35 +54,43 @@ test('the URL query gives back the state it was made from', () => {
     Object.assign({}, options.defaults, { dir: 'D', testbench: true }));
 });
 
-test('the page asks the program for the output and for its report', () => {
-  const state = { dir: 'D', ratios: ' 1000,7  3,', name: 'baud_tick', lang: 'vhdl', testbench: true };
-  assert.deepEqual(options.outputArgs(state),
-    ['--name', 'baud_tick', '--lang', 'vhdl', '--testbench', '--', 'D', '1000', '7', '3']);
-  assert.deepEqual(options.reportArgs(state), ['--name', 'baud_tick', '--lang', 'text', '--', 'D', '1000', '7', '3']);
+test('the page asks the program for the output, its report and its JSON', () => {
+  const state = { dir: 'D', ratios: ' 9600Hz,7  3,', clock: '100MHz', ppm: '40', name: 'baud_tick', lang: 'vhdl',
+    testbench: true };
+  const design = ['--clock', '100MHz', '--ppm', '40', '--name', 'baud_tick'];
+  const positionals = ['--', 'D', '9600Hz', '7', '3'];
+  assert.deepEqual(options.outputArgs(state), design.concat(['--lang', 'vhdl', '--testbench'], positionals));
+  assert.deepEqual(options.reportArgs(state), design.concat(['--lang', 'text'], positionals));
+  assert.deepEqual(options.jsonArgs(state), design.concat(['--lang', 'json'], positionals));
   assert.deepEqual(options.outputArgs(options.defaults), ['--', 'U', '10', '5']);
   assert.equal(options.commandLine(['--name', "it's", 'U', '10']), "tapdiv-hdl --name 'it'\\''s' U 10");
 });
 
 // The module's header lists the masks and every pattern in hexadecimal: the
-// design the drawings read from the report must be the same one.
-test('the design read from the report is the one the header describes', () => {
+// design the drawings read from the JSON must be the same one.
+test('the design read from the JSON is the one the header describes', () => {
   for (const args of [['U', '10', '5'], ['D', '1000', '7', '3'], ['U', '255'], ['U'].concat(wide)]) {
-    const report = run(['--lang', 'text'].concat(args)).stdout;
     const header = run(args).stdout;
-    const design = designModel.fromTextReport(report, args[0]);
+    const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
     const flipFlops = Number(/Register: (\d+) flip flops/.exec(header)[1]);
     assert.equal(design.flipFlops, flipFlops);
     assert.equal(design.xors, BigInt(/xors\s+= (0x[0-9a-f]+)/.exec(header)[1]));
     assert.equal(design.inverts, BigInt(/inverts = (0x[0-9a-f]+)/.exec(header)[1]));
     assert.equal(design.mask, (1n << BigInt(flipFlops)) - 1n);
+    assert.equal(design.cycle, BigInt(/cycle from zero back to zero: (\d+) clocks/.exec(header)[1]));
     assert.equal(design.direction, args[0] === 'D' ? 'down' : 'up');
     const patterns = [...header.matchAll(/^\/\/ +(?:sel \d+: )?ratio (\d+), pattern (0x[0-9a-f]+)$/gm)]
-      .map((m, sel) => ({ sel, ratio: BigInt(m[1]), pattern: BigInt(m[2]) }));
+      .map((m, sel) => ({ sel, ratio: BigInt(m[1]), pattern: BigInt(m[2]), target: null }));
     assert.equal(patterns.length, args.length - 1);
     assert.deepEqual(design.ratios, patterns);
     assert.equal(design.widenedFrom, args[1] === '255' ? 8 : null);
   }
-  assert.equal(designModel.fromTextReport('', 'U'), null);
+});
+
+test('the design keeps the targets it was given', () => {
+  const design = designModel.fromJson(run(['--clock', '100MHz', '--lang', 'json', 'U', '9600Hz', '1000', '1us']).stdout);
+  assert.deepEqual(design.ratios.map((r) => [r.ratio, r.target]), [[10417n, '9600Hz'], [1000n, null], [100n, '1us']]);
+  assert.deepEqual(designModel.smallestRatio(design), design.ratios[2]);
 });
 
 test('the timing diagram ticks exactly in every N-th enabled clock after reset', () => {

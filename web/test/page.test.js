@@ -53,6 +53,8 @@ async function setForm(page, state) {
   await page.selectOption('#dir', state.dir);
   await page.selectOption('#lang', state.lang);
   await page.setChecked('#testbench', state.testbench);
+  await page.fill('#clock', state.clock || '');
+  await page.fill('#ppm', state.ppm || '');
   await page.fill('#name', state.name);
   await page.fill('#ratios', state.ratios);
 }
@@ -76,6 +78,13 @@ const formCases = [
   [{ dir: 'U', ratios: '16777214', name: '', lang: 'text', testbench: false }, ['--lang', 'text', 'U', '16777214'],
     ['U', '16777214']],
   [{ dir: 'U', ratios: wide.join(', '), name: '', lang: 'verilog', testbench: false }, ['U'].concat(wide), []],
+  [{ dir: 'D', ratios: '1000 7 3', name: 'ring', lang: 'json', testbench: false }, ['--lang', 'json', '--name', 'ring', 'D', '1000', '7', '3'],
+    ['--name', 'ring', 'D', '1000', '7', '3']],
+  [{ dir: 'U', ratios: '9600Hz, 1000, 1us', clock: '100MHz', name: '', lang: 'verilog', testbench: false },
+    ['--clock', '100MHz', 'U', '9600Hz', '1000', '1us'], []],
+  [{ dir: 'U', ratios: '48kHz 44.1kHz', clock: '12.288MHz', ppm: '2000', name: '', lang: 'vhdl', testbench: true },
+    ['--clock', '12.288MHz', '--ppm', '2000', '--lang', 'vhdl', '--testbench', 'U', '48kHz', '44.1kHz'],
+    ['--clock', '12.288MHz', '--ppm', '2000', 'U', '48kHz', '44.1kHz']],
 ];
 
 test('the page shows what the program writes, for each design of the table', async () => {
@@ -95,44 +104,57 @@ test('the page shows what the program writes, for each design of the table', asy
 });
 
 test('an error shows the program message beside its field and changes nothing else', async () => {
-  const page = await openPage('dir=D&ratios=1000+7');
-  const before = await snapshot(page);
+  const page = await openPage();
+  const base = { dir: 'D', ratios: '1000 7', clock: '', ppm: '', name: '', lang: 'verilog', testbench: false };
+  // A valid form, then the one change that makes it fail, and the field the
+  // message belongs to.
   const table = [
-    [{ ratios: '1000 7x' }, 'ratios'],
-    [{ ratios: '1' }, 'ratios'],
-    [{ ratios: '10 --help' }, 'ratios'],
-    [{ ratios: '18446744073709551615' }, 'ratios'],
-    [{ ratios: '' }, 'ratios'],
-    [{ name: 'bad name' }, 'name'],
-    [{ name: 'entity' }, 'name'],
-    [{ lang: 'text', testbench: true }, 'testbench'],
+    [{}, { ratios: '1000 7x' }, 'ratios'],
+    [{}, { ratios: '1' }, 'ratios'],
+    [{}, { ratios: '10 --help' }, 'ratios'],
+    [{}, { ratios: '18446744073709551615' }, 'ratios'],
+    [{}, { ratios: '' }, 'ratios'],
+    [{}, { name: 'bad name' }, 'name'],
+    [{}, { name: 'entity' }, 'name'],
+    [{ lang: 'text' }, { testbench: true }, 'testbench'],
+    [{}, { ratios: '9600Hz' }, 'clock'],
+    [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '100 MHz' }, 'clock'],
+    [{ clock: '100MHz' }, { ratios: '9600parsecs' }, 'ratios'],
+    [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: '1' }, 'ppm'],
+    [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: 'lots' }, 'ppm'],
   ];
-  for (const [change, field] of table) {
-    const state = Object.assign({ dir: 'D', ratios: '1000 7', name: '', lang: 'verilog', testbench: false }, change);
+  for (const [setup, change, field] of table) {
+    const valid = Object.assign({}, base, setup);
+    await setForm(page, valid);
+    assert.equal(await page.isHidden('#error'), true, JSON.stringify(setup));
+    const before = await snapshot(page);
+    const state = Object.assign({}, valid, change);
     await setForm(page, state);
     const expected = runProgram(options.outputArgs(state));
     assert.notEqual(expected.status, 0, JSON.stringify(change));
     assert.equal(await text(page, 'error'), expected.stderr.replace(/\n$/, ''));
     assert.equal(await page.isVisible('#error'), true);
-    assert.equal(await page.$eval('#error', (node) => node.closest('.field').dataset.field), field);
+    assert.equal(await page.$eval('#error', (node) => node.closest('.field').dataset.field), field, JSON.stringify(change));
     assert.equal(await page.getAttribute(`#${field}`, 'aria-invalid'), 'true');
-    const now = await snapshot(page);
-    assert.deepEqual(now, before, JSON.stringify(change));
+    assert.deepEqual(await snapshot(page), before, JSON.stringify(change));
   }
-  await setForm(page, { dir: 'D', ratios: '1000 7', name: '', lang: 'verilog', testbench: false });
+  await setForm(page, base);
   assert.equal(await page.isHidden('#error'), true);
   assert.equal(await text(page, 'hdl'), runProgram(['D', '1000', '7']).stdout);
   await page.context().close();
 });
 
 test('the URL holds the state, and opening it shows the same design', async () => {
-  const state = { dir: 'D', ratios: '1000, 7 3', name: 'baud_tick', lang: 'vhdl', testbench: true };
+  const state = { dir: 'D', ratios: '9600Hz, 7 3', clock: '100MHz', ppm: '40', name: 'baud_tick', lang: 'vhdl',
+    testbench: true };
   const page = await openPage();
   await setForm(page, state);
   const url = await page.evaluate(() => location.href);
   const query = new URL(url).searchParams;
   assert.equal(query.get('dir'), 'D');
-  assert.equal(query.get('ratios'), '1000, 7 3');
+  assert.equal(query.get('ratios'), '9600Hz, 7 3');
+  assert.equal(query.get('clock'), '100MHz');
+  assert.equal(query.get('ppm'), '40');
   assert.equal(query.get('name'), 'baud_tick');
   assert.equal(query.get('lang'), 'vhdl');
   assert.equal(query.get('testbench'), '1');
@@ -143,6 +165,8 @@ test('the URL holds the state, and opening it shows the same design', async () =
   const form = await again.evaluate(() => ({
     dir: document.getElementById('dir').value,
     ratios: document.getElementById('ratios').value,
+    clock: document.getElementById('clock').value,
+    ppm: document.getElementById('ppm').value,
     name: document.getElementById('name').value,
     lang: document.getElementById('lang').value,
     testbench: document.getElementById('testbench').checked,
