@@ -19,9 +19,10 @@ using tapdiv::fuzz::argument_vector;
 using tapdiv::fuzz::complete_lines;
 using tapdiv::fuzz::require;
 
-constexpr std::array<std::string_view, 33> dictionary{
+constexpr std::array<std::string_view, 37> dictionary{
     "--lang",     "verilog",  "vhdl",     "text",      "--testbench",          "--name",
     "--lang=vhdl", "--lang=text", "--name=divider", "--help", "--version",   "lfsr_divider",
+    "--style",    "fast",     "--style=fast", "--formal",
     "module",     "entity",   "0x10",     "0XfF",      "18446744073709551615", "18446744073709551616",
     "255",        "16777215", "-1",       "2",         "100000000",           "4294967299",
     "json",       "--lang=json", "--decode", "--clock", "100MHz",             "9600Hz",

@@ -78,12 +78,15 @@ void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("             edge of clk, as in always @(posedge clk) if (tick) ...");
 }
 
-void add_reset_and_cost(const hdl_design& d, std::vector<std::string>& lines) {
+void add_reset(std::vector<std::string>& lines) {
+  lines.push_back("Reset: the divider needs one reset before it counts. Until then the register");
+  lines.push_back("may hold a state from which it never ticks.");
+}
+
+void add_cost(const hdl_design& d, std::vector<std::string>& lines) {
   const unsigned n = d.design.config.flip_flops;
   const std::size_t k = d.design.ratios.size();
   const bool holds_sel = holds_period_sel(d.design);
-  lines.push_back("Reset: the divider needs one reset before it counts. Until then the register");
-  lines.push_back("may hold a state from which it never ticks.");
   std::string cost = "Cost: " + decimal(n) + " flip flops for the register";
   if (holds_sel) {
     const unsigned w = select_width(k);
@@ -240,7 +243,7 @@ std::vector<std::string> target_lines(const hdl_design& d) {
   return lines;
 }
 
-std::vector<std::string> module_header(const hdl_design& d) {
+std::vector<std::string> module_header(const hdl_design& d, const std::vector<std::string>& style) {
   std::vector<std::string> lines;
   lines.push_back(d.name + ": divides the enabled clocks of clk by " + ratio_list(d.design) + ", counting " +
                   std::string(direction_word(d.design.mode)) + ".");
@@ -249,7 +252,9 @@ std::vector<std::string> module_header(const hdl_design& d) {
   add_configuration(d, lines);
   for (std::string& line : target_lines(d)) lines.push_back(std::move(line));
   add_ports(d, lines);
-  add_reset_and_cost(d, lines);
+  add_reset(lines);
+  if (style.empty()) add_cost(d, lines);
+  lines.insert(lines.end(), style.begin(), style.end());
   add_timing(lines);
   add_sel_rules(d, lines);
   return lines;
@@ -279,7 +284,10 @@ std::vector<std::string> testbench_header(const hdl_design& d, bool reads_state,
     std::string text =
         "Counting down, every period ends through the same states, so one such instance serves every ratio. The "
         "pattern a period starts from is loaded, never compared, so no port shows it before the period ends. ";
-    text += reads_state ? "The testbench reads it from dut's register (dut.state) after each load."
+    text += reads_state && d.style == hdl_style::fast
+                ? "In the fast style dut's register (dut.state) holds the stepped zero after each load and the "
+                  "pattern's successor after the first enabled clock that follows; the testbench reads both."
+            : reads_state ? "The testbench reads it from dut's register (dut.state) after each load."
                         : "VHDL-93 cannot read dut's register from here, so for a ratio above " +
                               decimal(whole_period_limit) +
                               " the loaded pattern is not checked by this testbench (the Verilog one reads it), and "

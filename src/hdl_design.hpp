@@ -48,6 +48,10 @@ struct target_note {
   std::string error_ppm;  // "-31.999"
 };
 
+// compact: the register compared whole with the pattern; fast: the same
+// behaviour, pipelined (fast_plan.hpp).
+enum class hdl_style { compact, fast };
+
 struct hdl_design {
   wide::design design;
   std::string name;          // module or entity name, already validated
@@ -55,6 +59,7 @@ struct hdl_design {
   std::string version;
   std::string clock;                              // "100MHz" when one was given
   std::vector<std::optional<target_note>> targets;  // empty, or one per ratio
+  hdl_style style = hdl_style::compact;  // what the testbench expects inside dut
 };
 
 // A value as decimal digits, as both languages write a plain number.
@@ -90,8 +95,10 @@ std::string keep_lines(std::string_view text, const std::vector<std::pair<std::s
 std::string fill(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& values);
 
 // The text of the header comment, without comment markers: version, command
-// line, configuration, ports, timing and the rules for changing sel.
-std::vector<std::string> module_header(const hdl_design& d);
+// line, configuration, ports, reset, cost, timing and the rules for changing
+// sel. A style other than the compact one gives its own lines on structure
+// and cost, which stand in place of the compact style's cost.
+std::vector<std::string> module_header(const hdl_design& d, const std::vector<std::string>& style = {});
 // reads_state: the testbench reads dut's register after each load (Verilog
 // can, VHDL-93 cannot).
 std::vector<std::string> testbench_header(const hdl_design& d, bool reads_state, std::string_view seed_how,

@@ -11,6 +11,9 @@
 
 #include "decode_filter.hpp"
 #include "driver.hpp"
+#include "fast_verilog.hpp"
+#include "fast_vhdl.hpp"
+#include "formal_writer.hpp"
 #include "frequency.hpp"
 #include "hdl_design.hpp"
 #include "hdl_names.hpp"
@@ -41,6 +44,11 @@ constexpr std::string_view help_text =
     "  --testbench               write the self-checking testbench instead of the\n"
     "                            module\n"
     "  --name NAME               module or entity name (default lfsr_divider)\n"
+    "  --style compact|fast      compact (default): the register compared whole\n"
+    "                            with the pattern; fast: the same behaviour, clock\n"
+    "                            for clock, pipelined to at most two LUT levels\n"
+    "  --formal                  write, in Verilog, the proof that both styles\n"
+    "                            agree (module NAME_formal, for Yosys and Z3)\n"
     "  --clock FREQ              the clock, for targets with a unit (100MHz)\n"
     "  --ppm LIMIT               refuse a target missed by more than LIMIT ppm\n"
     "  --decode                  read register values (hex) from standard input\n"
@@ -60,11 +68,11 @@ enum class language { verilog, vhdl, text, json };
 struct options {
   language lang = language::verilog;
   bool lang_given = false;
+  hdl_style style = hdl_style::compact;
   bool testbench = false;
+  bool formal = false;
   bool decode = false;
   std::string name{default_name};
-  // The hardware style the writers use; json reports it.
-  std::string_view style = "compact";
   std::optional<freq::quantity> clock;
   std::string_view clock_text;
   std::optional<freq::fraction> ppm_limit;
@@ -145,6 +153,14 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
       opts.testbench = true;
     } else if (arg == "--decode") {
       opts.decode = true;
+    } else if (arg == "--formal") {
+      opts.formal = true;
+    } else if (takes_value(arg, "--style")) {
+      const auto value = option_value(arg, "--style", args, at);
+      if (!value) return failure(status_usage, "option '--style' needs a value: compact or fast");
+      if (*value != "compact" && *value != "fast")
+        return failure(status_usage, "bad style " + shown(*value) + " for --style: use compact or fast");
+      opts.style = *value == "fast" ? hdl_style::fast : hdl_style::compact;
     } else if (takes_value(arg, "--lang")) {
       const auto value = option_value(arg, "--lang", args, at);
       if (!value) return failure(status_usage, "option '--lang' needs a value: verilog, vhdl, text or json");
@@ -181,6 +197,9 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
     return failure(status_usage, "option '--testbench' needs --lang verilog or vhdl");
   if (opts.decode && (opts.testbench || opts.lang_given))
     return failure(status_usage, "option '--decode' writes no design: drop --testbench and --lang");
+  if (opts.formal && (opts.testbench || opts.lang != language::verilog))
+    return failure(status_usage, "option '--formal' writes Verilog only, and no testbench");
+  if (opts.decode && opts.formal) return failure(status_usage, "option '--decode' writes no design: drop --formal");
   return std::nullopt;
 }
 
@@ -247,7 +266,9 @@ std::size_t largest_at(const std::vector<std::uint64_t>& ratios) {
 std::string command_line(const options& opts) {
   std::string line(program);
   if (opts.lang == language::vhdl) line += " --lang vhdl";
+  if (opts.style == hdl_style::fast) line += " --style fast";
   if (opts.testbench) line += " --testbench";
+  if (opts.formal) line += " --formal";
   if (opts.name != default_name) line += " --name " + opts.name;
   if (opts.clock) line.append(" --clock ").append(opts.clock_text);
   if (opts.ppm_limit) line.append(" --ppm ").append(opts.ppm_text);
@@ -263,18 +284,25 @@ std::string text_with_targets(const hdl_design& d) {
   return out;
 }
 
+std::string hardware_module(const options& opts, const hdl_design& d) {
+  if (opts.style == hdl_style::fast)
+    return opts.lang == language::verilog ? verilog_fast_module(d) : vhdl_fast_module(d);
+  return opts.lang == language::verilog ? verilog_module(d) : vhdl_module(d);
+}
+
 std::string written(const options& opts, const hdl_design& d) {
+  if (opts.formal) return verilog_formal(d);
   switch (opts.lang) {
     case language::text:
       return text_with_targets(d);
     case language::json:
-      return json_design(d, opts.style);
+      return json_design(d, opts.style == hdl_style::fast ? "fast" : "compact");
     case language::verilog:
-      return opts.testbench ? verilog_testbench(d) : verilog_module(d);
     case language::vhdl:
       break;
   }
-  return opts.testbench ? vhdl_testbench(d) : vhdl_module(d);
+  if (opts.testbench) return opts.lang == language::verilog ? verilog_testbench(d) : vhdl_testbench(d);
+  return hardware_module(opts, d);
 }
 
 outcome run(std::span<const char* const> args) {
@@ -296,7 +324,8 @@ outcome run(std::span<const char* const> args) {
   if (opts.decode) return {status_ok, std::string(), design};
   const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
   const hdl_design d{*design, opts.name, command_line(opts), TAPDIV_VERSION,
-                     opts.clock ? opts.clock->text : std::string(), any_target ? notes : decltype(notes){}};
+                     opts.clock ? opts.clock->text : std::string(), any_target ? notes : decltype(notes){},
+                     opts.style};
   return {status_ok, written(opts, d), std::nullopt};
 }
 

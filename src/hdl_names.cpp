@@ -74,6 +74,14 @@ const std::vector<std::string_view>& generated_identifiers() {
       // ports and the module's own declarations
       "clk", "rst", "ce", "sel", "tick", "state", "period_sel", "sel_index", "pattern", "feedback", "at_end", "xors",
       "inverts", "zero", "patterns", "pattern_table", "parity", "rtl", "v", "p", "i", "start_override", "start_state",
+      // the fast style's declarations, and its proof's
+      "part", "join1", "join2", "join3", "join4", "near", "near_next", "near_start", "near_bits", "near_table",
+      "near_ends", "near_of", "hit", "loaded", "flip0", "bit0_flips", "chosen", "target", "targets", "ends", "start",
+      "start_hit", "stepped", "step", "ahead", "clocks", "c", "s", "m", "n", "b", "every_bit", "reloaded",
+      "reload_masks", "word", "word_table", "all_ones", "flag", "started", "period_end", "period_pattern", "compact",
+      "fast", "tick_compact", "tick_fast", "compact_state", "fast_state", "compact_period_sel", "fast_period_sel",
+      "fast_loaded", "fast_due", "fast_flip0", "probe_state", "probe_period_sel", "probe_loaded", "probe_due",
+      "probe_flip0",
       // the testbench's declarations
       "age", "at", "bench", "calm_clock", "check_near_end", "check_ratio", "check_restless", "clock_edge", "clocks",
       "count_table", "decimal", "digit", "digits", "divider", "done", "draw", "draw_ce", "dut", "expected",

@@ -5,6 +5,8 @@
 #include <bit>
 #include <string_view>
 
+#include "cycle.hpp"
+
 namespace tapdiv::hdl {
 namespace {
 
@@ -19,7 +21,7 @@ std::string range(unsigned bits) {
   return out;
 }
 
-std::string ports(const hdl_design& d) {
+std::string ports(const hdl_design& d, bool probes) {
   const unsigned n = d.design.config.flip_flops;
   const unsigned w = select_width(d.design.ratios.size());
   std::string out = "module " + d.name + " #(\n";
@@ -33,6 +35,10 @@ std::string ports(const hdl_design& d) {
   out += "  input  wire rst,\n";
   out += "  input  wire ce,\n";
   if (w > 0) out += "  input  wire " + range(w) + "sel,\n";
+  if (probes) {
+    out += "  output wire " + range(n) + "probe_state,\n";
+    if (holds_period_sel(d.design)) out += "  output wire " + range(w) + "probe_period_sel,\n";
+  }
   out += "  output wire tick\n";
   out += ");\n";
   return out;
@@ -129,6 +135,7 @@ constexpr std::string_view bench_model = R"verilog(  // The model of the instanc
   // Counting down, the pattern a period starts from is loaded, never
   // compared: it is read from dut's register just after each load.
   reg loaded;@DOWN@
+  reg stepped;@FAST_DOWN@
   integer i;
 
   // xorshift64: the next random word.
@@ -235,12 +242,26 @@ constexpr std::string_view bench_model = R"verilog(  // The model of the instanc
       end
       expected = known && !rst && ce && remaining == 64'd1;
       if (ticks[watched] !== expected) report_mismatch(expected);
-      if (loaded && dut.state !== pattern_at(period_index)) begin@DOWN@
-        $display("FAIL: ratio %0d: dut loaded %h, where its pattern is %h (at %0t)",@DOWN@
-                 ratio_at(period_index), dut.state, pattern_at(period_index), $time);@DOWN@
-        $fatal(1);@DOWN@
-      end@DOWN@
-      loaded = 1'b0;@DOWN@
+      if (loaded && dut.state !== pattern_at(period_index)) begin@COMPACT_DOWN@
+        $display("FAIL: ratio %0d: dut loaded %h, where its pattern is %h (at %0t)",@COMPACT_DOWN@
+                 ratio_at(period_index), dut.state, pattern_at(period_index), $time);@COMPACT_DOWN@
+        $fatal(1);@COMPACT_DOWN@
+      end@COMPACT_DOWN@
+      loaded = 1'b0;@COMPACT_DOWN@
+      // The fast style holds the stepped zero after a load, and steps to the@FAST_DOWN@
+      // pattern's successor in the first enabled clock after it.@FAST_DOWN@
+      if (stepped && dut.state !== successor_at(period_index)) begin@FAST_DOWN@
+        $display("FAIL: ratio %0d: dut stepped to %h, where its pattern's successor is %h (at %0t)",@FAST_DOWN@
+                 ratio_at(period_index), dut.state, successor_at(period_index), $time);@FAST_DOWN@
+        $fatal(1);@FAST_DOWN@
+      end@FAST_DOWN@
+      if (loaded && dut.state !== STEPPED_ZERO) begin@FAST_DOWN@
+        $display("FAIL: ratio %0d: dut loaded %h, where the stepped zero is %h (at %0t)",@FAST_DOWN@
+                 ratio_at(period_index), dut.state, STEPPED_ZERO, $time);@FAST_DOWN@
+        $fatal(1);@FAST_DOWN@
+      end@FAST_DOWN@
+      stepped = loaded && ce && !rst;@FAST_DOWN@
+      if (stepped) loaded = 1'b0;@FAST_DOWN@
       take_edge;
       @(negedge clk);
     end
@@ -391,6 +412,28 @@ std::string ratio_function(const hdl_design& d, unsigned index_bits) {
   return out;
 }
 
+// Counting down in the fast style: the state after a load, and the one a
+// first enabled clock after it for each ratio, as the testbench expects them.
+std::string successor_function(const hdl_design& d, unsigned index_bits) {
+  const wide::configuration& c = d.design.config;
+  const unsigned n = c.flip_flops;
+  const feedback f{n, c.xors, c.inverts};
+  const std::vector<std::uint64_t>& patterns = d.design.patterns;
+  std::string out = "  localparam " + range(n) + "STEPPED_ZERO = " + literal(next_state(f, 0), n) + ";\n\n";
+  out += "  // The successor of the pattern of the ratio at each index.\n";
+  out += "  function " + range(n) + "successor_at;\n";
+  out += "    input " + range(index_bits) + "index;\n";
+  out += "    begin\n";
+  out += "      case (index)\n";
+  for (std::size_t i = 1; i < patterns.size(); ++i)
+    out += "        " + literal(i, index_bits) + ": successor_at = " + literal(next_state(f, patterns[i]), n) + ";\n";
+  out += "        default: successor_at = " + literal(next_state(f, patterns[0]), n) + ";\n";
+  out += "      endcase\n";
+  out += "    end\n";
+  out += "  endfunction\n\n";
+  return out;
+}
+
 // Counting down: each ratio's pattern, as the testbench expects dut to load it.
 std::string pattern_function(const hdl_design& d, unsigned index_bits) {
   const unsigned n = d.design.config.flip_flops;
@@ -499,7 +542,9 @@ std::string bench_model_text(const hdl_design& d, const std::vector<near_end>& e
   } else if (k > 1) {
     near_index = "index_of(sel)";
   }
-  const std::string text = keep_lines(bench_model, {{"@SEL@", k > 1}, {"@ONE@", k == 1}, {"@NEAR@", !ends.empty()}, {"@DOWN@", d.design.mode == counting_mode::down}});
+  const std::string text = keep_lines(bench_model, {{"@SEL@", k > 1}, {"@ONE@", k == 1}, {"@NEAR@", !ends.empty()}, {"@DOWN@", d.design.mode == counting_mode::down},
+                                                   {"@COMPACT_DOWN@", d.design.mode == counting_mode::down && d.style == hdl_style::compact},
+                                                   {"@FAST_DOWN@", d.design.mode == counting_mode::down && d.style == hdl_style::fast}});
   return fill(text, {{"EW1", decimal(watched_bits - 1)},
                      {"IW1", decimal(index_bits - 1)},
                      {"IW", decimal(index_bits)},
@@ -533,6 +578,7 @@ std::string bench_run(const hdl_design& d, const std::vector<near_end>& ends) {
   out += "    from_start = 1'b0;\n";
   out += "    period_index = " + literal(0, index_bits) + ";\n";
   if (d.design.mode == counting_mode::down) out += "    loaded = 1'b0;\n";
+  if (d.design.mode == counting_mode::down && d.style == hdl_style::fast) out += "    stepped = 1'b0;\n";
   out += "    for (i = 0; i < RATIOS; i = i + 1) begin\n";
   out += "      whole_periods[i] = 0;\n";
   out += "      starts_seen[i] = 0;\n";
@@ -578,12 +624,17 @@ std::string bench_run(const hdl_design& d, const std::vector<near_end>& ends) {
 
 }  // namespace
 
-std::string verilog_module(const hdl_design& d) {
+std::string verilog_module(const hdl_design& d, bool probes) {
   std::string out = comment_block(module_header(d), "//");
   out += "\n`timescale 1ns / 1ps\n`default_nettype none\n\n";
-  out += ports(d);
+  out += ports(d, probes);
   out += "\n";
   out += body(d);
+  if (probes) {
+    out += "  assign probe_state = state;\n";
+    if (holds_period_sel(d.design)) out += "  assign probe_period_sel = period_sel;\n";
+    out += "\n";
+  }
   out += "endmodule\n\n`default_nettype wire\n";
   return out;
 }
@@ -600,6 +651,7 @@ std::string verilog_testbench(const hdl_design& d) {
   const unsigned index_bits = std::max(select_width(d.design.ratios.size()), 1u);
   out += ratio_function(d, index_bits);
   if (d.design.mode == counting_mode::down) out += pattern_function(d, index_bits);
+  if (d.design.mode == counting_mode::down && d.style == hdl_style::fast) out += successor_function(d, index_bits);
   if (d.design.ratios.size() > 1) out += sel_functions(d.design.ratios.size());
   out += bench_model_text(d, ends);
   out += bench_run(d, ends);

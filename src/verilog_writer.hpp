@@ -8,7 +8,10 @@
 
 namespace tapdiv::hdl {
 
-std::string verilog_module(const hdl_design& d);
+// With probes, the module also shows its registers on output ports
+// (probe_state, and probe_period_sel where it holds one) for the proof that
+// the styles agree.
+std::string verilog_module(const hdl_design& d, bool probes = false);
 std::string verilog_testbench(const hdl_design& d);
 
 }  // namespace tapdiv::hdl

@@ -118,7 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--name", std::string(70, 'a') + "-", "U", "5"}, 1,
                    "bad name '" + std::string(64, 'a') + "...': only letters, digits and underscores are allowed"},
         error_case{{"--testbench", "--lang", "text", "U", "5"}, 1, "option '--testbench' needs --lang verilog or vhdl"},
-        error_case{{"--testbench", "--lang=json", "U", "5"}, 1, "option '--testbench' needs --lang verilog or vhdl"}));
+        error_case{{"--testbench", "--lang=json", "U", "5"}, 1, "option '--testbench' needs --lang verilog or vhdl"},
+        error_case{{"U", "5", "--style"}, 1, "option '--style' needs a value: compact or fast"},
+        error_case{{"--style=quick", "U", "5"}, 1, "bad style 'quick' for --style: use compact or fast"},
+        error_case{{"--formal", "--lang", "vhdl", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
+        error_case{{"--formal", "--testbench", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
+        error_case{{"--name", "near", "U", "5"}, 1, "bad name 'near': the generated code uses that identifier itself"}));
 
 // Frequencies, periods, the clock and the ppm limit: every refusal is
 // status 1 with nothing written.
@@ -149,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--decode", "--lang", "verilog", "U", "5"}, 1,
                    "option '--decode' writes no design: drop --testbench and --lang"},
         error_case{{"--testbench", "--decode", "U", "5"}, 1,
-                   "option '--decode' writes no design: drop --testbench and --lang"}));
+                   "option '--decode' writes no design: drop --testbench and --lang"},
+        error_case{{"--decode", "--formal", "U", "5"}, 1, "option '--decode' writes no design: drop --formal"}));
 
 struct report_case {
   std::vector<std::string> args;
@@ -212,6 +218,21 @@ TEST(HardwareTest, LanguageAndTestbenchChooseTheText) {
   EXPECT_NE(run_hdl({"--lang", "vhdl", "D", "7"}).out.find("architecture rtl of lfsr_divider is"), std::string::npos);
   EXPECT_NE(run_hdl({"D", "7", "--lang", "vhdl", "--testbench"}).out.find("architecture bench of lfsr_divider_tb"),
             std::string::npos);
+}
+
+// The style chooses the module and shows in the echoed command line; the
+// testbench serves both styles; the proof holds all three modules.
+TEST(HardwareTest, StyleAndFormalChooseTheText) {
+  const process_result fast = run_hdl({"--style", "fast", "U", "10", "5"});
+  EXPECT_EQ(fast.status, 0) << fast.err;
+  EXPECT_NE(fast.out.find("//   tapdiv-hdl --style fast U 10 5\n"), std::string::npos);
+  EXPECT_NE(fast.out.find("// Style: fast."), std::string::npos);
+  EXPECT_NE(fast.out.find("  reg  hit;"), std::string::npos);
+  EXPECT_EQ(run_hdl({"--style=compact", "U", "10", "5"}).out, run_hdl({"U", "10", "5"}).out);
+  EXPECT_NE(run_hdl({"--lang", "vhdl", "--style", "fast", "D", "7"}).out.find("signal near"), std::string::npos);
+  const std::string proof = run_hdl({"--formal", "--name", "div", "D", "7", "3"}).out;
+  for (const char* module : {"module div_formal (", "module div_compact #(", "module div_fast #("})
+    EXPECT_NE(proof.find(module), std::string::npos) << module;
 }
 
 TEST(HardwareTest, SixtyFourStageRatioIsDesigned) {

@@ -1,0 +1,119 @@
+// Header text of the pipelined divider: its structure drawn from the plan,
+// and its cost.
+#include "fast_header.hpp"
+
+#include <algorithm>
+
+namespace tapdiv::hdl {
+namespace {
+
+std::string reg_range(const std::string& name, unsigned size) {
+  return size == 1 ? name + "[0]" : name + "[" + decimal(size - 1) + ":0]";
+}
+
+std::string level_name(std::size_t level) {
+  return level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
+}
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+// The register stages left to right from the state to hit, and the reload
+// back from hit to the state:
+//   state --> part[15:0] --> join1[3:0] --> hit --> tick
+//     ^       compares       ANDs           AND
+//     +--------------- step, and the reload ---- |
+void add_drawing(const fast::plan& p, unsigned span, std::vector<std::string>& lines) {
+  std::vector<std::string> names{"state"};
+  std::vector<std::string> notes{""};
+  for (std::size_t level = 0; level < p.levels.size(); ++level) {
+    names.push_back(reg_range(level_name(level), p.levels[level]));
+    notes.push_back(level == 0 ? "compares" : "ANDs");
+  }
+  names.push_back("hit");
+  notes.push_back(span > 0 ? "AND|near[1]" : p.levels.empty() ? "compare" : "AND");
+  std::string row = "  ", under = "  ";
+  std::size_t hit_at = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::size_t width = std::max(names[i].size(), notes[i].size());
+    if (i + 1 == names.size()) hit_at = row.size() + 1;
+    row += padded(names[i], width) + (i + 1 < names.size() ? " --> " : " --> tick");
+    under += padded(notes[i], width) + "     ";
+  }
+  under.replace(0, 5, "    ^");
+  while (!under.empty() && under.back() == ' ') under.pop_back();
+  const std::string label = " step, and the reload ";
+  std::string back = "    +" + std::string(hit_at > label.size() + 6 ? hit_at - label.size() - 6 : 1, '-') + label;
+  back += std::string(hit_at > back.size() ? hit_at - back.size() : 0, '-') + "+";
+  lines.push_back(row);
+  lines.push_back(under);
+  lines.push_back(back);
+}
+
+void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::string>& lines) {
+  const bool up = d.design.mode == counting_mode::up;
+  const bool several = d.design.ratios.size() > 1;
+  const auto span = static_cast<unsigned>(p.near_ends.size());
+  lines.push_back("Style: fast. The register steps exactly as in the compact style; the end of");
+  lines.push_back("the period is predicted " + decimal(p.depth) + " enabled clock" + (p.depth == 1 ? "" : "s") +
+                  " ahead in registered stages, so that");
+  lines.push_back("with up to four ratios no path has more than two LUT4 levels (most have one).");
+  lines.push_back("Every register changes only on rising edges with ce or rst high:");
+  add_drawing(p, span, lines);
+  if (!p.levels.empty()) {
+    lines.push_back("  part[j]: state bits " + decimal(p.groups[0].bits) + "j and up against the same bits of target, the");
+    lines.push_back("    state " + decimal(p.depth) + " enabled clocks before the end" +
+                    (up && several ? " of period_sel's ratio." : "."));
+  } else {
+    lines.push_back("  hit compares the state with target, the state one enabled clock before");
+    lines.push_back("    the end.");
+  }
+  lines.push_back("  hit: high exactly when the state is the end of the period (at_end).");
+  if (span > 0) {
+    lines.push_back("  near[" + decimal(span) + ":1]: shifts down one place each enabled clock; rst and each");
+    lines.push_back("    end load the ends that come 1 to " + decimal(span) + " enabled clocks after the period's");
+    lines.push_back("    start, too soon for the stages to see." +
+                    std::string(p.has_near_ends ? "" : " No ratio here is that short."));
+  }
+  if (up) {
+    lines.push_back("  reload: with hit, clears the bits that stepping the pattern would set.");
+  } else {
+    lines.push_back("  reload: none at the end, which steps on to the stepped zero (rst loads it");
+    lines.push_back("    too). In the next enabled clock loaded flips the bits by which its");
+    lines.push_back("    successor differs from the successor of the pattern" + std::string(several ? " of" : ":"));
+    if (several) lines.push_back("    period_sel's ratio:");
+    lines.push_back("    only in that state does the register differ from the compact style's.");
+  }
+  lines.push_back("  A value that reaches the stages from before a period's start is always 0,");
+  lines.push_back("  so the stages need no reload logic; rst clears them.");
+  lines.push_back("Cost: at most " + decimal(fast_flip_flops(d, p)) + " flip flops (the compact style has " +
+                  decimal(d.design.config.flip_flops + (holds_period_sel(d.design) ? select_width(d.design.ratios.size()) : 0u)) +
+                  "), one LUT per");
+  lines.push_back("partial compare and per AND, the XOR of the tapped bits.");
+}
+
+}  // namespace
+
+unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
+  unsigned count = d.design.config.flip_flops + select_width(d.design.ratios.size()) + 1;  // state, period_sel, hit
+  for (const unsigned size : p.levels) count += size;
+  // near bits above the farthest near end only ever hold 0, and go
+  for (unsigned m = static_cast<unsigned>(p.near_ends.size()); m >= 1; --m) {
+    const std::vector<bool>& ends = p.near_ends[m - 1];
+    if (std::find(ends.begin(), ends.end(), true) == ends.end()) continue;
+    count += m;
+    break;
+  }
+  if (d.design.mode == counting_mode::down) count += 1 + (p.bit_zero_fix ? 1 : 0);  // loaded, flip0
+  return count;
+}
+
+std::vector<std::string> fast_module_header(const hdl_design& d, const fast::plan& p) {
+  std::vector<std::string> structure;
+  add_structure(d, p, structure);
+  return module_header(d, structure);
+}
+
+}  // namespace tapdiv::hdl

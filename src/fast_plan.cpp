@@ -1,0 +1,117 @@
+// The pipelined divider's plan: compare groups, tree, near ends, reload.
+#include "fast_plan.hpp"
+
+#include <algorithm>
+#include <bit>
+
+#include "cycle.hpp"
+#include "hdl_design.hpp"
+
+namespace tapdiv::fast {
+namespace {
+
+feedback feedback_of(const wide::configuration& config) { return {config.flip_flops, config.xors, config.inverts}; }
+
+std::vector<bit_group> compare_groups(unsigned flip_flops, unsigned select_bits) {
+  const unsigned bits = select_bits + 1 >= lut_inputs ? 1 : lut_inputs - select_bits;
+  std::vector<bit_group> groups;
+  for (unsigned low = 0; low < flip_flops; low += bits) groups.push_back({low, std::min(bits, flip_flops - low)});
+  return groups;
+}
+
+// AND levels four at a time until hit's LUT can take the last one, with an
+// input to spare for the near ends when some period is that short.
+std::vector<unsigned> tree_levels(const std::vector<bit_group>& groups, unsigned select_bits, bool near_input) {
+  const unsigned last_fits = near_input ? lut_inputs - 1 : lut_inputs;
+  if (groups.size() == 1 && groups[0].bits + select_bits <= last_fits) return {};
+  std::vector<unsigned> levels{static_cast<unsigned>(groups.size())};
+  while (levels.back() > last_fits) levels.push_back((levels.back() + lut_inputs - 1) / lut_inputs);
+  return levels;
+}
+
+// Counting down, the first enabled clock after a load still shows the
+// stepped zero, so the compares miss one more end than counting up.
+unsigned near_span(counting_mode mode, unsigned depth) { return mode == counting_mode::down ? depth : depth - 1; }
+
+bool ends_within(const wide::design& design, unsigned span) {
+  return std::any_of(design.ratios.begin(), design.ratios.end(), [span](std::uint64_t r) { return r <= span + 1; });
+}
+
+std::vector<std::uint64_t> period_ends(const wide::design& design) {
+  if (design.mode == counting_mode::down) return {0};
+  return design.patterns;
+}
+
+std::vector<std::uint64_t> reload_masks(const wide::design& design) {
+  const feedback config = feedback_of(design.config);
+  if (design.mode == counting_mode::up) {
+    std::uint64_t stepped = 0;
+    for (const std::uint64_t pattern : design.patterns) stepped |= next_state(config, pattern);
+    return {stepped};
+  }
+  const std::uint64_t loaded = next_state(config, next_state(config, 0));
+  std::vector<std::uint64_t> masks;
+  for (const std::uint64_t pattern : design.patterns) masks.push_back(next_state(config, pattern) ^ loaded);
+  return masks;
+}
+
+bool bit_zero_varies(const std::vector<std::uint64_t>& masks) {
+  return std::any_of(masks.begin(), masks.end(), [&masks](std::uint64_t m) { return (m ^ masks[0]) & 1u; });
+}
+
+}  // namespace
+
+plan plan_for(const wide::design& design) {
+  const wide::configuration& config = design.config;
+  plan p;
+  p.compare_select_bits = design.mode == counting_mode::up ? hdl::select_width(design.ratios.size()) : 0;
+  p.groups = compare_groups(config.flip_flops, p.compare_select_bits);
+  p.levels = tree_levels(p.groups, p.compare_select_bits, false);
+  p.depth = static_cast<unsigned>(p.levels.size()) + 1;
+  p.has_near_ends = ends_within(design, near_span(design.mode, p.depth));
+  if (p.has_near_ends) {
+    p.levels = tree_levels(p.groups, p.compare_select_bits, true);
+    p.depth = static_cast<unsigned>(p.levels.size()) + 1;
+  }
+  p.ends = period_ends(design);
+  for (const std::uint64_t end : p.ends) {
+    std::uint64_t target = end;
+    for (unsigned clock = 0; clock < p.depth; ++clock) target = previous_state(config, target);
+    p.targets.push_back(target);
+  }
+  for (unsigned m = 1; m <= near_span(design.mode, p.depth); ++m) {
+    std::vector<bool> ends;
+    for (const std::uint64_t ratio : design.ratios) ends.push_back(ratio == m + 1);
+    p.near_ends.push_back(ends);
+  }
+  p.reload_masks = reload_masks(design);
+  p.bit_zero_fix = design.mode == counting_mode::down && bit_zero_varies(p.reload_masks);
+  return p;
+}
+
+std::uint64_t near_bits(const plan& p, std::size_t r) {
+  std::uint64_t bits = 0;
+  for (std::size_t m = 1; m <= p.near_ends.size(); ++m)
+    if (p.near_ends[m - 1][r]) bits |= std::uint64_t{1} << (m - 1);
+  return bits;
+}
+
+fan_in and_inputs(const plan& p, unsigned level, unsigned j) {
+  const unsigned first = j * lut_inputs;
+  return {first, std::min(lut_inputs, p.levels.at(level - 1) - first)};
+}
+
+std::uint64_t previous_state(const wide::configuration& config, std::uint64_t state) {
+  const unsigned top = config.flip_flops - 1;
+  const std::uint64_t shifted = state >> 1;
+  const auto parity = [](std::uint64_t bits) { return static_cast<std::uint64_t>(std::popcount(bits) & 1); };
+  const std::uint64_t top_bit = (state & 1u) ^ parity(config.inverts) ^ parity(shifted & config.xors);
+  return shifted | (top_bit << top);
+}
+
+std::uint64_t state_ahead(const wide::configuration& config, std::uint64_t state, unsigned clocks) {
+  for (unsigned clock = 0; clock < clocks; ++clock) state = next_state(feedback_of(config), state);
+  return state;
+}
+
+}  // namespace tapdiv::fast

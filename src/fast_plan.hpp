@@ -1,0 +1,105 @@
+// The pipelined ("fast") form of a divider, worked out once from a design
+// and rendered by the Verilog and VHDL writers alike.
+//
+// The compact divider compares the whole register with the pattern in the
+// clock that reloads it, so its logic deepens with the width. The fast form
+// keeps the same register, stepping the same way, and predicts the end of a
+// period instead:
+//   - each enabled clock, small groups of state bits are compared with the
+//     state `depth` enabled clocks before the end (one LUT each);
+//   - the partial results are ANDed in a registered tree, four at a time,
+//     into the hit flop, which is high exactly when the register shows the
+//     end of the period (the compact style's at_end);
+//   - the reload changes only the bits that differ from the start, so no bit
+//     needs more than one LUT; the flip flop that drives it feeds LUT inputs
+//     only, so the tools keep it off the global buffers.
+// A value that reaches the tree straddling a reload stands for a state of
+// the period before; such a value is always 0, so the tree needs no reload
+// logic. It misses only the ends that come too soon after the start of a
+// period: a short shift register, `near`, loaded at the start of each period
+// (and by reset) with those, carries them to hit.
+//
+// Counting up, the end clears the bits that stepping the pattern sets (the
+// start is zero). Counting down, loading a pattern picked by sel in the same
+// clock would put rst and sel two LUTs before every bit; instead the end
+// simply steps on from zero, and at the first enabled clock after it (or
+// after reset, which loads that stepped zero) a flip flop `loaded` and the
+// ratio held in period_sel flip the bits by which that state's successor
+// differs from the pattern's. The register equals the compact style's
+// everywhere but in that one state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "wide.hpp"
+
+namespace tapdiv::fast {
+
+// A LUT of the target FPGA takes this many inputs.
+inline constexpr unsigned lut_inputs = 4;
+
+// One partial compare: state bits [low, low + bits).
+struct bit_group {
+  unsigned low = 0;
+  unsigned bits = 0;
+};
+
+struct plan {
+  // Enabled clocks from a partial compare to hit; the number of register
+  // stages between the state and hit, hit included. 1: hit compares the
+  // whole state at once.
+  unsigned depth = 1;
+  // Bits of period_sel each compare reads (up counting with several
+  // ratios); 0 when the compare target is one constant.
+  unsigned compare_select_bits = 0;
+  std::vector<bit_group> groups;  // the partial compares, low bits first
+  // The state that ends a period: each ratio's pattern counting up, zero
+  // (one end for all) counting down; and the state `depth` enabled clocks
+  // before each.
+  std::vector<std::uint64_t> ends;
+  std::vector<std::uint64_t> targets;
+  // Registers of each stage from the compares to the last AND level:
+  // levels[0] = groups.size() registers of partial compares, then each level
+  // ANDs four registers of the one before it at a time (register j takes
+  // registers 4j to 4j + 3); hit ANDs the whole last level. Empty when
+  // depth is 1; depth == levels.size() + 1 otherwise.
+  std::vector<unsigned> levels;
+  // near_ends[m - 1][r], for m = 1 .. near_ends.size(): a period of ratio r
+  // ends m enabled clocks after its first state, too soon for the tree to
+  // see it (depth - 1 of them counting up, depth counting down).
+  std::vector<std::vector<bool>> near_ends;
+  bool has_near_ends = false;  // some ratio ends that soon
+  // Counting up: the bits set in reload_masks[0] are cleared with hit.
+  // Counting down: reload_masks[r] is flipped with loaded when period_sel
+  // holds r, taking the stepped zero's successor to ratio r's pattern's.
+  std::vector<std::uint64_t> reload_masks;
+  // Counting down, when bit 0 of the masks differs between ratios: a flip
+  // flop holds bit 0's flip, loaded with the period, so that bit 0 (which
+  // also takes the feedback) still needs one LUT.
+  bool bit_zero_fix = false;
+};
+
+// The plan for a design of 2 to 64 stages and any number of ratios.
+plan plan_for(const wide::design& design);
+
+// Ratio r's near ends as bits: bit m - 1 set when its period ends m enabled
+// clocks after its start, for m = 1 .. near_ends.size().
+std::uint64_t near_bits(const plan& p, std::size_t r);
+
+// The registers of level - 1 that register j of the given level ANDs
+// (level >= 1): [first, first + count).
+struct fan_in {
+  unsigned first = 0;
+  unsigned count = 0;
+};
+fan_in and_inputs(const plan& p, unsigned level, unsigned j);
+
+// The state one enabled clock before the given one, so that stepping it
+// gives state back (xors includes the top stage, so the step is a bijection).
+std::uint64_t previous_state(const wide::configuration& config, std::uint64_t state);
+
+// The state the given number of enabled clocks after the given one.
+std::uint64_t state_ahead(const wide::configuration& config, std::uint64_t state, unsigned clocks);
+
+}  // namespace tapdiv::fast

@@ -1,0 +1,262 @@
+// Verilog-2001 output of the pipelined divider: every register and constant
+// comes from the plan; this file only spells them.
+#include "fast_verilog.hpp"
+
+#include <bit>
+
+#include "fast_header.hpp"
+#include "verilog_text.hpp"
+
+namespace tapdiv::hdl {
+namespace {
+
+using verilog_text::choice;
+using verilog_text::literal;
+using verilog_text::literals;
+using verilog_text::range;
+using verilog_text::vector_range;
+
+std::string level_name(std::size_t level) {
+  return level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
+}
+
+std::string ports(const fast_view& s, bool probes) {
+  const unsigned n = s.n;
+  std::string out = "module " + s.d.name + " #(\n";
+  out += "  parameter [0:0] START_OVERRIDE = 1'b0,\n";
+  out += "  parameter " + vector_range(n) + " START_STATE = " + literal(0, n) + "\n";
+  out += ") (\n";
+  out += "  input  wire clk,\n";
+  out += "  input  wire rst,\n";
+  out += "  input  wire ce,\n";
+  if (s.w > 0) out += "  input  wire " + (s.w > 1 ? vector_range(s.w) + " " : std::string()) + "sel,\n";
+  if (probes) {
+    out += "  output wire " + vector_range(n) + " probe_state,\n";
+    if (s.w > 0) out += "  output wire " + vector_range(s.w) + " probe_period_sel,\n";
+    if (!s.up) out += "  output wire probe_loaded,\n";
+    out += "  output wire " + vector_range(s.span + 1) + " probe_due,\n";
+    if (s.p.bit_zero_fix) out += "  output wire probe_flip0,\n";
+  }
+  out += "  output wire tick\n";
+  out += ");\n";
+  return out;
+}
+
+// Bit m of ratio r's value: its period ends m enabled clocks after the start.
+std::vector<std::string> near_literals(const fast_view& s) {
+  std::vector<std::string> out;
+  for (std::size_t r = 0; r < s.k; ++r) {
+    out.push_back(literal(fast::near_bits(s.p, r), s.span));
+  }
+  return out;
+}
+
+// The same, for a period that starts at START_STATE: the constant
+// functions below work it out when the module is elaborated.
+std::vector<std::string> start_near_expressions(const fast_view& s) {
+  std::vector<std::string> out;
+  for (const std::uint64_t end : s.p.ends) {
+    std::string bits = "{";
+    for (unsigned m = s.span; m >= 1; --m)
+      bits += "ahead(START_STATE, " + decimal(m) + ") == " + literal(end, s.n) + (m > 1 ? ", " : "}");
+    out.push_back(bits);
+  }
+  return out;
+}
+
+std::vector<std::string> start_hit_expressions(const fast_view& s) {
+  std::vector<std::string> out;
+  for (const std::uint64_t end : s.p.ends) out.push_back("(START_STATE == " + literal(end, s.n) + ")");
+  return out;
+}
+
+std::string flip0_literal(const fast_view& s) {
+  std::uint64_t flips = 0;
+  for (std::size_t r = 0; r < s.k; ++r) flips |= (s.p.reload_masks[r] & 1u) << r;
+  return literal(flips, static_cast<unsigned>(s.k));
+}
+
+std::string declarations(const fast_view& s) {
+  const fast::plan& p = s.p;
+  const unsigned n = s.n;
+  const auto& config = s.d.design.config;
+  std::string out;
+  out += "  localparam " + vector_range(n) + " XORS    = " + literal(config.xors, n) + ";\n";
+  out += "  localparam " + vector_range(n) + " INVERTS = " + literal(config.inverts, n) + ";\n";
+  if (p.bit_zero_fix) out += "  localparam " + vector_range(static_cast<unsigned>(s.k)) + " BIT0_FLIPS = " + flip0_literal(s) + ";\n";
+  out += "\n  // One enabled clock of the register, and any number of them: the\n";
+  out += "  // history that reset loads for START_STATE is worked out from these.\n";
+  out += "  function " + vector_range(n) + " step;\n";
+  out += "    input " + vector_range(n) + " s;\n";
+  out += "    begin\n";
+  out += "      step = {s" + range(n - 2, 0) + ", (^(s & XORS)) ^ (^INVERTS)};\n";
+  out += "    end\n";
+  out += "  endfunction\n\n";
+  out += "  function " + vector_range(n) + " ahead;\n";
+  out += "    input " + vector_range(n) + " s;\n";
+  out += "    input integer clocks;\n";
+  out += "    integer c;\n";
+  out += "    begin\n";
+  out += "      ahead = s;\n";
+  out += "      for (c = 0; c < clocks; c = c + 1) ahead = step(ahead);\n";
+  out += "    end\n";
+  out += "  endfunction\n\n";
+  out += "  reg  " + vector_range(n) + " state;\n";
+  if (s.w > 0) out += "  reg  " + vector_range(s.w) + " period_sel;  // the ratio of the period under way\n";
+  for (std::size_t level = 0; level < p.levels.size(); ++level) {
+    out += "  reg  " + vector_range(p.levels[level]) + " " + level_name(level);
+    out += level == 0 ? ";  // partial compares with the state " + decimal(p.depth) + " enabled clocks before the end\n"
+                      : ";  // ANDs of four registers of the level before\n";
+  }
+  if (s.span > 0) out += "  reg  " + range(s.span, 1) + " near;  // bit m: the period ends m enabled clocks from now\n";
+  out += "  reg  hit;     // the state is the end of the period\n";
+  if (!s.up) {
+    out += "  reg  loaded;  // the state is the stepped zero that starts a period\n";
+    if (p.bit_zero_fix) out += "  reg  flip0;  // bit 0 of the period's first flip\n";
+  }
+  return out + "\n";
+}
+
+std::string selections(const fast_view& s) {
+  const fast::plan& p = s.p;
+  const unsigned n = s.n;
+  std::string out;
+  if (s.w > 0) {
+    const std::string range_text = s.w > 1 ? vector_range(s.w) + " " : std::string();
+    if ((std::size_t{1} << s.w) > s.k)
+      out += "  wire " + range_text + "chosen = (sel < " + decimal(s.w) + "'d" + decimal(s.k) + ") ? sel : " +
+             decimal(s.w) + "'d0;  // the ratio sel picks; spare values pick ratio 0\n";
+    else
+      out += "  wire " + range_text + "chosen = sel;  // the ratio sel picks\n";
+  }
+  const std::string chosen = s.w > 0 ? "chosen" : "";
+  const std::string period = s.w > 0 ? "period_sel" : "";
+  out += "  wire " + vector_range(n) + " target =\n      " + choice(s.up ? period : "", s.w, literals(p.targets, n)) +
+         ";\n";
+  if (s.span > 0) {
+    out += "  wire " + range(s.span, 1) + " near_next =\n      " + choice(chosen, s.w, near_literals(s)) + ";\n";
+    out += "  wire " + range(s.span, 1) + " near_start =\n      START_OVERRIDE ? (" +
+           choice(s.up ? chosen : "", s.w, start_near_expressions(s)) + ") : near_next;\n";
+  }
+  out += "  wire start_hit = START_OVERRIDE & (" + choice(s.up ? chosen : "", s.w, start_hit_expressions(s)) + ");\n";
+  const wide::configuration& config = s.d.design.config;
+  const std::string start = s.up ? literal(0, n) : literal(fast::state_ahead(config, 0, 1), n);
+  out += "  wire " + vector_range(n) + " start = START_OVERRIDE ? START_STATE : " + start + ";\n";
+  out += "  wire " + vector_range(n) + " stepped = step(state);\n";
+  if (s.up) {
+    out += "  wire " + vector_range(n) + " reloaded = stepped & ~({" + decimal(n) + "{hit}} & " +
+           literal(p.reload_masks[0], n) + ");\n\n";
+    return out;
+  }
+  std::vector<std::uint64_t> masks = p.reload_masks;
+  if (p.bit_zero_fix)
+    for (std::uint64_t& mask : masks) mask &= ~std::uint64_t{1};
+  out += "  wire " + vector_range(n) + " reloaded = stepped ^ ({" + decimal(n) + "{loaded}} & (" +
+         choice(period, s.w, literals(masks, n)) +
+         "))" + (p.bit_zero_fix ? " ^ {" + literal(0, n - 1) + ", flip0}" : std::string()) + ";\n\n";
+  return out;
+}
+
+std::string tree_assignments(const fast_view& s, const std::string& indent) {
+  const fast::plan& p = s.p;
+  std::string out;
+  for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
+    const fast::bit_group& g = p.groups[j];
+    const std::string bits = range(g.low + g.bits - 1, g.low);
+    out += indent + "part[" + decimal(static_cast<unsigned>(j)) + "] <= (state" + bits + " == target" + bits + ");\n";
+  }
+  for (unsigned level = 1; level < p.levels.size(); ++level) {
+    for (unsigned j = 0; j < p.levels[level]; ++j) {
+      const fast::fan_in in = fast::and_inputs(p, level, j);
+      out += indent + level_name(level) + "[" + decimal(j) + "] <= &" + level_name(level - 1) +
+             range(in.first + in.count - 1, in.first) + ";\n";
+    }
+  }
+  return out;
+}
+
+std::string next_hit(const fast_view& s) {
+  const fast::plan& p = s.p;
+  std::string value = p.levels.empty() ? std::string("(state == target)")
+                                       : "(&" + level_name(p.levels.size() - 1) + vector_range(p.levels.back()) + ")";
+  if (s.span > 0) value += " | near[1]";
+  return value;
+}
+
+std::string period_sel_register(const fast_view& s) {
+  const std::string load = "{" + decimal(s.w) + "{rst | (ce & hit)}}";
+  std::string out = "  // Loaded with chosen by rst and by the edge that takes a tick. Written as\n";
+  out += "  // an and-or rather than an if, so that synthesis keeps the load off the\n";
+  out += "  // flip flops' clock-enable pins, whose routing is slow.\n";
+  out += "  always @(posedge clk)\n";
+  out += "    period_sel <= (chosen & " + load + ") | (period_sel & ~" + load + ");\n\n";
+  return out;
+}
+
+std::string registers(const fast_view& s) {
+  const fast::plan& p = s.p;
+  std::string out;
+  if (s.w > 0) out += period_sel_register(s);
+  out += "  always @(posedge clk) begin\n";
+  out += "    if (rst) begin\n";
+  out += "      state <= start;\n";
+  for (std::size_t level = 0; level < p.levels.size(); ++level)
+    out += "      " + level_name(level) + " <= " + literal(0, p.levels[level]) + ";\n";
+  if (s.span > 0) out += "      near <= near_start;\n";
+  out += "      hit <= start_hit;\n";
+  if (!s.up) {
+    out += "      loaded <= ~START_OVERRIDE;\n";
+    if (p.bit_zero_fix) out += "      flip0 <= ~START_OVERRIDE & BIT0_FLIPS[chosen];\n";
+  }
+  out += "    end else if (ce) begin\n";
+  out += "      state <= reloaded;\n";
+  out += tree_assignments(s, "      ");
+  out += "      hit <= " + next_hit(s) + ";\n";
+  if (s.span > 0)
+    out += "      near <= hit ? near_next : " +
+           (s.span > 1 ? "{1'b0, near" + range(s.span, 2) + "}" : std::string("1'b0")) + ";\n";
+  if (!s.up) {
+    out += "      loaded <= hit;\n";
+    if (p.bit_zero_fix) out += "      flip0 <= hit & BIT0_FLIPS[chosen];\n";
+  }
+  out += "    end\n";
+  out += "  end\n\n";
+  out += "  assign tick = ce & ~rst & hit;\n\n";
+  return out;
+}
+
+// What the proof reads: bit m of probe_due is the prediction, tree and
+// near together, that the end comes m enabled clocks from now.
+std::string probe_assignments(const fast_view& s) {
+  const fast::plan& p = s.p;
+  std::string out = "  assign probe_state = state;\n";
+  if (s.w > 0) out += "  assign probe_period_sel = period_sel;\n";
+  if (!s.up) out += "  assign probe_loaded = loaded;\n";
+  out += "  assign probe_due[0] = hit;\n";
+  if (p.bit_zero_fix) out += "  assign probe_flip0 = flip0;\n";
+  for (unsigned m = 1; m <= s.span; ++m) {
+    std::string tree;
+    if (m < p.depth) tree = "(&" + level_name(p.depth - 1 - m) + ") | ";
+    out += "  assign probe_due[" + decimal(m) + "] = " + tree + "near[" + decimal(m) + "];\n";
+  }
+  return out + "\n";
+}
+
+}  // namespace
+
+std::string verilog_fast_module(const hdl_design& d, bool probes) {
+  const fast::plan p = fast::plan_for(d.design);
+  const fast_view s{d, p};
+  std::string out = comment_block(fast_module_header(d, p), "//");
+  out += "\n`timescale 1ns / 1ps\n`default_nettype none\n\n";
+  out += ports(s, probes);
+  out += "\n";
+  out += declarations(s);
+  out += selections(s);
+  out += registers(s);
+  if (probes) out += probe_assignments(s);
+  out += "endmodule\n\n`default_nettype wire\n";
+  return out;
+}
+
+}  // namespace tapdiv::hdl

@@ -1,0 +1,295 @@
+// VHDL output of the pipelined divider: every register and constant comes
+// from the plan; this file only spells them. Wide values are bit strings.
+#include "fast_vhdl.hpp"
+
+#include <bit>
+
+#include "fast_header.hpp"
+#include "fast_plan.hpp"
+
+namespace tapdiv::hdl {
+namespace {
+
+std::string bits(std::uint64_t value, unsigned width) {
+  std::string out = "\"";
+  out.append(binary(value, width)).append("\"");
+  return out;
+}
+
+// Appended piece by piece: GCC 12 warns falsely on a literal plus a temporary.
+std::string downto(unsigned high, unsigned low) {
+  std::string out = "(";
+  out.append(decimal(high)).append(" downto ").append(decimal(low)).append(")");
+  return out;
+}
+
+std::string entity(const fast_view& s) {
+  std::string out = "entity " + s.d.name + " is\n";
+  out += "  generic (\n";
+  out += "    start_override : boolean := false;\n";
+  out += "    start_state    : std_logic_vector" + downto(s.n - 1, 0) + " := (others => '0')\n";
+  out += "  );\n";
+  out += "  port (\n";
+  out += "    clk  : in  std_logic;\n";
+  out += "    rst  : in  std_logic;\n";
+  out += "    ce   : in  std_logic;\n";
+  if (s.w > 0) out += "    sel  : in  std_logic_vector" + downto(s.w - 1, 0) + ";\n";
+  out += "    tick : out std_logic\n";
+  out += "  );\n";
+  out += "end entity " + s.d.name + ";\n";
+  return out;
+}
+
+std::string table(const std::string& name, const std::string& type, const std::vector<std::string>& values) {
+  std::string out = "  constant " + name + " : " + type + "(0 to " + decimal(values.size() - 1) + ") := (\n";
+  for (std::size_t i = 0; i < values.size(); ++i)
+    out += "    " + decimal(i) + " => " + values[i] + (i + 1 < values.size() ? ",\n" : ");\n");
+  return out;
+}
+
+std::vector<std::string> words(const std::vector<std::uint64_t>& values, unsigned width) {
+  std::vector<std::string> out;
+  for (const std::uint64_t v : values) out.push_back(bits(v, width));
+  return out;
+}
+
+std::vector<std::string> near_words(const fast_view& s) {
+  std::vector<std::string> out;
+  for (std::size_t r = 0; r < s.k; ++r) {
+    out.push_back(bits(fast::near_bits(s.p, r), s.span));
+  }
+  return out;
+}
+
+constexpr std::string_view functions = R"vhdl(
+  function parity(v : std_logic_vector) return std_logic is
+    variable p : std_logic := '0';
+  begin
+    for i in v'range loop
+      p := p xor v(i);
+    end loop;
+    return p;
+  end function parity;
+
+  function all_ones(v : std_logic_vector) return std_logic is
+  begin
+    for i in v'range loop
+      if v(i) /= '1' then
+        return '0';
+      end if;
+    end loop;
+    return '1';
+  end function all_ones;
+
+  function flag(b : boolean) return std_logic is
+  begin
+    if b then
+      return '1';
+    end if;
+    return '0';
+  end function flag;
+
+  -- The value of a vector of bits, most significant first.
+  function index(v : std_logic_vector) return natural is
+    variable n : natural := 0;
+  begin
+    for i in v'range loop
+      n := n * 2;
+      if v(i) = '1' then
+        n := n + 1;
+      end if;
+    end loop;
+    return n;
+  end function index;
+
+  -- One enabled clock of the register, and any number of them: the history
+  -- that reset loads for start_state is worked out from these.
+  function step(s : word) return word is
+  begin
+    return s(s'high - 1 downto 0) & (parity(s and xors) xor parity(inverts));
+  end function step;
+
+  function ahead(s : word; clocks : natural) return word is
+    variable v : word := s;
+  begin
+    for c in 1 to clocks loop
+      v := step(v);
+    end loop;
+    return v;
+  end function ahead;
+)vhdl";
+
+std::string declarations(const fast_view& s) {
+  const fast::plan& p = s.p;
+  const unsigned n = s.n;
+  const auto& config = s.d.design.config;
+  std::string out = "  subtype word is std_logic_vector" + downto(n - 1, 0) + ";\n";
+  out += "  type word_table is array (natural range <>) of word;\n";
+  out += "  constant xors    : word := " + bits(config.xors, n) + ";\n";
+  out += "  constant inverts : word := " + bits(config.inverts, n) + ";\n";
+  out += "  constant zero    : word := (others => '0');\n";
+  out += "  -- The states " + decimal(p.depth) + " enabled clocks before the end of a period.\n";
+  out += table("targets", "word_table", words(p.targets, n));
+  out += table("ends", "word_table", words(p.ends, n));
+  std::vector<std::uint64_t> masks = p.reload_masks;
+  if (p.bit_zero_fix)
+    for (std::uint64_t& mask : masks) mask &= ~std::uint64_t{1};
+  out += table("reload_masks", "word_table", words(masks, n));
+  if (p.bit_zero_fix) {
+    std::vector<std::string> flips;
+    for (const std::uint64_t mask : p.reload_masks) flips.push_back((mask & 1u) ? "'1'" : "'0'");
+    out += table("bit0_flips", "std_logic_vector", flips);
+  }
+  if (s.span > 0) {
+    out += "  subtype near_bits is std_logic_vector" + downto(s.span, 1) + ";\n";
+    out += "  type near_table is array (natural range <>) of near_bits;\n";
+    out += "  -- Bit m: the period of that ratio ends m enabled clocks after its start.\n";
+    out += table("near_ends", "near_table", near_words(s));
+  }
+  out += functions;
+  if (s.span > 0) {
+    out += "\n  -- Bit m: from s, the end e comes m enabled clocks later.\n";
+    out += "  function near_of(s : word; e : word) return near_bits is\n";
+    out += "    variable v : near_bits;\n";
+    out += "  begin\n";
+    out += "    for m in v'range loop\n";
+    out += "      v(m) := flag(ahead(s, m) = e);\n";
+    out += "    end loop;\n";
+    out += "    return v;\n";
+    out += "  end function near_of;\n";
+  }
+  out += "\n  signal state      : word;\n";
+  if (s.w > 0)
+    out += "  signal period_sel : natural range 0 to " + decimal(s.k - 1) + ";  -- the ratio of the period under way\n";
+  for (std::size_t level = 0; level < p.levels.size(); ++level) {
+    const std::string name = level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
+    out += "  signal " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + ": std_logic_vector" +
+           downto(p.levels[level] - 1, 0) + ";\n";
+  }
+  if (s.span > 0) out += "  signal near       : near_bits;  -- bit m: the period ends m enabled clocks from now\n";
+  out += "  signal hit        : std_logic;  -- the state is the end of the period\n";
+  if (!s.up) {
+    out += "  signal loaded     : std_logic;  -- the state is the stepped zero that starts a period\n";
+    if (p.bit_zero_fix) out += "  signal flip0      : std_logic;  -- bit 0 of the period's first flip\n";
+  }
+  if (s.w > 0) out += "  signal chosen     : natural range 0 to " + decimal(s.k - 1) + ";\n";
+  out += "  signal target     : word;\n";
+  if (s.span > 0) out += "  signal near_start : near_bits;\n";
+  out += "  signal start_hit  : std_logic;\n";
+  out += "  signal start      : word;\n";
+  out += "  signal every_bit  : word;\n";
+  out += "  signal reloaded   : word;\n";
+  return out;
+}
+
+std::string concurrent(const fast_view& s) {
+  const std::string chosen = s.w > 0 ? "chosen" : "0";
+  const std::string period = s.w > 0 ? "period_sel" : "0";
+  const std::string end = s.up ? "ends(" + chosen + ")" : "zero";
+  std::string out;
+  if (s.w > 0)
+    out += "  chosen <= index(sel) when index(sel) < " + decimal(s.k) +
+           " else 0;  -- the ratio sel picks; spare values pick ratio 0\n";
+  out += "  target <= targets(" + std::string(s.up ? period : "0") + ");\n";
+  if (s.span > 0)
+    out += "  near_start <= near_of(start_state, " + end + ") when start_override else near_ends(" + chosen + ");\n";
+  out += "  start_hit <= flag(start_override and start_state = " + end + ");\n";
+  out += "  start <= start_state when start_override else " + (s.up ? std::string("zero") : "step(zero)") + ";\n";
+  if (s.up) {
+    out += "  every_bit <= (others => hit);\n";
+    out += "  reloaded <= step(state) and not (reload_masks(0) and every_bit);\n\n";
+  } else {
+    out += "  every_bit <= (others => loaded);\n";
+    out += "  reloaded <= step(state) xor (reload_masks(" + period + ") and every_bit)";
+    out += s.p.bit_zero_fix ? " xor (zero(" + decimal(s.n - 1) + " downto 1) & flip0);\n\n" : ";\n\n";
+  }
+  return out;
+}
+
+std::string tree(const fast_view& s) {
+  const fast::plan& p = s.p;
+  std::string out;
+  for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
+    const fast::bit_group& g = p.groups[j];
+    const std::string r = downto(g.low + g.bits - 1, g.low);
+    out += "        part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(state" + r + " = target" + r + ");\n";
+  }
+  for (unsigned level = 1; level < p.levels.size(); ++level) {
+    const std::string from = level == 1 ? std::string("part") : "join" + decimal(level - 1);
+    for (unsigned j = 0; j < p.levels[level]; ++j) {
+      const fast::fan_in in = fast::and_inputs(p, level, j);
+      out += "        join" + decimal(level) + "(" + decimal(j) + ") <= all_ones(" + from +
+             downto(in.first + in.count - 1, in.first) + ");\n";
+    }
+  }
+  return out;
+}
+
+std::string registers(const fast_view& s) {
+  const fast::plan& p = s.p;
+  const std::string chosen = s.w > 0 ? "chosen" : "0";
+  std::string last = p.levels.empty() ? std::string("flag(state = target)")
+                                      : "all_ones(" + (p.levels.size() == 1 ? std::string("part")
+                                                       : "join" + decimal(static_cast<unsigned>(p.levels.size() - 1))) + ")";
+  if (s.span > 0) last += " or near(1)";
+  std::string out = "  process (clk)\n";
+  out += "  begin\n";
+  out += "    if rising_edge(clk) then\n";
+  out += "      if rst = '1' then\n";
+  out += "        state <= start;\n";
+  if (s.w > 0) out += "        period_sel <= chosen;\n";
+  for (std::size_t level = 0; level < p.levels.size(); ++level)
+    out += "        " + (level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level))) +
+           " <= (others => '0');\n";
+  if (s.span > 0) out += "        near <= near_start;\n";
+  out += "        hit <= start_hit;\n";
+  if (!s.up) {
+    out += "        loaded <= flag(not start_override);\n";
+    if (p.bit_zero_fix) out += "        flip0 <= flag(not start_override) and bit0_flips(chosen);\n";
+  }
+  out += "      elsif ce = '1' then\n";
+  out += "        state <= reloaded;\n";
+  if (s.w > 0) {
+    out += "        if hit = '1' then\n";
+    out += "          period_sel <= chosen;\n";
+    out += "        end if;\n";
+  }
+  out += tree(s);
+  out += "        hit <= " + last + ";\n";
+  if (s.span > 0) {
+    out += "        if hit = '1' then\n";
+    out += "          near <= near_ends(" + chosen + ");\n";
+    out += "        else\n";
+    out += std::string("          near <= ") +
+           (s.span > 1 ? "'0' & near" + downto(s.span, 2) : std::string("(others => '0')")) + ";\n";
+    out += "        end if;\n";
+  }
+  if (!s.up) {
+    out += "        loaded <= hit;\n";
+    if (p.bit_zero_fix) out += "        flip0 <= hit and bit0_flips(chosen);\n";
+  }
+  out += "      end if;\n";
+  out += "    end if;\n";
+  out += "  end process;\n\n";
+  out += "  tick <= ce and not rst and hit;\n";
+  return out;
+}
+
+}  // namespace
+
+std::string vhdl_fast_module(const hdl_design& d) {
+  const fast::plan p = fast::plan_for(d.design);
+  const fast_view s{d, p};
+  std::string out = comment_block(fast_module_header(d, p), "--");
+  out += "\nlibrary ieee;\nuse ieee.std_logic_1164.all;\n\n";
+  out += entity(s);
+  out += "\narchitecture rtl of " + d.name + " is\n";
+  out += declarations(s);
+  out += "begin\n";
+  out += concurrent(s);
+  out += registers(s);
+  out += "end architecture rtl;\n";
+  return out;
+}
+
+}  // namespace tapdiv::hdl

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Checks of the fast style in real tools.
+#
+# usage: fast_tool_check.sh TOOL TAPDIV_HDL FLIP_FLOPS U|D RATIO... [-- U|D RATIO...]
+#   depth           Yosys synth -flatten -lut 4; ltp -noff: at most 2 LUT4
+#                   levels between flip flops; and synth makes at most the
+#                   flip flops the header's cost line counts, and no more
+#                   than two fewer (it may merge two that hold one value)
+#   formal          the --formal file proves with yosys-smtbmc and Z3, base
+#                   case and induction, 4 steps each
+#   formal-fast-fault, formal-compact-fault
+#                   the same file with NAME_fast (or NAME_compact) taken from
+#                   the proof file of the design after --: the proof must fail
+#   anything else   the check of that name in hdl_tool_check.sh (the project's
+#                   testbench, lint, ...), with every module in the fast style
+# A missing tool skips the test (status 77), or fails it when CI is "true".
+set -euo pipefail
+
+tool="$1" tapdiv_hdl="$(realpath "$2")" flip_flops="$3"
+shift 3
+here="$(cd "$(dirname "$0")" && pwd)"
+
+need() {
+  for program in "$@"; do
+    command -v "$program" > /dev/null && continue
+    if [ "${CI:-}" = true ]; then echo "FAIL: $program is not installed"; exit 1; fi
+    echo "SKIP: $program is not installed"
+    exit 77
+  done
+}
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+design=() other=()
+for arg in "$@"; do [ "$arg" = "--" ] && break; design+=("$arg"); done
+[ ${#design[@]} -eq $# ] || other=("${@:$((${#design[@]} + 2))}")
+
+# The module NAME (without the rest of its file) from a Verilog file.
+module_text() {  # file name
+  awk -v name="$2" '$1 == "module" && $2 == name { on = 1 } on { print } on && /^endmodule/ { exit }' "$1"
+}
+
+# The proof of file $1: "proved", or the step that failed.
+prove() {
+  (cd "$work" && yosys -q -p "read_verilog -formal $1; prep -top lfsr_divider_formal; async2sync; dffunmap;
+    write_smt2 -wires proof.smt2") > "$work/yosys.log" 2>&1 || { cat "$work/yosys.log"; fail "yosys could not read $1"; }
+  local step
+  for step in base induction; do
+    local flags=(-s z3 --unroll -t 4)
+    [ "$step" = base ] || flags+=(-i)
+    if ! timeout 600 yosys-smtbmc "${flags[@]}" "$work/proof.smt2" > "$work/$step.log" 2>&1; then
+      tail -n 3 "$work/$step.log"
+      echo "$step failed"
+      return
+    fi
+    grep -q 'Status: PASSED' "$work/$step.log" || { tail -n 3 "$work/$step.log"; echo "$step failed"; return; }
+  done
+  echo proved
+}
+
+case "$tool" in
+  depth)
+    need yosys
+    "$tapdiv_hdl" --style fast "${design[@]}" > "$work/fast.v"
+    yosys -q -l "$work/ltp.log" -p "read_verilog $work/fast.v; synth -flatten -top lfsr_divider -lut 4; ltp -noff;
+      tee -q -o $work/stat.txt stat" > /dev/null 2>&1 || { cat "$work/ltp.log"; fail "yosys exited non-zero"; }
+    levels="$(sed -n 's/^Longest topological path in .* (length=\([0-9]*\)).*/\1/p' "$work/ltp.log" | sort -n | tail -1)"
+    [ -n "$levels" ] || fail "no longest path in the yosys log"
+    [ "$levels" -le 2 ] || fail "$levels LUT levels between flip flops, more than 2"
+    cells="$(awk '$1 ~ /^\$_.*(DFF|FF|LATCH|SR).*_$/ { n += $2 } END { print n + 0 }' "$work/stat.txt")"
+    promised="$(sed -n 's/^\/\/ Cost: at most \([0-9]*\) flip flops.*/\1/p' "$work/fast.v")"
+    [ -n "$promised" ] || fail "the header has no cost line"
+    [ "$cells" -le "$promised" ] && [ "$cells" -ge $((promised - 2)) ] ||
+      fail "the header promises at most $promised flip flops, yosys made $cells"
+    width="$("$tapdiv_hdl" --lang text "${design[@]}" | sed -n 's/^number of flip flops required will be *//p')"
+    [ "$width" = "$flip_flops" ] || fail "expected $flip_flops stages, the design has $width"
+    echo "ok: depth $levels, $cells flip flops: ${design[*]}" ;;
+  formal)
+    need yosys yosys-smtbmc z3
+    "$tapdiv_hdl" --formal "${design[@]}" > "$work/lfsr_divider_formal.v"
+    result="$(prove lfsr_divider_formal.v)"
+    echo "$result"
+    [ "$(tail -n 1 <<< "$result")" = proved ] || fail "the proof failed: ${design[*]}"
+    echo "ok: proved ${design[*]}" ;;
+  formal-fast-fault | formal-compact-fault)
+    need yosys yosys-smtbmc z3
+    part="${tool#formal-}"
+    part="lfsr_divider_${part%-fault}"
+    "$tapdiv_hdl" --formal "${design[@]}" > "$work/right.v"
+    "$tapdiv_hdl" --formal "${other[@]}" > "$work/other.v"
+    { module_text "$work/right.v" lfsr_divider_formal
+      for name in lfsr_divider_compact lfsr_divider_fast; do
+        if [ "$name" = "$part" ]; then module_text "$work/other.v" "$name"; else module_text "$work/right.v" "$name"; fi
+      done; } > "$work/mixed.v"
+    grep -q "^module $part" "$work/mixed.v" || fail "no module $part in the proof file"
+    result="$(prove mixed.v)"
+    echo "$result"
+    [ "$(tail -n 1 <<< "$result")" != proved ] || fail "the proof passed with $part for ${other[*]}"
+    echo "ok: the proof fails with $part for ${other[*]}" ;;
+  *)
+    # The project's own checks, with a tapdiv-hdl that writes the fast style.
+    printf '#!/usr/bin/env bash\nexec %q --style fast "$@"\n' "$tapdiv_hdl" > "$work/tapdiv-hdl"
+    chmod +x "$work/tapdiv-hdl"
+    bash "$here/hdl_tool_check.sh" "$tool" "$work/tapdiv-hdl" "$flip_flops" "$@" ;;
+esac
