@@ -15,8 +15,10 @@
     clock: byId('clock'),
     ppm: byId('ppm'),
     name: byId('name'),
+    style: byId('style'),
     lang: byId('lang'),
     testbench: byId('testbench'),
+    formal: byId('formal'),
   };
   const titles = { verilog: 'Verilog', vhdl: 'VHDL', text: 'Text report', json: 'JSON' };
 
@@ -27,6 +29,8 @@
     [/'--name'|bad name/, 'name'],
     [/'--lang'|for --lang/, 'lang'],
     [/'--testbench'/, 'testbench'],
+    [/--formal/, 'formal'],
+    [/style/, 'style'],
     [/direction/, 'dir'],
   ];
 
@@ -92,7 +96,8 @@
     byId('hdl').textContent = output.stdout;
     byId('report').textContent = report.stdout;
     byId('command').textContent = options.commandLine(args);
-    byId('hdl-title').textContent = titles[state.lang] + (state.testbench ? ' testbench' : '');
+    byId('hdl-title').textContent = state.formal ? 'Proof (Verilog)'
+      : titles[state.lang] + (state.testbench ? ' testbench' : '');
     byId('hdl-file').textContent = options.outputFileName(state);
     byId('report-file').textContent = options.reportFileName(state);
     drawPictures(json.stdout);

@@ -49,7 +49,9 @@
     // up counting holds it in period_sel, down counting loads its pattern.
     const several = design.ratios.length > 1;
     const pattern = several ? (up ? 'pattern[period_sel]' : 'pattern[sel]') : 'pattern';
-    const compareText = up ? `at_end = (state == ${pattern})` : 'at_end = (state == 0)';
+    const fast = design.style === 'fast';
+    const compareText = (fast ? 'hit <= ' : 'at_end = ') + (up ? `(state == ${pattern})` : '(state == 0)') +
+      (fast ? ', predicted in registered stages' : '');
     const blockWidth = Math.max(n * cell, textWidth(compareText, 13) + 24);
     const tapText = `taps on bits ${taps.slice().reverse().join(', ')}` +
       (inverted.size ? `; inverted input: bit ${[...inverted].reverse().join(', ')}` : '');
@@ -66,11 +68,11 @@
     const out = x(0) + blockWidth;
     svg.appendChild(element('path', { class: 'wire', d: path([[out, 25], [out + 36, 25]]), 'marker-end': 'url(#arrow)' }));
     svg.appendChild(element('text', { class: 'label', x: out + 42, y: 22 }, 'tick ='));
-    svg.appendChild(element('text', { class: 'label small', x: out + 42, y: 37 }, 'ce & ~rst & at_end'));
+    svg.appendChild(element('text', { class: 'label small', x: out + 42, y: 37 }, `ce & ~rst & ${fast ? 'hit' : 'at_end'}`));
     svg.appendChild(element('path', { class: 'wire reload', d: path([[x(0) + 20, 40], [x(0) + 20, top]]),
       'marker-end': 'url(#arrow)' }));
     svg.appendChild(element('text', { class: 'label small reload-label', x: x(0) + 28, y: 62 },
-      `ce & at_end: load ${up ? '0' : pattern}` + (up && several ? ', period_sel <= sel' : '')));
+      `ce & ${fast ? 'hit' : 'at_end'}: load ${up ? '0' : pattern}` + (up && several ? ', period_sel <= sel' : '')));
     svg.appendChild(element('text', { class: 'label small', x: x(0) + 28, y: 78 },
       `rst: load ${up ? '0' : pattern}` + (up && several ? ', period_sel <= sel' : '')));
 

@@ -10,14 +10,19 @@
     clock: '',
     ppm: '',
     name: '',
+    style: 'compact',
     lang: 'verilog',
     testbench: false,
+    formal: false,
   });
 
   const languages = ['verilog', 'vhdl', 'text', 'json'];
+  const styles = ['compact', 'fast'];
   // Fields taken as typed, and the options they become when not empty.
   const textOptions = { clock: '--clock', ppm: '--ppm', name: '--name' };
-  const flags = ['testbench'];
+  // Checkboxes, and the options they become when ticked: other outputs of
+  // the same design, so the report and the JSON are asked for without them.
+  const flags = { testbench: '--testbench', formal: '--formal' };
 
   function isTrue(text) {
     return ['1', 'true', 'yes', 'on'].includes(String(text).toLowerCase());
@@ -30,7 +35,8 @@
     if (query.has('dir')) state.dir = query.get('dir').toUpperCase().startsWith('D') ? 'D' : 'U';
     for (const key of ['ratios'].concat(Object.keys(textOptions))) if (query.has(key)) state[key] = query.get(key);
     if (query.has('lang') && languages.includes(query.get('lang'))) state.lang = query.get('lang');
-    for (const flag of flags) if (query.has(flag)) state[flag] = isTrue(query.get(flag));
+    if (query.has('style') && styles.includes(query.get('style'))) state.style = query.get('style');
+    for (const flag of Object.keys(flags)) if (query.has(flag)) state[flag] = isTrue(query.get(flag));
     return state;
   }
 
@@ -41,7 +47,8 @@
     query.set('ratios', state.ratios);
     for (const key of Object.keys(textOptions)) if (state[key] !== defaults[key]) query.set(key, state[key]);
     if (state.lang !== defaults.lang) query.set('lang', state.lang);
-    for (const flag of flags) if (state[flag]) query.set(flag, '1');
+    if (state.style !== defaults.style) query.set('style', state.style);
+    for (const flag of Object.keys(flags)) if (state[flag]) query.set(flag, '1');
     return query.toString();
   }
 
@@ -53,6 +60,7 @@
   function designOptions(state) {
     const args = [];
     for (const [key, option] of Object.entries(textOptions)) if (state[key] !== '') args.push(option, state[key]);
+    if (state.style !== defaults.style) args.push('--style', state.style);
     return args;
   }
 
@@ -65,7 +73,8 @@
   function outputArgs(state) {
     const args = designOptions(state);
     if (state.lang !== 'verilog') args.push('--lang', state.lang);
-    if (state.testbench) args.push('--testbench');
+    if (state.testbench) args.push(flags.testbench);
+    if (state.formal) args.push(flags.formal);
     return args.concat(positionals(state));
   }
 
@@ -87,6 +96,7 @@
 
   // The name a designer would save the output under.
   function outputFileName(state) {
+    if (state.formal) return moduleName(state) + '_formal' + extensions.verilog;
     const hardware = state.lang === 'verilog' || state.lang === 'vhdl';
     return moduleName(state) + (hardware && state.testbench ? '_tb' : '') + extensions[state.lang];
   }
@@ -105,7 +115,7 @@
   }
 
   const api = {
-    defaults, languages, stateFromQuery, queryFromState, outputArgs, reportArgs, jsonArgs,
+    defaults, languages, styles, stateFromQuery, queryFromState, outputArgs, reportArgs, jsonArgs,
     outputFileName, reportFileName, commandLine,
   };
   if (typeof module === 'object' && module.exports) module.exports = api;

@@ -25,6 +25,12 @@ const designs = [
   ['--clock', '12.288MHz', '--lang', 'text', 'D', '48kHz', '44.1kHz'],
   ['--clock', '100MHz', '--ppm', '50', '--lang', 'json', 'U', '9600Hz'],
   ['--clock', '100MHz', '--lang', 'vhdl', '--testbench', 'U', '1MHz', '33ns'],
+  ['--style', 'fast', 'U', '10', '5'],
+  ['--style', 'fast', '--lang', 'vhdl', 'D'].concat(wide),
+  ['--style', 'fast', '--lang', 'json', 'U', '1000', '3'],
+  ['--style', 'compact', '--lang', 'text', 'U', '1000'],
+  ['--formal', 'U', '10', '5'],
+  ['--formal', 'D'].concat(wide),
   ['--help'],
   ['-h'],
   ['--version'],
@@ -43,6 +49,9 @@ const failures = [
   ['--clock', '100MHz', 'U', '80MHz'],
   ['--clock', '100MHz', '--ppm', '1', 'U', '9601Hz'],
   ['--lang', 'json', '--testbench', 'U', '10'],
+  ['--style', 'slow', 'U', '10'],
+  ['--formal', '--lang', 'vhdl', 'U', '10'],
+  ['--formal', '--testbench', 'U', '10'],
   ['U'],
   ['U', '18446744073709551615'],
   ['U', '18446744073709551616'],
@@ -62,6 +71,7 @@ const downloadNames = [
   [{ name: 'baud', lang: 'vhdl', testbench: true }, 'baud_tb.vhd'],
   [{ name: 'baud', lang: 'text', testbench: false }, 'baud.txt'],
   [{ name: 'baud', lang: 'json', testbench: false }, 'baud.json'],
+  [{ name: 'baud', lang: 'verilog', testbench: false, formal: true }, 'baud_formal.v'],
 ];
 
 module.exports = { designs, failures, wide, downloadNames };

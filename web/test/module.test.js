@@ -45,24 +45,29 @@ test('a run leaves nothing behind for the next one', () => {
 test('the URL query gives back the state it was made from', () => {
   const states = [
     options.defaults,
-    { dir: 'D', ratios: '1000, 7 3', clock: '', ppm: '', name: 'baud_tick', lang: 'vhdl', testbench: true },
-    { dir: 'U', ratios: '9600Hz & more', clock: '12.288MHz', ppm: '50', name: 'a b', lang: 'json', testbench: false },
+    { dir: 'D', ratios: '1000, 7 3', clock: '', ppm: '', name: 'baud_tick', style: 'fast', lang: 'vhdl',
+      testbench: true, formal: false },
+    { dir: 'U', ratios: '9600Hz & more', clock: '12.288MHz', ppm: '50', name: 'a b', style: 'compact', lang: 'json',
+      testbench: false, formal: true },
   ];
   for (const state of states)
     assert.deepEqual(options.stateFromQuery('?' + options.queryFromState(state)), state);
-  assert.deepEqual(options.stateFromQuery('?dir=d&lang=klingon&testbench=yes'),
+  assert.deepEqual(options.stateFromQuery('?dir=d&lang=klingon&style=turbo&testbench=yes'),
     Object.assign({}, options.defaults, { dir: 'D', testbench: true }));
 });
 
 test('the page asks the program for the output, its report and its JSON', () => {
-  const state = { dir: 'D', ratios: ' 9600Hz,7  3,', clock: '100MHz', ppm: '40', name: 'baud_tick', lang: 'vhdl',
-    testbench: true };
-  const design = ['--clock', '100MHz', '--ppm', '40', '--name', 'baud_tick'];
+  const state = { dir: 'D', ratios: ' 9600Hz,7  3,', clock: '100MHz', ppm: '40', name: 'baud_tick', style: 'fast',
+    lang: 'vhdl', testbench: true, formal: false };
+  const design = ['--clock', '100MHz', '--ppm', '40', '--name', 'baud_tick', '--style', 'fast'];
   const positionals = ['--', 'D', '9600Hz', '7', '3'];
   assert.deepEqual(options.outputArgs(state), design.concat(['--lang', 'vhdl', '--testbench'], positionals));
   assert.deepEqual(options.reportArgs(state), design.concat(['--lang', 'text'], positionals));
   assert.deepEqual(options.jsonArgs(state), design.concat(['--lang', 'json'], positionals));
   assert.deepEqual(options.outputArgs(options.defaults), ['--', 'U', '10', '5']);
+  const proof = Object.assign({}, options.defaults, { formal: true });
+  assert.deepEqual(options.outputArgs(proof), ['--formal', '--', 'U', '10', '5']);
+  assert.deepEqual(options.jsonArgs(proof), ['--lang', 'json', '--', 'U', '10', '5']);
   assert.equal(options.commandLine(['--name', "it's", 'U', '10']), "tapdiv-hdl --name 'it'\\''s' U 10");
 });
 

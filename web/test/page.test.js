@@ -53,6 +53,8 @@ async function setForm(page, state) {
   await page.selectOption('#dir', state.dir);
   await page.selectOption('#lang', state.lang);
   await page.setChecked('#testbench', state.testbench);
+  await page.setChecked('#formal', Boolean(state.formal));
+  await page.selectOption('#style', state.style || 'compact');
   await page.fill('#clock', state.clock || '');
   await page.fill('#ppm', state.ppm || '');
   await page.fill('#name', state.name);
@@ -78,6 +80,10 @@ const formCases = [
   [{ dir: 'U', ratios: '16777214', name: '', lang: 'text', testbench: false }, ['--lang', 'text', 'U', '16777214'],
     ['U', '16777214']],
   [{ dir: 'U', ratios: wide.join(', '), name: '', lang: 'verilog', testbench: false }, ['U'].concat(wide), []],
+  [{ dir: 'U', ratios: wide.join(' '), name: '', style: 'fast', lang: 'vhdl', testbench: false },
+    ['--style', 'fast', '--lang', 'vhdl', 'U'].concat(wide), ['--style', 'fast', 'U'].concat(wide)],
+  [{ dir: 'U', ratios: '1000 3', name: 'pair', style: 'fast', lang: 'verilog', testbench: false, formal: true },
+    ['--formal', '--style', 'fast', '--name', 'pair', 'U', '1000', '3'], ['--style', 'fast', '--name', 'pair', 'U', '1000', '3']],
   [{ dir: 'D', ratios: '1000 7 3', name: 'ring', lang: 'json', testbench: false }, ['--lang', 'json', '--name', 'ring', 'D', '1000', '7', '3'],
     ['--name', 'ring', 'D', '1000', '7', '3']],
   [{ dir: 'U', ratios: '9600Hz, 1000, 1us', clock: '100MHz', name: '', lang: 'verilog', testbench: false },
@@ -105,7 +111,8 @@ test('the page shows what the program writes, for each design of the table', asy
 
 test('an error shows the program message beside its field and changes nothing else', async () => {
   const page = await openPage();
-  const base = { dir: 'D', ratios: '1000 7', clock: '', ppm: '', name: '', lang: 'verilog', testbench: false };
+  const base = { dir: 'D', ratios: '1000 7', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog',
+    testbench: false, formal: false };
   // A valid form, then the one change that makes it fail, and the field the
   // message belongs to.
   const table = [
@@ -117,6 +124,7 @@ test('an error shows the program message beside its field and changes nothing el
     [{}, { name: 'bad name' }, 'name'],
     [{}, { name: 'entity' }, 'name'],
     [{ lang: 'text' }, { testbench: true }, 'testbench'],
+    [{ lang: 'vhdl' }, { formal: true }, 'formal'],
     [{}, { ratios: '9600Hz' }, 'clock'],
     [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '100 MHz' }, 'clock'],
     [{ clock: '100MHz' }, { ratios: '9600parsecs' }, 'ratios'],
@@ -145,8 +153,8 @@ test('an error shows the program message beside its field and changes nothing el
 });
 
 test('the URL holds the state, and opening it shows the same design', async () => {
-  const state = { dir: 'D', ratios: '9600Hz, 7 3', clock: '100MHz', ppm: '40', name: 'baud_tick', lang: 'vhdl',
-    testbench: true };
+  const state = { dir: 'D', ratios: '9600Hz, 7 3', clock: '100MHz', ppm: '40', name: 'baud_tick', style: 'fast',
+    lang: 'vhdl', testbench: true, formal: false };
   const page = await openPage();
   await setForm(page, state);
   const url = await page.evaluate(() => location.href);
@@ -158,6 +166,8 @@ test('the URL holds the state, and opening it shows the same design', async () =
   assert.equal(query.get('name'), 'baud_tick');
   assert.equal(query.get('lang'), 'vhdl');
   assert.equal(query.get('testbench'), '1');
+  assert.equal(query.get('style'), 'fast');
+  assert.equal(query.has('formal'), false);
   const shown = { hdl: await text(page, 'hdl'), report: await text(page, 'report') };
   await page.context().close();
 
@@ -169,7 +179,9 @@ test('the URL holds the state, and opening it shows the same design', async () =
     ppm: document.getElementById('ppm').value,
     name: document.getElementById('name').value,
     lang: document.getElementById('lang').value,
+    style: document.getElementById('style').value,
     testbench: document.getElementById('testbench').checked,
+    formal: document.getElementById('formal').checked,
   }));
   assert.deepEqual(form, state);
   assert.deepEqual({ hdl: await text(again, 'hdl'), report: await text(again, 'report') }, shown);
@@ -181,7 +193,7 @@ test('downloads are named for the module and hold what the page shows', async ()
   const page = await openPage();
   const table = downloadNames.filter(([state]) => options.languages.includes(state.lang));
   for (const [change, fileName] of table) {
-    const state = Object.assign({ dir: 'U', ratios: '10 5' }, change);
+    const state = Object.assign({ dir: 'U', ratios: '10 5', formal: false }, change);
     await setForm(page, state);
     for (const [button, shownId, expectedName] of [['#download-hdl', 'hdl', fileName],
       ['#download-report', 'report', (change.name || 'lfsr_divider') + '.txt']]) {
@@ -261,6 +273,15 @@ test('the drawings show the design, sized and readable in both colour schemes', 
     await page.context().close();
   }
   assert.notEqual(backgrounds[0], backgrounds[1]);
+});
+
+test('a fast design is drawn with its registered compare', async () => {
+  const page = await openPage('dir=U&ratios=1000+3&style=fast');
+  const compare = () => page.$eval('#register-drawing text.label', (node) => node.textContent);
+  assert.equal(await compare(), 'hit <= (state == pattern[period_sel]), predicted in registered stages');
+  await page.selectOption('#style', 'compact');
+  assert.equal(await compare(), 'at_end = (state == pattern[period_sel])');
+  await page.context().close();
 });
 
 test('the page asks no other host for anything', () => {
