@@ -25,7 +25,7 @@
   // Which field a message of the command line is about; the ratios otherwise.
   const errorFields = [
     [/--ppm/, 'ppm'],
-    [/clock/, 'clock'],
+    [/bad clock|--clock/, 'clock'],
     [/'--name'|bad name/, 'name'],
     [/'--lang'|for --lang/, 'lang'],
     [/'--testbench'/, 'testbench'],

@@ -128,6 +128,8 @@ test('an error shows the program message beside its field and changes nothing el
     [{}, { ratios: '9600Hz' }, 'clock'],
     [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '100 MHz' }, 'clock'],
     [{ clock: '100MHz' }, { ratios: '9600parsecs' }, 'ratios'],
+    [{ clock: '100MHz' }, { ratios: '80MHz' }, 'ratios'],
+    [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '0Hz' }, 'clock'],
     [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: '1' }, 'ppm'],
     [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: 'lots' }, 'ppm'],
   ];
