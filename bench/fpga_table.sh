@@ -2,7 +2,8 @@
 # The speed table of the dividers on an iCE40 HX8K: for each register width
 # the LFSR divider of tapdiv-hdl (compact style, and fast style where the
 # tool has it), a binary divider and a Johnson counter of the same width,
-# each with ce driven from a flip flop and with ce tied high. For every one:
+# each with ce driven from a flip flop and with ce tied high (with --recover
+# also the recovering compact design). For every one:
 # LUT4 levels of the divider alone (Yosys synth -flatten -lut 4; ltp -noff),
 # logic cells and fmax of the divider inside bench/fpga_harness.v (Yosys
 # synth_ice40, nextpnr-ice40 --hx8k --package ct256, the median of seeds 1 to
@@ -18,6 +19,8 @@ usage: bench/fpga_table.sh [options]
   -j N              flow runs in parallel (default: nproc)
   --widths LIST     register widths, comma separated (default: 16,32,48,64)
   --no-multi        leave out the 64-bit designs with four ratios
+  --recover         add rows for tapdiv-hdl --recover (compact style, one
+                    ratio), beside the default designs
   --tapdiv-hdl P    the tapdiv-hdl binary (default: build/tapdiv-hdl)
   --tsv FILE        also write the rows as tab-separated values
   --from-tsv FILE   print (and --check) rows written by --tsv, run no flow
@@ -35,6 +38,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 jobs="$(nproc)"
 widths="16,32,48,64"
 multi=1
+recover=0
 tapdiv_hdl="$here/../build/tapdiv-hdl"
 tsv_out=""
 from_tsv=""
@@ -54,6 +58,7 @@ while [ $# -gt 0 ]; do
       esac
       shift 2 ;;
     --no-multi) multi=0; shift ;;
+    --recover) recover=1; shift ;;
     --check) check=1; shift ;;
     -h|--help) usage; exit 0 ;;
     *) echo "fpga_table.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
@@ -198,6 +203,9 @@ measure() {
     add_row "binary$n" "$n" binary "1 up"
     add_reference_design "binary$n" "$here/binary_divider.v" "-set WIDTH $n -set LAST $(binary_last "$n")"
     add_johnson "$n"
+    [ "$recover" = 1 ] || continue
+    add_row "compact_recover$n" "$n" "compact --recover" "1 up"
+    add_lfsr_design "compact_recover$n" "$n" compact 0 --recover U "$(one_ratio "$n")"
   done
   if [ "$multi" = 1 ]; then
     # the four-ratio rows are measured against the 64-bit Johnson counter

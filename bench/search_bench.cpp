@@ -4,9 +4,11 @@
 // predicted, the winner walked), and the search tapdiv makes now (every
 // candidate predicted, nothing walked); the bare walk of the 16777214 winner;
 // the wide engine at 32 to 64 stages; and tapdiv's run for U 16777214 beside
-// tapdiv-hdl's text report of the same design, in process.
+// tapdiv-hdl's text report of the same design, in process; and the recovering
+// design, whose search certifies each candidate's maximal cycle.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstdint>
 #include <sstream>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "driver.hpp"
 #include "engine.hpp"
 #include "hdl_driver.hpp"
+#include "recovery.hpp"
 #include "wide.hpp"
 
 namespace {
@@ -81,6 +84,17 @@ BENCHMARK(wide_design)
     ->ArgsProduct({{32, 48, 64}, {0, 1}, {0, 1}})
     ->ArgNames({"n", "mid_ratio", "widen"})
     ->Unit(benchmark::kMillisecond);
+
+// Argument: register width n; the ratios 3, 1000 and 2^n - 1.
+void recovering_design(benchmark::State& state) {
+  const auto n = static_cast<unsigned>(state.range(0));
+  const std::uint64_t top = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  const std::vector<std::uint64_t> ratios{3, 1000, top};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tapdiv::wide::design_recovering_divider(tapdiv::counting_mode::up, ratios));
+  state.counters["taps"] = std::popcount(tapdiv::wide::recovering_configuration(n).xors);
+}
+BENCHMARK(recovering_design)->DenseRange(10, 64, 6)->ArgName("n")->Unit(benchmark::kMillisecond);
 
 // A whole run of one of the programs' run functions, output to memory.
 using run_function = int (*)(std::span<const char* const>, std::ostream&, std::ostream&);

@@ -19,14 +19,14 @@ using tapdiv::fuzz::argument_vector;
 using tapdiv::fuzz::complete_lines;
 using tapdiv::fuzz::require;
 
-constexpr std::array<std::string_view, 37> dictionary{
+constexpr std::array<std::string_view, 38> dictionary{
     "--lang",     "verilog",  "vhdl",     "text",      "--testbench",          "--name",
     "--lang=vhdl", "--lang=text", "--name=divider", "--help", "--version",   "lfsr_divider",
     "--style",    "fast",     "--style=fast", "--formal",
     "module",     "entity",   "0x10",     "0XfF",      "18446744073709551615", "18446744073709551616",
     "255",        "16777215", "-1",       "2",         "100000000",           "4294967299",
     "json",       "--lang=json", "--decode", "--clock", "100MHz",             "9600Hz",
-    "1us",        "--ppm",    "3.3ns"};
+    "1us",        "--ppm",    "3.3ns",      "--recover"};
 
 struct run_result {
   int status;
@@ -91,11 +91,21 @@ void check_against_tapdiv(const argument_vector& args) {
   }
 }
 
+// A maximal cycle reaches every ratio at the width it needs, so a
+// recovering design is never "not found".
+void check_recovering(const argument_vector& args, const run_result& r) {
+  for (std::size_t k = 1; k <= args.argument_count(); ++k)
+    if (args.word(k) == "--recover")
+      require(r.status != tapdiv::status_not_found, "--recover designs every ratio set", r.err);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const argument_vector args("tapdiv-hdl", {data, size}, dictionary);
-  check_outcome(run_hdl(args.argv()));
+  const run_result r = run_hdl(args.argv());
+  check_outcome(r);
+  check_recovering(args, r);
   check_against_tapdiv(args);
   return 0;
 }

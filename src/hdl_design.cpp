@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdio>
 
+#include "hdl_recovery.hpp"
+
 namespace tapdiv::hdl {
 namespace {
 
@@ -33,6 +35,18 @@ std::string ratio_list(const wide::design& design) {
 
 std::string_view direction_word(counting_mode mode) { return mode == counting_mode::up ? "up" : "down"; }
 
+// Header lines are kept within this many columns, comment marker included.
+constexpr std::size_t note_width = 76;
+
+void add_recovery(const hdl_design& d, std::vector<std::string>& lines) {
+  if (!d.design.lockup_state) return;
+  lines.push_back("Recovering (--recover):");
+  for (const std::string& note : d.recovery_notes)
+    for (const std::string& line : wrapped(note, note_width - 5)) lines.push_back("  " + line);
+  if (holds_period_sel(d.design))
+    lines.push_back("  Leaving the lock-up state also loads period_sel, as a tick does.");
+}
+
 void add_configuration(const hdl_design& d, std::vector<std::string>& lines) {
   const wide::configuration& c = d.design.config;
   lines.push_back("Register: " + decimal(c.flip_flops) + " flip flops. Each enabled clock moves every bit one place");
@@ -41,6 +55,7 @@ void add_configuration(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("  inverts = " + field(d, c.inverts));
   lines.push_back("  mask    = " + field(d, c.mask));
   lines.push_back("  cycle from zero back to zero: " + decimal(c.cycle_length) + " clocks");
+  add_recovery(d, lines);
   if (is_widened(d.design))
     lines.push_back("Widened: the largest ratio needs " + decimal(d.design.minimal_flip_flops) +
                     " flip flops, but no candidate of fewer than " + decimal(c.flip_flops) + " stages reaches it.");
@@ -78,7 +93,12 @@ void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("             edge of clk, as in always @(posedge clk) if (tick) ...");
 }
 
-void add_reset(std::vector<std::string>& lines) {
+void add_reset(const hdl_design& d, std::vector<std::string>& lines) {
+  if (d.design.lockup_state) {
+    lines.push_back("Reset: none is needed before it counts; whatever the register holds at");
+    lines.push_back("power-up or after an upset, it recovers as above. A reset starts a period.");
+    return;
+  }
   lines.push_back("Reset: the divider needs one reset before it counts. Until then the register");
   lines.push_back("may hold a state from which it never ticks.");
 }
@@ -87,13 +107,19 @@ void add_cost(const hdl_design& d, std::vector<std::string>& lines) {
   const unsigned n = d.design.config.flip_flops;
   const std::size_t k = d.design.ratios.size();
   const bool holds_sel = holds_period_sel(d.design);
+  const bool recovers = d.design.lockup_state.has_value();
   std::string cost = "Cost: " + decimal(n) + " flip flops for the register";
   if (holds_sel) {
     const unsigned w = select_width(k);
     cost += " and " + decimal(w) + " for period_sel (" + decimal(n + w) + " in all)";
   }
   lines.push_back(cost + ",");
-  lines.push_back("one comparator and the XOR of the tapped bits.");
+  if (recovers) {
+    lines.push_back("a comparator for the pattern, one for the lock-up state and the XOR of the");
+    lines.push_back("tapped bits.");
+  } else {
+    lines.push_back("one comparator and the XOR of the tapped bits.");
+  }
 }
 
 void add_timing(std::vector<std::string>& lines) {
@@ -252,7 +278,7 @@ std::vector<std::string> module_header(const hdl_design& d, const std::vector<st
   add_configuration(d, lines);
   for (std::string& line : target_lines(d)) lines.push_back(std::move(line));
   add_ports(d, lines);
-  add_reset(lines);
+  add_reset(d, lines);
   if (style.empty()) add_cost(d, lines);
   lines.insert(lines.end(), style.begin(), style.end());
   add_timing(lines);

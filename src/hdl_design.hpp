@@ -60,6 +60,9 @@ struct hdl_design {
   std::string clock;                              // "100MHz" when one was given
   std::vector<std::optional<target_note>> targets;  // empty, or one per ratio
   hdl_style style = hdl_style::compact;  // what the testbench expects inside dut
+  // For a recovering design (one with a lock-up state): why its
+  // configuration was chosen and what it guarantees, one sentence each.
+  std::vector<std::string> recovery_notes = {};
 };
 
 // A value as decimal digits, as both languages write a plain number.

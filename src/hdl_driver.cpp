@@ -17,6 +17,8 @@
 #include "frequency.hpp"
 #include "hdl_design.hpp"
 #include "hdl_names.hpp"
+#include "hdl_recovery.hpp"
+#include "recovery.hpp"
 #include "json_writer.hpp"
 #include "report_lines.hpp"
 #include "verilog_writer.hpp"
@@ -44,6 +46,10 @@ constexpr std::string_view help_text =
     "  --testbench               write the self-checking testbench instead of the\n"
     "                            module\n"
     "  --name NAME               module or entity name (default lfsr_divider)\n"
+    "  --recover                 a divider that recovers from any state of its\n"
+    "                            register: a maximal-length configuration whose\n"
+    "                            one lock-up state reloads the start state\n"
+    "                            (compact style only)\n"
     "  --style compact|fast      compact (default): the register compared whole\n"
     "                            with the pattern; fast: the same behaviour, clock\n"
     "                            for clock, pipelined to at most two LUT levels\n"
@@ -70,6 +76,7 @@ struct options {
   bool lang_given = false;
   hdl_style style = hdl_style::compact;
   bool testbench = false;
+  bool recover = false;
   bool formal = false;
   bool decode = false;
   std::string name{default_name};
@@ -151,6 +158,8 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
       return outcome{status_ok, std::string(program) + " " + TAPDIV_VERSION + "\n", std::nullopt};
     } else if (arg == "--testbench") {
       opts.testbench = true;
+    } else if (arg == "--recover") {
+      opts.recover = true;
     } else if (arg == "--decode") {
       opts.decode = true;
     } else if (arg == "--formal") {
@@ -200,6 +209,10 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
   if (opts.formal && (opts.testbench || opts.lang != language::verilog))
     return failure(status_usage, "option '--formal' writes Verilog only, and no testbench");
   if (opts.decode && opts.formal) return failure(status_usage, "option '--decode' writes no design: drop --formal");
+  // The pipelined style has no way out of the lock-up state: a fast module
+  // on the recovering configuration would still lock up.
+  if (opts.recover && (opts.style == hdl_style::fast || opts.formal))
+    return failure(status_usage, "option '--recover' designs the compact style only: drop --style fast and --formal");
   return std::nullopt;
 }
 
@@ -268,6 +281,7 @@ std::string command_line(const options& opts) {
   if (opts.lang == language::vhdl) line += " --lang vhdl";
   if (opts.style == hdl_style::fast) line += " --style fast";
   if (opts.testbench) line += " --testbench";
+  if (opts.recover) line += " --recover";
   if (opts.formal) line += " --formal";
   if (opts.name != default_name) line += " --name " + opts.name;
   if (opts.clock) line.append(" --clock ").append(opts.clock_text);
@@ -278,7 +292,7 @@ std::string command_line(const options& opts) {
 
 // tapdiv's report, then a line for each target that had a unit.
 std::string text_with_targets(const hdl_design& d) {
-  std::string out = text_report(d.design);
+  std::string out = text_report(d.design, d.recovery_notes);
   for (std::size_t i = 0; i < d.targets.size(); ++i)
     if (d.targets[i]) out += "clock " + d.clock + ", " + target_summary(*d.targets[i], d.design.ratios[i]) + "\n";
   return out;
@@ -318,14 +332,20 @@ outcome run(std::span<const char* const> args) {
   std::vector<std::optional<target_note>> notes;
   if (auto bad = read_targets(opts, ratio_texts, ratios, notes)) return *bad;
   const std::size_t largest = largest_at(ratios);
-  const auto design = wide::design_divider(*mode, ratios, true);
+  const std::optional<wide::design> usual = wide::design_divider(*mode, ratios, true);
+  std::optional<wide::design> design = usual;
+  std::vector<std::string> recovery;
+  if (opts.recover) {
+    design = wide::design_recovering_divider(*mode, ratios);
+    recovery = recovery_notes(*design, usual);
+  }
   if (!design)
     return failure(status_not_found, "no configuration of up to 64 stages reaches ratio " + shown(ratio_texts[largest]));
   if (opts.decode) return {status_ok, std::string(), design};
   const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
   const hdl_design d{*design, opts.name, command_line(opts), TAPDIV_VERSION,
                      opts.clock ? opts.clock->text : std::string(), any_target ? notes : decltype(notes){},
-                     opts.style};
+                     opts.style, recovery};
   return {status_ok, written(opts, d), std::nullopt};
 }
 
@@ -365,7 +385,7 @@ std::optional<counting_mode> parse_direction(std::string_view text) {
   return std::nullopt;
 }
 
-std::string text_report(const wide::design& design) {
+std::string text_report(const wide::design& design, const std::vector<std::string>& recovery_notes) {
   const wide::configuration& c = design.config;
   const unsigned digits = hex_digits(c.flip_flops);
   std::ostringstream out;
@@ -373,6 +393,7 @@ std::string text_report(const wide::design& design) {
   if (is_widened(design))
     out << "widened from " << std::setw(2) << design.minimal_flip_flops << " flip flops: no candidate of fewer than "
         << c.flip_flops << " stages reaches the largest ratio\n";
+  for (const std::string& note : recovery_notes) out << "recovering: " << note << '\n';
   write_configuration_line(out, c.xors, c.inverts, c.mask, digits);
   for (std::size_t i = 0; i < design.ratios.size(); ++i)
     write_pattern_line(out, design.ratios[i], design.patterns[i], digits);

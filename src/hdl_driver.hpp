@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "wide.hpp"
 
@@ -24,8 +25,9 @@ std::optional<std::uint64_t> parse_ratio_text(std::string_view text);
 std::optional<counting_mode> parse_direction(std::string_view text);
 
 // tapdiv's report lines for a design of any width; byte for byte tapdiv's
-// own output for every design tapdiv can make.
-std::string text_report(const wide::design& design);
+// own output for every design tapdiv can make. A recovering design's notes
+// stand after the flip-flop line, one line each.
+std::string text_report(const wide::design& design, const std::vector<std::string>& recovery_notes = {});
 
 }  // namespace hdl
 

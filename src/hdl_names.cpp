@@ -74,6 +74,7 @@ const std::vector<std::string_view>& generated_identifiers() {
       // ports and the module's own declarations
       "clk", "rst", "ce", "sel", "tick", "state", "period_sel", "sel_index", "pattern", "feedback", "at_end", "xors",
       "inverts", "zero", "patterns", "pattern_table", "parity", "rtl", "v", "p", "i", "start_override", "start_state",
+      "locked",
       // the fast style's declarations, and its proof's
       "part", "join1", "join2", "join3", "join4", "near", "near_next", "near_start", "near_bits", "near_table",
       "near_ends", "near_of", "hit", "loaded", "flip0", "bit0_flips", "chosen", "target", "targets", "ends", "start",

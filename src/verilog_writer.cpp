@@ -71,6 +71,16 @@ std::string sel_index(std::size_t k) {
   return head + "(sel < " + decimal(w) + "'d" + decimal(k) + ") ? sel : " + literal(0, w) + ";\n";
 }
 
+// A recovering design's way out of the one state off its cycle, which
+// reloads the register as the end of a period does.
+std::string lockup_detector(const hdl_design& d) {
+  if (!d.design.lockup_state) return "";
+  const unsigned n = d.design.config.flip_flops;
+  std::string out = "  // The lock-up state: the step would keep it for good.\n";
+  out += "  wire locked = (state == " + literal(*d.design.lockup_state, n) + ");\n";
+  return out;
+}
+
 std::string body(const hdl_design& d) {
   const unsigned n = d.design.config.flip_flops;
   const std::size_t k = d.design.ratios.size();
@@ -93,13 +103,14 @@ std::string body(const hdl_design& d) {
     out += "  // The pattern a period starts from, chosen by sel.\n";
   out += pattern_choice(d, holds_sel ? "period_sel" : "sel");
   out += "\n  wire feedback = (^(state & XORS)) ^ (^INVERTS);\n";
-  out += "  wire at_end = (state == " + (up ? std::string("pattern") : zero) + ");\n\n";
-  out += "  always @(posedge clk) begin\n";
+  out += "  wire at_end = (state == " + (up ? std::string("pattern") : zero) + ");\n";
+  out += lockup_detector(d);
+  out += "\n  always @(posedge clk) begin\n";
   out += "    if (rst) begin\n";
   out += "      state <= START_OVERRIDE ? START_STATE : " + start + ";\n";
   if (holds_sel) out += "      period_sel <= sel_index;\n";
   out += "    end else if (ce) begin\n";
-  out += "      if (at_end) begin\n";
+  out += std::string("      if (") + (d.design.lockup_state ? "at_end || locked" : "at_end") + ") begin\n";
   out += "        state <= " + start + ";\n";
   if (holds_sel) out += "        period_sel <= sel_index;\n";
   out += "      end else begin\n";

@@ -110,11 +110,14 @@ std::string architecture(const hdl_design& d) {
          (up ? "ends the period under way" : "a period starts from") + "\n";
   out += "  signal feedback   : std_logic;\n";
   out += "  signal at_end     : std_logic;\n";
+  if (d.design.lockup_state) out += "  signal locked     : std_logic;  -- in the lock-up state, which the step keeps\n";
   out += "begin\n";
   if (holds_sel) out += sel_index(k);
   out += pattern_choice(d, holds_sel ? "period_sel" : "sel");
   out += "  feedback <= parity(state and xors) xor parity(inverts);\n";
-  out += std::string("  at_end <= '1' when state = ") + (up ? "pattern" : "zero") + " else '0';\n\n";
+  out += std::string("  at_end <= '1' when state = ") + (up ? "pattern" : "zero") + " else '0';\n";
+  if (d.design.lockup_state) out += "  locked <= '1' when state = " + bits(*d.design.lockup_state, n) + " else '0';\n";
+  out += "\n";
   out += "  process (clk)\n";
   out += "  begin\n";
   out += "    if rising_edge(clk) then\n";
@@ -126,7 +129,7 @@ std::string architecture(const hdl_design& d) {
   out += "        end if;\n";
   if (holds_sel) out += "        period_sel <= sel_index;\n";
   out += "      elsif ce = '1' then\n";
-  out += "        if at_end = '1' then\n";
+  out += std::string("        if ") + (d.design.lockup_state ? "at_end = '1' or locked = '1'" : "at_end = '1'") + " then\n";
   out += "          state <= " + start + ";\n";
   if (holds_sel) out += "          period_sel <= sel_index;\n";
   out += "        else\n";

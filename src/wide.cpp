@@ -12,8 +12,6 @@
 namespace tapdiv::wide {
 namespace {
 
-feedback feedback_of(const configuration& config) { return {config.flip_flops, config.xors, config.inverts}; }
-
 void check_ratios(std::span<const std::uint64_t> ratios) {
   if (std::any_of(ratios.begin(), ratios.end(), [](std::uint64_t r) { return r < 2; }))
     throw std::invalid_argument("every ratio must be at least 2");
@@ -36,7 +34,7 @@ std::optional<configuration> find_configuration(unsigned n, std::uint64_t larges
   const bool found = search_candidates<std::uint64_t>(n, [&config, largest](std::uint64_t xors, std::uint64_t inverts) {
     config.xors = xors;
     config.inverts = inverts;
-    const std::optional<std::uint64_t> length = cycle_length_reaching(feedback_of(config), largest);
+    const std::optional<std::uint64_t> length = cycle_length_reaching(step_of(config), largest);
     if (length) config.cycle_length = *length;
     return length.has_value();
   });
@@ -45,7 +43,7 @@ std::optional<configuration> find_configuration(unsigned n, std::uint64_t larges
 }
 
 std::uint64_t state_after(const configuration& config, std::uint64_t clocks) {
-  return jump_ahead(feedback_of(config), clocks);
+  return jump_ahead(step_of(config), clocks);
 }
 
 std::uint64_t pattern_for(const configuration& config, counting_mode mode, std::uint64_t ratio) {
@@ -59,15 +57,19 @@ std::optional<design> design_divider(counting_mode mode, std::span<const std::ui
   const unsigned widest = widen ? max_flip_flops : minimal;
   for (unsigned n = minimal; n <= widest; ++n) {
     const std::optional<configuration> config = find_configuration(n, largest);
-    if (!config) continue;
-    design result{mode, minimal, *config, {ratios.begin(), ratios.end()}, {}};
-    const orbit_jump jump(feedback_of(*config));
-    result.patterns.reserve(ratios.size());
-    for (const std::uint64_t ratio : ratios)
-      result.patterns.push_back(jump.state_after(clocks_to_pattern(*config, mode, ratio)));
-    return result;
+    if (config) return design_on(*config, mode, ratios);
   }
   return std::nullopt;
+}
+
+design design_on(const configuration& config, counting_mode mode, std::span<const std::uint64_t> ratios) {
+  check_ratios(ratios);
+  const std::uint64_t largest = *std::max_element(ratios.begin(), ratios.end());
+  design result{mode, static_cast<unsigned>(std::bit_width(largest)), config, {ratios.begin(), ratios.end()}, {}};
+  const orbit_jump jump(step_of(config));
+  result.patterns.reserve(ratios.size());
+  for (const std::uint64_t ratio : ratios) result.patterns.push_back(jump.state_after(clocks_to_pattern(config, mode, ratio)));
+  return result;
 }
 
 }  // namespace tapdiv::wide

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "counting_mode.hpp"
+#include "cycle.hpp"
 
 namespace tapdiv::wide {
 
@@ -22,6 +23,9 @@ struct configuration {
   std::uint64_t mask = 0;          // 2^flip_flops - 1
   std::uint64_t cycle_length = 0;  // clocks from zero back to zero (below 2^64 for every width)
 };
+
+// The step of a configuration, as the cycle algebra takes it.
+inline feedback step_of(const configuration& config) { return {config.flip_flops, config.xors, config.inverts}; }
 
 // The first candidate of an n-stage register, in search order, whose cycle
 // from zero is at least largest; nullopt when none is. 2 <= n <= 64.
@@ -41,6 +45,9 @@ struct design {
   configuration config;             // config.flip_flops > minimal_flip_flops when widened
   std::vector<std::uint64_t> ratios;
   std::vector<std::uint64_t> patterns;  // one per ratio, in the same order
+  // Set on a recovering design only: the one state off the cycle from zero,
+  // which the divider leaves for its start state on the next enabled clock.
+  std::optional<std::uint64_t> lockup_state = std::nullopt;
 };
 
 // Sizes the register for the largest ratio, searches it and, when widen is
@@ -48,5 +55,9 @@ struct design {
 // 64 stages in turn. nullopt when no width tried has a sufficient candidate.
 // Needs at least one ratio, every one >= 2.
 std::optional<design> design_divider(counting_mode mode, std::span<const std::uint64_t> ratios, bool widen);
+
+// The design of ratios on a configuration whose cycle reaches the largest of
+// them. Needs at least one ratio, every one >= 2.
+design design_on(const configuration& config, counting_mode mode, std::span<const std::uint64_t> ratios);
 
 }  // namespace tapdiv::wide

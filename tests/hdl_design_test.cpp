@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <optional>
 
@@ -94,6 +95,37 @@ TEST(HeaderTest, StatesSelRuleResetAndCost) {
   const std::string down = joined(module_header(named(down_15_10_5())));
   EXPECT_NE(down.find("Cost: 4 flip flops for the register,\n"), std::string::npos);
   EXPECT_EQ(joined(module_header(named(down_3()))).find("Changing sel"), std::string::npos);
+}
+
+// A recovering design's header gives its notes, the way out of the lock-up
+// state, that no reset is needed and the second comparator's cost.
+TEST(HeaderTest, RecoveringDesignStatesWhyAndWhatItCosts) {
+  hdl_design d = named(recovering_up_200_3());
+  d.recovery_notes = {"First note, long enough that it has to be wrapped onto a second line of the header text.",
+                      "Second note."};
+  const std::vector<std::string> lines = module_header(d);
+  const auto block = std::find(lines.begin(), lines.end(), "Recovering (--recover):");
+  ASSERT_NE(block, lines.end());
+  // The notes, wrapped to fit 76 columns with the comment marker, then the
+  // period_sel line; the words come back in order.
+  std::string words;
+  auto line = block + 1;
+  for (; line != lines.end() && line->rfind("  ", 0) == 0 && line->find("period_sel") == std::string::npos; ++line) {
+    EXPECT_LE(line->size() + 3, 76u) << *line;
+    if (!words.empty()) words += ' ';
+    words.append(*line, 2);
+  }
+  EXPECT_EQ(line - block, 4) << "two lines for the first note, one for the second";
+  EXPECT_EQ(words, d.recovery_notes[0] + " " + d.recovery_notes[1]);
+  ASSERT_NE(line, lines.end());
+  EXPECT_EQ(*line, "  Leaving the lock-up state also loads period_sel, as a tick does.");
+  const std::string text = joined(lines);
+  EXPECT_NE(text.find("Reset: none is needed before it counts"), std::string::npos);
+  EXPECT_EQ(text.find("needs one reset"), std::string::npos);
+  EXPECT_NE(text.find("a comparator for the pattern, one for the lock-up state"), std::string::npos);
+  const std::string down = joined(module_header(named(recovering_down_1000_7())));
+  EXPECT_EQ(down.find("period_sel"), std::string::npos);
+  EXPECT_EQ(joined(module_header(named(up_10_5()))).find("Recovering"), std::string::npos);
 }
 
 TEST(HeaderTest, ListsTargetsWithUnitsUnderTheirClock) {

@@ -155,7 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "option '--decode' writes no design: drop --testbench and --lang"},
         error_case{{"--testbench", "--decode", "U", "5"}, 1,
                    "option '--decode' writes no design: drop --testbench and --lang"},
-        error_case{{"--decode", "--formal", "U", "5"}, 1, "option '--decode' writes no design: drop --formal"}));
+        error_case{{"--decode", "--formal", "U", "5"}, 1, "option '--decode' writes no design: drop --formal"},
+        error_case{{"--recover", "--style", "fast", "U", "5"}, 1,
+                   "option '--recover' designs the compact style only: drop --style fast and --formal"},
+        error_case{{"--formal", "U", "5", "--recover"}, 1,
+                   "option '--recover' designs the compact style only: drop --style fast and --formal"}));
 
 struct report_case {
   std::vector<std::string> args;
@@ -272,6 +276,53 @@ TEST(ConventionTest, LargestRatioTwoIsDesigned) {
   EXPECT_EQ(module.status, 0) << module.err;
   EXPECT_NE(module.out.find("module lfsr_divider #("), std::string::npos);
   EXPECT_EQ(run_process(TAPDIV_BINARY, {"U", "2"}).status, 2);
+}
+
+// --recover: the configuration, the notes and the lock-up exit; U 200 3's
+// default at 8 stages leaves 39 states off its cycle.
+TEST(RecoverTest, TextReportGivesTheRecoveringConfigurationAndWhy) {
+  const process_result r = run_hdl({"--recover", "--lang", "text", "U", "200", "3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::size_t config = r.out.find("xors = 000000c3  inverts = 00000001 mask = 000000ff\n");
+  ASSERT_NE(config, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.rfind("number of flip flops required will be  8\nrecovering: The default configuration, "
+                        "xors = 0x00000084, inverts = 0x00000004 at 8 stages, has 217 of its 2^8 states",
+                        0),
+            0u)
+      << r.out;
+  const std::string before_config = r.out.substr(0, config);
+  std::size_t notes = 0;
+  for (std::size_t at = before_config.find("\nrecovering: "); at != std::string::npos;
+       at = before_config.find("\nrecovering: ", at + 1))
+    ++notes;
+  EXPECT_EQ(notes, 3u);
+  EXPECT_NE(r.out.find("\nthe pattern for the       200-1 code is "), std::string::npos);
+  const process_result plain = run_hdl({"--lang", "text", "U", "200", "3"});
+  EXPECT_EQ(plain.out.find("recovering"), std::string::npos);
+  EXPECT_NE(plain.out.find("xors = 00000084  inverts = 00000004"), std::string::npos);
+}
+
+TEST(RecoverTest, ModuleEchoesTheOptionAndLeavesTheLockupState) {
+  for (const char* lang : {"verilog", "vhdl"}) {
+    const process_result r = run_hdl({"--lang", lang, "D", "1000", "7", "--recover"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string(lang) == "vhdl" ? "--   tapdiv-hdl --lang vhdl --recover D 1000 7\n"
+                                                      : "//   tapdiv-hdl --recover D 1000 7\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("This is the default configuration too"), std::string::npos);
+    EXPECT_NE(r.out.find("locked"), std::string::npos);
+    EXPECT_EQ(run_hdl({"--lang", lang, "D", "1000", "7"}).out.find("locked"), std::string::npos);
+  }
+}
+
+// No default candidate of up to 64 stages reaches 2^64 - 1; a maximal one
+// always does, at the width the ratio needs.
+TEST(RecoverTest, DesignsRatiosNoDefaultReaches) {
+  EXPECT_EQ(run_hdl({"U", "0xffffffffffffffff"}).status, 4);
+  const process_result r = run_hdl({"--recover", "--lang", "text", "U", "0xffffffffffffffff"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("number of flip flops required will be 64\nrecovering: No default configuration", 0), 0u)
+      << r.out;
 }
 
 // A target with a unit becomes its nearest ratio: the same design as the

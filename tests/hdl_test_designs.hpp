@@ -54,6 +54,17 @@ inline wide::design up_64_stages() {
           {0xdeadbeefcafef00d, 0x3}};
 }
 
+// tapdiv-hdl --recover U 200 3: the first maximal candidate at 8 stages has
+// four taps, and the lock-up state is all ones.
+inline wide::design recovering_up_200_3() {
+  return {counting_mode::up, 8, {8, 0xc3, 0x1, 0xff, 255}, {200, 3}, {0x67, 0x02}, 0xff};
+}
+
+// tapdiv-hdl --recover D 1000 7: the default configuration, already maximal.
+inline wide::design recovering_down_1000_7() {
+  return {counting_mode::down, 10, {10, 0x204, 0x4, 0x3ff, 1023}, {1000, 7}, {0x135, 0x3f0}, 0x3ff};
+}
+
 inline std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;

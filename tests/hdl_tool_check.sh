@@ -52,10 +52,13 @@ width="$("$tapdiv_hdl" --lang text "${design[@]}" | sed -n 's/^number of flip fl
 [ "$width" = "$flip_flops" ] || fail "expected $flip_flops flip flops, the design has $width"
 
 # Counting up with k > 1 ratios, period_sel holds the period's ratio in
-# ceil(log2 k) flip flops; counting down needs none.
+# ceil(log2 k) flip flops; counting down needs none. Options (such as
+# --recover) may stand among the direction and the ratios.
 period_sel_bits() {
-  local k=$((${#design[@]} - 1)) bits=0
-  case "${design[0]}" in U | u | up | UP | Up) ;; *) k=1 ;; esac
+  local words=() word bits=0
+  for word in "${design[@]}"; do [[ "$word" == -* ]] || words+=("$word"); done
+  local k=$((${#words[@]} - 1))
+  case "${words[0]}" in U | u | up | UP | Up) ;; *) k=1 ;; esac
   while [ $((1 << bits)) -lt "$k" ]; do bits=$((bits + 1)); done
   echo "$bits"
 }

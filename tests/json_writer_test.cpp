@@ -42,6 +42,12 @@ TEST(JsonWriterTest, AddsWideningClockAndTargetsOnlyWhereTheyApply) {
   EXPECT_EQ(json_design(named(testing::down_3()), "compact").find("target"), std::string::npos);
 }
 
+TEST(JsonWriterTest, RecoveringDesignNamesItsLockupState) {
+  EXPECT_NE(json_design(named(testing::recovering_down_1000_7()), "compact").find("  \"lockup_state\": \"0x000003ff\",\n"),
+            std::string::npos);
+  EXPECT_EQ(json_design(named(testing::up_10_5()), "compact").find("lockup_state"), std::string::npos);
+}
+
 TEST(JsonWriterTest, SixtyFourBitValuesAreStrings) {
   const std::string json = json_design(named(testing::up_64_stages()), "compact");
   EXPECT_NE(json.find("\"cycle\": \"18446744073709551614\""), std::string::npos) << json;

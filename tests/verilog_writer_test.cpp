@@ -143,6 +143,36 @@ INSTANTIATE_TEST_SUITE_P(Designs, VerilogDesignTest,
                          ::testing::Values(up_10_5(), up_12_11_10_9(), down_15_10_5(), down_3(), up_255_widened(),
                                            up_64_stages()));
 
+class VerilogRecoveryTest : public ::testing::TestWithParam<wide::design> {};
+
+// The lock-up state reloads the register as the end of a period does (and
+// period_sel with it), but takes no tick; everything else is as without it.
+TEST_P(VerilogRecoveryTest, LockupStateReloadsTheStartWithoutATick) {
+  const wide::design& design = GetParam();
+  const unsigned n = design.config.flip_flops;
+  const hdl_design d = named(design);
+  const std::string code = verilog_module(d);
+  const std::string start = design.mode == counting_mode::up ? sized(0, n) : "pattern";
+  EXPECT_NE(code.find("  wire locked = (state == " + sized(*design.lockup_state, n) + ");\n"), std::string::npos);
+  EXPECT_NE(code.find("      if (at_end || locked) begin\n        state <= " + start + ";\n"), std::string::npos);
+  EXPECT_EQ(occurrences(code, "locked"), 2u);
+  EXPECT_NE(code.find("assign tick = ce & ~rst & at_end;"), std::string::npos);
+  EXPECT_EQ(occurrences(code, "period_sel <= sel_index;"), holds_period_sel(design) ? 2u : 0u);
+  for (const std::string& id : tokens_in(code, "//").identifiers)
+    EXPECT_TRUE(id == "lfsr_divider" || std::ranges::count(reserved_words(), id) > 0 ||
+                std::ranges::count(generated_identifiers(), id) > 0)
+        << id;
+  EXPECT_NE(verilog_testbench(d).find("module lfsr_divider_tb;"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, VerilogRecoveryTest,
+                         ::testing::Values(recovering_up_200_3(), recovering_down_1000_7()));
+
+TEST(VerilogRecoveryTest, DefaultDesignsHaveNoLockupDetector) {
+  for (const wide::design& design : {up_10_5(), down_15_10_5(), up_255_widened(), up_64_stages()})
+    EXPECT_EQ(verilog_module(named(design)).find("locked"), std::string::npos);
+}
+
 struct sel_case {
   std::size_t ratios;
   std::string port;  // the sel declaration, empty when there is none

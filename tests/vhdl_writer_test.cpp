@@ -137,6 +137,31 @@ INSTANTIATE_TEST_SUITE_P(Designs, VhdlDesignTest,
                          ::testing::Values(up_10_5(), up_12_11_10_9(), down_15_10_5(), down_3(), up_255_widened(),
                                            up_64_stages()));
 
+class VhdlRecoveryTest : public ::testing::TestWithParam<wide::design> {};
+
+// The lock-up state reloads the register as the end of a period does, but
+// takes no tick.
+TEST_P(VhdlRecoveryTest, LockupStateReloadsTheStartWithoutATick) {
+  const wide::design& design = GetParam();
+  const unsigned n = design.config.flip_flops;
+  const std::string code = vhdl_module(named(design));
+  const std::string start = design.mode == counting_mode::up ? "zero" : "pattern";
+  EXPECT_NE(code.find("  locked <= '1' when state = " + quoted_bits(*design.lockup_state, n) + " else '0';\n"),
+            std::string::npos);
+  EXPECT_NE(code.find("if at_end = '1' or locked = '1' then\n          state <= " + start + ";"), std::string::npos);
+  EXPECT_NE(code.find("  signal locked     : std_logic;"), std::string::npos);
+  EXPECT_EQ(occurrences(code, "locked"), 3u);
+  EXPECT_NE(code.find("tick <= ce and not rst and at_end;"), std::string::npos);
+  EXPECT_EQ(occurrences(code, "period_sel <= sel_index;"), holds_period_sel(design) ? 2u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, VhdlRecoveryTest, ::testing::Values(recovering_up_200_3(), recovering_down_1000_7()));
+
+TEST(VhdlRecoveryTest, DefaultDesignsHaveNoLockupDetector) {
+  for (const wide::design& design : {up_10_5(), down_15_10_5(), up_255_widened(), up_64_stages()})
+    EXPECT_EQ(vhdl_module(named(design)).find("locked"), std::string::npos);
+}
+
 struct sel_case {
   std::size_t ratios;
   unsigned width;  // 0: no sel port

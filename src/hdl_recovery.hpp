@@ -1,0 +1,25 @@
+// What a recovering design says about itself, in the text report and the
+// module header: how its configuration compares with the default one, its
+// lock-up state and the guarantee that follows from them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wide.hpp"
+
+namespace tapdiv::hdl {
+
+// Sentences, one a string: why the recovering design's configuration is
+// the one chosen (usual is the default design of the same ratios, nullopt
+// when there is none), where its lock-up state goes, and how soon and how
+// regularly it ticks after an upset. recovering must carry its lock-up state.
+std::vector<std::string> recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual);
+
+// The words of text on lines of at most width columns (a longer word
+// stands alone on its line).
+std::vector<std::string> wrapped(std::string_view text, std::size_t width);
+
+}  // namespace tapdiv::hdl

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Upsets the register of a divider written by the built tapdiv-hdl and
+# checks that it recovers: tick must come within 2^n + 2N clocks with ce
+# high, then exactly every N clocks.
+#
+# usage: hdl_recover_check.sh CHECK TAPDIV_HDL FLIP_FLOPS [OPTION...] U|D RATIO...
+# In Icarus Verilog, as Verilog-2005 and as SystemVerilog: tests/recover_tb.v
+# deposits each value into `state` (and `period_sel`) by hierarchical
+# assignment.
+#   every     every value of state with every value of period_sel
+#   random    the all-ones (lock-up) state, then 40 random values
+#   lockup    the lock-up state only, with sel 0, which must tick within
+#             1 + N clocks, N the first ratio (so give a short one first);
+#             for registers too long to wait for a random state
+#   fault     the design without --recover (FLIP_FLOPS its width) must fail
+#             the random upsets: the harness catches a divider that stays dead
+# In GHDL, as VHDL-93 and VHDL-2008: tests/recover_tb.vhd starts one
+# instance per state through the start_state hook, sel 0 (the first ratio).
+#   ghdl-every, ghdl-lockup, ghdl-fault   as above, for state only
+# Options before the direction (for example --style fast) go to tapdiv-hdl.
+# A missing tool skips the test (status 77), or fails it when CI is "true".
+set -euo pipefail
+
+check="$1" tapdiv_hdl="$(realpath "$2")" flip_flops="$3"
+shift 3
+here="$(dirname "$(realpath "$0")")"
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+need() {
+  for program in "$@"; do
+    command -v "$program" > /dev/null && continue
+    if [ "${CI:-}" = true ]; then fail "$program is not installed"; fi
+    echo "SKIP: $program is not installed"
+    exit 77
+  done
+}
+
+case "$check" in
+  every | random | lockup | fault) need iverilog vvp ;;
+  ghdl-every | ghdl-lockup | ghdl-fault) need ghdl ;;
+  *) fail "unknown check $check" ;;
+esac
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+recover=(--recover)
+case "$check" in *fault) recover=() ;; esac
+"$tapdiv_hdl" "${recover[@]}" --lang text "$@" > report.txt
+width="$(sed -n 's/^number of flip flops required will be *//p' report.txt)"
+[ "$width" = "$flip_flops" ] || fail "expected $flip_flops flip flops, the design has $width"
+case "$check" in
+  *lockup) ;;
+  *) [ "$width" -le 24 ] || fail "$width stages are too many to wait for an upset" ;;
+esac
+mapfile -t ratios < <(sed -n 's/^the pattern for the *\([0-9]*\)-1 code is.*/\1/p' report.txt)
+k="${#ratios[@]}"
+sel_bits=0
+while [ $((1 << sel_bits)) -lt "$k" ]; do sel_bits=$((sel_bits + 1)); done
+
+# A run that passes exits 0 with one PASS line, last; a fault run must fail
+# on its first missing tick.
+judge() {  # label status
+  if [[ "$check" == *fault ]]; then
+    [ "$2" -ne 0 ] || fail "the harness passed a divider that does not recover ($1)"
+    grep -q 'FAIL: no tick within' run.log || fail "no FAIL message for the dead divider ($1)"
+  else
+    [ "$2" -eq 0 ] || fail "simulation exited with status $2 ($1)"
+    [ "$(grep -c 'PASS' run.log)" -eq 1 ] && tail -n 1 run.log | grep -q 'PASS' || fail "expected one PASS line, last ($1)"
+  fi
+}
+
+icarus() {
+  "$tapdiv_hdl" "${recover[@]}" "$@" > lfsr_divider.v
+  local defines=() packed="" i
+  [ "$sel_bits" -gt 0 ] && defines+=("-DSEL_BITS=$sel_bits")
+  grep -qw period_sel lfsr_divider.v && defines+=("-DPERIOD_SEL_BITS=$sel_bits")
+  # Ratio i in bits 64i + 63 .. 64i, so the last ratio leads.
+  for ((i = k - 1; i >= 0; i--)); do packed+="$(printf '%016x' "${ratios[i]}")"; done
+  local parameters=("-Precover_tb.WIDTH=$width" "-Precover_tb.K=$k" "-Precover_tb.RATIOS=$((64 * k))'h$packed")
+  case "$check" in
+    random | fault) parameters+=("-Precover_tb.TRIALS=41" "-Precover_tb.START=1") ;;
+    lockup) parameters+=("-Precover_tb.TRIALS=1" "-Precover_tb.START=1" "-Precover_tb.LIMIT=$((ratios[0] + 1))") ;;
+  esac
+  local generation status
+  for generation in 2005 2012; do
+    iverilog -g"$generation" -Wall "${defines[@]}" "${parameters[@]}" -o sim lfsr_divider.v "$here/recover_tb.v"
+    status=0
+    vvp -n sim > run.log 2>&1 || status=$?
+    cat run.log
+    judge "-g$generation" "$status"
+  done
+}
+
+# The wrapper gives every design the same ports, so that one harness serves.
+write_vhdl_wrapper() {
+  {
+    echo "library ieee;"
+    echo "use ieee.std_logic_1164.all;"
+    echo "entity recover_dut is"
+    echo "  generic (start : std_logic_vector);"
+    echo "  port (clk, rst, ce : in std_logic; tick : out std_logic);"
+    echo "end entity recover_dut;"
+    echo "architecture wrap of recover_dut is"
+    [ "$sel_bits" -gt 0 ] && echo "  signal sel : std_logic_vector($((sel_bits - 1)) downto 0) := (others => '0');"
+    echo "begin"
+    echo "  dut : entity work.lfsr_divider"
+    echo "    generic map (start_override => true, start_state => start)"
+    if [ "$sel_bits" -gt 0 ]; then
+      echo "    port map (clk => clk, rst => rst, ce => ce, sel => sel, tick => tick);"
+    else
+      echo "    port map (clk => clk, rst => rst, ce => ce, tick => tick);"
+    fi
+    echo "end architecture wrap;"
+  } > recover_dut.vhd
+}
+
+ghdl_runs() {
+  "$tapdiv_hdl" "${recover[@]}" --lang vhdl "$@" > lfsr_divider.vhd
+  write_vhdl_wrapper
+  local generics=("-gwidth=$width" "-gratio=${ratios[0]}")
+  case "$check" in
+    ghdl-every) generics+=("-gcount=$((1 << width))") ;;
+    *) generics+=("-gcount=1" "-glockup_only=true") ;;
+  esac
+  local std status
+  for std in 93c 08; do
+    ghdl -a --std="$std" lfsr_divider.vhd recover_dut.vhd "$here/recover_tb.vhd"
+    ghdl -e --std="$std" recover_tb
+    status=0
+    ghdl -r --std="$std" recover_tb "${generics[@]}" > run.log 2>&1 || status=$?
+    cat run.log
+    judge "--std=$std" "$status"
+  done
+}
+
+case "$check" in
+  ghdl-*) ghdl_runs "$@" ;;
+  *) icarus "$@" ;;
+esac
+echo "ok: $check $*"
