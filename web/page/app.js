@@ -17,6 +17,7 @@
     name: byId('name'),
     style: byId('style'),
     lang: byId('lang'),
+    recover: byId('recover'),
     testbench: byId('testbench'),
     formal: byId('formal'),
   };
@@ -29,6 +30,7 @@
     [/'--name'|bad name/, 'name'],
     [/'--lang'|for --lang/, 'lang'],
     [/'--testbench'/, 'testbench'],
+    [/--recover/, 'recover'],
     [/--formal/, 'formal'],
     [/style/, 'style'],
     [/direction/, 'dir'],

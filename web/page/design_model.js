@@ -21,6 +21,7 @@
       inverts: BigInt(json.inverts),
       mask: BigInt(json.mask),
       cycle: BigInt(json.cycle),
+      lockupState: json.lockup_state === undefined ? null : BigInt(json.lockup_state),
       direction: json.direction,
       style: json.style,
       ratios: json.ratios.map((r) => ({

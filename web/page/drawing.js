@@ -56,8 +56,11 @@
     const tapText = `taps on bits ${taps.slice().reverse().join(', ')}` +
       (inverted.size ? `; inverted input: bit ${[...inverted].reverse().join(', ')}` : '');
     const maskText = `xors = ${hex(design.xors, digits)}, inverts = ${hex(design.inverts, digits)}`;
-    const width = Math.max(left + blockWidth + 170, left + textWidth(maskText, 11) + 10, x(n) + 140);
-    const height = busY + 58;
+    const recoverText = design.lockupState === null ? null
+      : `recovers: lock-up state ${hex(design.lockupState, digits)} -> start state on the next enabled clock`;
+    const width = Math.max(left + blockWidth + 170, left + textWidth(maskText, 11) + 10, x(n) + 140,
+      left + textWidth(recoverText || '', 11) + 10);
+    const height = busY + (recoverText ? 74 : 58);
     clear(svg, width, height);
     svg.appendChild(element('defs', {})).appendChild(arrowHead('arrow'));
 
@@ -110,6 +113,8 @@
       d: path([[31, busY - 9], [31, top + box / 2], [x(0), top + box / 2]]), 'marker-end': 'url(#arrow)' }));
     svg.appendChild(element('text', { class: 'label small', x: left, y: busY + 30 }, tapText));
     svg.appendChild(element('text', { class: 'label small', x: left, y: busY + 46 }, maskText));
+    if (recoverText)
+      svg.appendChild(element('text', { class: 'label small recover', x: left, y: busY + 62 }, recoverText));
   }
 
   // Width of monospace text at a font size, near enough for a layout.

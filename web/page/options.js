@@ -12,6 +12,7 @@
     name: '',
     style: 'compact',
     lang: 'verilog',
+    recover: false,
     testbench: false,
     formal: false,
   });
@@ -20,9 +21,10 @@
   const styles = ['compact', 'fast'];
   // Fields taken as typed, and the options they become when not empty.
   const textOptions = { clock: '--clock', ppm: '--ppm', name: '--name' };
-  // Checkboxes, and the options they become when ticked: other outputs of
-  // the same design, so the report and the JSON are asked for without them.
-  const flags = { testbench: '--testbench', formal: '--formal' };
+  // Checkboxes, and the options they become when ticked. The testbench and
+  // the proof are other outputs of the same design: the report and the JSON
+  // are asked for without them.
+  const flags = { recover: '--recover', testbench: '--testbench', formal: '--formal' };
 
   function isTrue(text) {
     return ['1', 'true', 'yes', 'on'].includes(String(text).toLowerCase());
@@ -61,6 +63,7 @@
     const args = [];
     for (const [key, option] of Object.entries(textOptions)) if (state[key] !== '') args.push(option, state[key]);
     if (state.style !== defaults.style) args.push('--style', state.style);
+    if (state.recover) args.push(flags.recover);
     return args;
   }
 

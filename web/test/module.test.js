@@ -46,20 +46,20 @@ test('the URL query gives back the state it was made from', () => {
   const states = [
     options.defaults,
     { dir: 'D', ratios: '1000, 7 3', clock: '', ppm: '', name: 'baud_tick', style: 'fast', lang: 'vhdl',
-      testbench: true, formal: false },
+      recover: false, testbench: true, formal: false },
     { dir: 'U', ratios: '9600Hz & more', clock: '12.288MHz', ppm: '50', name: 'a b', style: 'compact', lang: 'json',
-      testbench: false, formal: true },
+      recover: true, testbench: false, formal: true },
   ];
   for (const state of states)
     assert.deepEqual(options.stateFromQuery('?' + options.queryFromState(state)), state);
-  assert.deepEqual(options.stateFromQuery('?dir=d&lang=klingon&style=turbo&testbench=yes'),
-    Object.assign({}, options.defaults, { dir: 'D', testbench: true }));
+  assert.deepEqual(options.stateFromQuery('?dir=d&lang=klingon&style=turbo&testbench=yes&recover=0'),
+    Object.assign({}, options.defaults, { dir: 'D', testbench: true, recover: false }));
 });
 
 test('the page asks the program for the output, its report and its JSON', () => {
   const state = { dir: 'D', ratios: ' 9600Hz,7  3,', clock: '100MHz', ppm: '40', name: 'baud_tick', style: 'fast',
-    lang: 'vhdl', testbench: true, formal: false };
-  const design = ['--clock', '100MHz', '--ppm', '40', '--name', 'baud_tick', '--style', 'fast'];
+    lang: 'vhdl', recover: true, testbench: true, formal: false };
+  const design = ['--clock', '100MHz', '--ppm', '40', '--name', 'baud_tick', '--style', 'fast', '--recover'];
   const positionals = ['--', 'D', '9600Hz', '7', '3'];
   assert.deepEqual(options.outputArgs(state), design.concat(['--lang', 'vhdl', '--testbench'], positionals));
   assert.deepEqual(options.reportArgs(state), design.concat(['--lang', 'text'], positionals));
@@ -89,7 +89,12 @@ test('the design read from the JSON is the one the header describes', () => {
     assert.equal(patterns.length, args.length - 1);
     assert.deepEqual(design.ratios, patterns);
     assert.equal(design.widenedFrom, args[1] === '255' ? 8 : null);
+    assert.equal(design.lockupState, null);
   }
+  // A recovering design names the state it leaves at once, as its header does.
+  const header = run(['--recover', 'U', '255']).stdout;
+  const lockup = /Every state but (0x[0-9a-f]+) is on/.exec(header)[1];
+  assert.equal(designModel.fromJson(run(['--recover', '--lang', 'json', 'U', '255']).stdout).lockupState, BigInt(lockup));
 });
 
 test('the design keeps the targets it was given', () => {

@@ -53,6 +53,7 @@ async function setForm(page, state) {
   await page.selectOption('#dir', state.dir);
   await page.selectOption('#lang', state.lang);
   await page.setChecked('#testbench', state.testbench);
+  await page.setChecked('#recover', Boolean(state.recover));
   await page.setChecked('#formal', Boolean(state.formal));
   await page.selectOption('#style', state.style || 'compact');
   await page.fill('#clock', state.clock || '');
@@ -80,6 +81,8 @@ const formCases = [
   [{ dir: 'U', ratios: '16777214', name: '', lang: 'text', testbench: false }, ['--lang', 'text', 'U', '16777214'],
     ['U', '16777214']],
   [{ dir: 'U', ratios: wide.join(', '), name: '', lang: 'verilog', testbench: false }, ['U'].concat(wide), []],
+  [{ dir: 'D', ratios: '200 3', name: '', lang: 'verilog', recover: true, testbench: true },
+    ['--recover', '--testbench', 'D', '200', '3'], ['--recover', 'D', '200', '3']],
   [{ dir: 'U', ratios: wide.join(' '), name: '', style: 'fast', lang: 'vhdl', testbench: false },
     ['--style', 'fast', '--lang', 'vhdl', 'U'].concat(wide), ['--style', 'fast', 'U'].concat(wide)],
   [{ dir: 'U', ratios: '1000 3', name: 'pair', style: 'fast', lang: 'verilog', testbench: false, formal: true },
@@ -125,6 +128,7 @@ test('an error shows the program message beside its field and changes nothing el
     [{}, { name: 'entity' }, 'name'],
     [{ lang: 'text' }, { testbench: true }, 'testbench'],
     [{ lang: 'vhdl' }, { formal: true }, 'formal'],
+    [{ style: 'fast' }, { recover: true }, 'recover'],
     [{}, { ratios: '9600Hz' }, 'clock'],
     [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '100 MHz' }, 'clock'],
     [{ clock: '100MHz' }, { ratios: '9600parsecs' }, 'ratios'],
@@ -156,7 +160,7 @@ test('an error shows the program message beside its field and changes nothing el
 
 test('the URL holds the state, and opening it shows the same design', async () => {
   const state = { dir: 'D', ratios: '9600Hz, 7 3', clock: '100MHz', ppm: '40', name: 'baud_tick', style: 'fast',
-    lang: 'vhdl', testbench: true, formal: false };
+    lang: 'vhdl', recover: false, testbench: true, formal: false };
   const page = await openPage();
   await setForm(page, state);
   const url = await page.evaluate(() => location.href);
@@ -169,6 +173,7 @@ test('the URL holds the state, and opening it shows the same design', async () =
   assert.equal(query.get('lang'), 'vhdl');
   assert.equal(query.get('testbench'), '1');
   assert.equal(query.get('style'), 'fast');
+  assert.equal(query.has('recover'), false);
   assert.equal(query.has('formal'), false);
   const shown = { hdl: await text(page, 'hdl'), report: await text(page, 'report') };
   await page.context().close();
@@ -182,6 +187,7 @@ test('the URL holds the state, and opening it shows the same design', async () =
     name: document.getElementById('name').value,
     lang: document.getElementById('lang').value,
     style: document.getElementById('style').value,
+    recover: document.getElementById('recover').checked,
     testbench: document.getElementById('testbench').checked,
     formal: document.getElementById('formal').checked,
   }));
@@ -283,6 +289,17 @@ test('a fast design is drawn with its registered compare', async () => {
   assert.equal(await compare(), 'hit <= (state == pattern[period_sel]), predicted in registered stages');
   await page.selectOption('#style', 'compact');
   assert.equal(await compare(), 'at_end = (state == pattern[period_sel])');
+  await page.context().close();
+});
+
+test('a recovering design shows the state it leaves at once', async () => {
+  const page = await openPage('dir=U&ratios=255&recover=1');
+  const header = runProgram(['--recover', 'U', '255']).stdout;
+  const lockup = /Every state but 0x0*([0-9a-f]+) is on/.exec(header)[1];
+  assert.equal(await page.$eval('#register-drawing text.recover', (node) => node.textContent),
+    `recovers: lock-up state 0x${lockup} -> start state on the next enabled clock`);
+  await page.setChecked('#recover', false);
+  assert.equal(await page.$$eval('#register-drawing text.recover', (nodes) => nodes.length), 0);
   await page.context().close();
 });
 
