@@ -1,7 +1,7 @@
 // The page's WebAssembly module, run in Node without a browser: for every
 // command line of the table it must give the program's exit status and
 // bytes, and the page's pure functions (its state, argument vectors, file names
-// and the design read from the report) must agree with the program.
+// and the design read from the JSON) must agree with the program.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
