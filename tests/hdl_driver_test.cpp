@@ -156,10 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--testbench", "--decode", "U", "5"}, 1,
                    "option '--decode' writes no design: drop --testbench and --lang"},
         error_case{{"--decode", "--formal", "U", "5"}, 1, "option '--decode' writes no design: drop --formal"},
-        error_case{{"--recover", "--style", "fast", "U", "5"}, 1,
-                   "option '--recover' designs the compact style only: drop --style fast and --formal"},
-        error_case{{"--formal", "U", "5", "--recover"}, 1,
-                   "option '--recover' designs the compact style only: drop --style fast and --formal"}));
+        error_case{{"--formal", "U", "5", "--recover"}, 1, "option '--recover' takes no --formal: drop one"},
+        error_case{{"--recover", "--style", "fast", "--formal", "U", "5"}, 1,
+                   "option '--recover' takes no --formal: drop one"}));
 
 struct report_case {
   std::vector<std::string> args;
