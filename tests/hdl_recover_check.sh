@@ -14,7 +14,7 @@
 #             for registers too long to wait for a random state. A fast
 #             design leaves it onto the cycle rather than for the start, so
 #             there the state must leave it within the clocks the report
-#             gives (its pipeline registers upset too) and not come back
+#             gives and not come back (the pipeline as reset leaves it)
 # Fast designs (--style fast among the options): every other register is
 # upset with state, to random values, and the limit is the report's bound,
 # 2^n + 2N plus the clocks the pipeline takes to settle.
@@ -97,13 +97,14 @@ icarus() {
   [ "$sel_bits" -gt 0 ] && defines+=("-DSEL_BITS=$sel_bits")
   grep -qw period_sel lfsr_divider.v && defines+=("-DPERIOD_SEL_BITS=$sel_bits")
   grep -q 'Style: fast' lfsr_divider.v && fast=true
-  if $fast; then
+  # The way out of the lock-up state is checked alone, from the pipeline
+  # that reset leaves: an upset hit would reload the state out of it too.
+  if $fast && [ "$check" = lockup ]; then
+    [ -n "$(lock_clocks)" ] || fail "the report gives no clocks to leave the lock-up state"
+    defines+=("-DESCAPE=$(($(lock_clocks) + 1))")
+  elif $fast; then
     write_pipeline_upset
     defines+=("-DPIPELINE")
-    if [ "$check" = lockup ]; then
-      [ -n "$(lock_clocks)" ] || fail "the report gives no clocks to leave the lock-up state"
-      defines+=("-DESCAPE=$(($(lock_clocks) + 1))")
-    fi
   fi
   # Ratio i in bits 64i + 63 .. 64i, so the last ratio leads.
   for ((i = k - 1; i >= 0; i--)); do packed+="$(printf '%016x' "${ratios[i]}")"; done
