@@ -3,7 +3,7 @@
 # the LFSR divider of tapdiv-hdl (compact style, and fast style where the
 # tool has it), a binary divider and a Johnson counter of the same width,
 # each with ce driven from a flip flop and with ce tied high (with --recover
-# also the recovering compact design). For every one:
+# also the recovering designs of both styles). For every one:
 # LUT4 levels of the divider alone (Yosys synth -flatten -lut 4; ltp -noff),
 # logic cells and fmax of the divider inside bench/fpga_harness.v (Yosys
 # synth_ice40, nextpnr-ice40 --hx8k --package ct256, the median of seeds 1 to
@@ -23,7 +23,7 @@ usage: bench/fpga_table.sh [options]
   --seeds N         place and route with seeds 1 to N (default 5), to see
                     how a figure spreads; --check takes only 5, the seeds
                     its thresholds are for
-  --recover         add rows for tapdiv-hdl --recover (compact style, one
+  --recover         add rows for tapdiv-hdl --recover (both styles, one
                     ratio), beside the default designs
   --tapdiv-hdl P    the tapdiv-hdl binary (default: build/tapdiv-hdl)
   --tsv FILE        also write the rows as tab-separated values
@@ -224,6 +224,8 @@ measure() {
     [ "$recover" = 1 ] || continue
     add_row "compact_recover$n" "$n" "compact --recover" "1 up"
     add_lfsr_design "compact_recover$n" "$n" compact 0 --recover U "$(one_ratio "$n")"
+    add_row "fast_recover$n" "$n" "fast --recover" "1 up"
+    [ "$fast" = 0 ] || add_lfsr_design "fast_recover$n" "$n" fast 0 --recover U "$(one_ratio "$n")"
   done
   if [ "$multi" = 1 ]; then
     # the four-ratio rows are measured against the 64-bit Johnson counter

@@ -86,6 +86,16 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     if (several) lines.push_back("    period_sel's ratio:");
     lines.push_back("    only in that state does the register differ from the compact style's.");
   }
+  if (p.recovers) {
+    lines.push_back("  locked: all ones, the lock-up state, seen " + decimal(p.lock_depth()) +
+                    " enabled clocks before, through");
+    lines.push_back("    " + (p.lock_levels.empty() ? std::string("one compare") :
+                              reg_range("lock_part", p.lock_levels[0]) + " (4 bits each)" +
+                              (p.lock_levels.size() > 1 ? " and ANDs of four" : "")) +
+                    "; it feeds a 0 into bit 0 instead of");
+    lines.push_back("    the feedback. The step keeps that state, so it is still there when locked");
+    lines.push_back("    comes; no other stage is touched, and the state goes on along its cycle.");
+  }
   lines.push_back("  A value that reaches the stages from before a period's start is always 0,");
   lines.push_back("  so the stages need no reload logic; rst clears them.");
   lines.push_back("Cost: at most " + decimal(fast_flip_flops(d, p)) + " flip flops (the compact style has " +
@@ -107,6 +117,10 @@ unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
     break;
   }
   if (d.design.mode == counting_mode::down) count += 1 + (p.bit_zero_fix ? 1 : 0);  // loaded, flip0
+  if (p.recovers) {
+    count += 1;  // locked
+    for (const unsigned size : p.lock_levels) count += size;
+  }
   return count;
 }
 

@@ -12,20 +12,23 @@ namespace {
 
 feedback feedback_of(const wide::configuration& config) { return {config.flip_flops, config.xors, config.inverts}; }
 
-std::vector<bit_group> compare_groups(unsigned flip_flops, unsigned select_bits) {
-  const unsigned bits = select_bits + 1 >= lut_inputs ? 1 : lut_inputs - select_bits;
+// other_inputs: the LUT inputs each compare gives to something else.
+std::vector<bit_group> compare_groups(unsigned flip_flops, unsigned other_inputs) {
+  const unsigned bits = other_inputs + 1 >= lut_inputs ? 1 : lut_inputs - other_inputs;
   std::vector<bit_group> groups;
   for (unsigned low = 0; low < flip_flops; low += bits) groups.push_back({low, std::min(bits, flip_flops - low)});
   return groups;
 }
 
-// AND levels four at a time until hit's LUT can take the last one, with an
-// input to spare for the near ends when some period is that short.
-std::vector<unsigned> tree_levels(const std::vector<bit_group>& groups, unsigned select_bits, bool near_input) {
-  const unsigned last_fits = near_input ? lut_inputs - 1 : lut_inputs;
+// AND levels fan_in at a time until hit's LUT can take the last one, with
+// spare_inputs left over in it (for the near ends when some period is that
+// short, for the clear).
+std::vector<unsigned> tree_levels(const std::vector<bit_group>& groups, unsigned select_bits, unsigned spare_inputs,
+                                  unsigned fan_in) {
+  const unsigned last_fits = lut_inputs - spare_inputs;
   if (groups.size() == 1 && groups[0].bits + select_bits <= last_fits) return {};
   std::vector<unsigned> levels{static_cast<unsigned>(groups.size())};
-  while (levels.back() > last_fits) levels.push_back((levels.back() + lut_inputs - 1) / lut_inputs);
+  while (levels.back() > last_fits) levels.push_back((levels.back() + fan_in - 1) / fan_in);
   return levels;
 }
 
@@ -65,12 +68,15 @@ plan plan_for(const wide::design& design) {
   const wide::configuration& config = design.config;
   plan p;
   p.compare_select_bits = design.mode == counting_mode::up ? hdl::select_width(design.ratios.size()) : 0;
-  p.groups = compare_groups(config.flip_flops, p.compare_select_bits);
-  p.levels = tree_levels(p.groups, p.compare_select_bits, false);
+  p.clears_tree = design.lockup_state.has_value();
+  const unsigned clear_input = p.clears_tree ? 1 : 0;
+  p.and_fan_in = lut_inputs - clear_input;
+  p.groups = compare_groups(config.flip_flops, p.compare_select_bits + clear_input);
+  p.levels = tree_levels(p.groups, p.compare_select_bits, clear_input, p.and_fan_in);
   p.depth = static_cast<unsigned>(p.levels.size()) + 1;
   p.has_near_ends = ends_within(design, near_span(design.mode, p.depth));
   if (p.has_near_ends) {
-    p.levels = tree_levels(p.groups, p.compare_select_bits, true);
+    p.levels = tree_levels(p.groups, p.compare_select_bits, clear_input + 1, p.and_fan_in);
     p.depth = static_cast<unsigned>(p.levels.size()) + 1;
   }
   p.ends = period_ends(design);
@@ -86,6 +92,11 @@ plan plan_for(const wide::design& design) {
   }
   p.reload_masks = reload_masks(design);
   p.bit_zero_fix = design.mode == counting_mode::down && bit_zero_varies(p.reload_masks);
+  if (design.lockup_state) {
+    p.recovers = true;
+    p.lock_groups = compare_groups(config.flip_flops, 0);
+    p.lock_levels = tree_levels(p.lock_groups, 0, 0, lut_inputs);
+  }
   return p;
 }
 
@@ -96,9 +107,22 @@ std::uint64_t near_bits(const plan& p, std::size_t r) {
   return bits;
 }
 
-fan_in and_inputs(const plan& p, unsigned level, unsigned j) {
-  const unsigned first = j * lut_inputs;
-  return {first, std::min(lut_inputs, p.levels.at(level - 1) - first)};
+namespace {
+fan_in inputs_of(const std::vector<unsigned>& levels, unsigned fan_in_size, unsigned level, unsigned j) {
+  const unsigned first = j * fan_in_size;
+  return {first, std::min(fan_in_size, levels.at(level - 1) - first)};
+}
+}  // namespace
+
+fan_in and_inputs(const plan& p, unsigned level, unsigned j) { return inputs_of(p.levels, p.and_fan_in, level, j); }
+
+fan_in lock_and_inputs(const plan& p, unsigned level, unsigned j) {
+  return inputs_of(p.lock_levels, lut_inputs, level, j);
+}
+
+unsigned settling_clocks(const plan& p) {
+  const unsigned pipeline = p.depth + static_cast<unsigned>(p.near_ends.size()) + 1;
+  return 2 * (pipeline + p.lock_depth() + 1);
 }
 
 std::uint64_t previous_state(const wide::configuration& config, std::uint64_t state) {

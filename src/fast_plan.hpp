@@ -78,6 +78,28 @@ struct plan {
   // flop holds bit 0's flip, loaded with the period, so that bit 0 (which
   // also takes the feedback) still needs one LUT.
   bool bit_zero_fix = false;
+  // A recovering design only (one with a lock-up state, all ones): the
+  // same kind of registered tree compares the state with all ones into the
+  // flip flop `locked`, which feeds a 0 into bit 0 instead of the feedback.
+  // The step keeps the lock-up state for good, so the state still shows it
+  // when locked arrives; no other stage is touched. lock_levels is empty
+  // when locked compares the whole state at once.
+  bool recovers = false;
+  // A recovering design also clears every register of the prediction's
+  // tree, hit included, in the clock that starts a period (with hit
+  // counting up, with loaded counting down). Values from before the start
+  // are 0 anyway when the state is right; after an upset, or after the way
+  // out of the lock-up state, they need not be, and a wrong hit would
+  // reload the state into a wrong period that could feed itself. With the
+  // clear, every hit after the first depth clocks stands for states since
+  // the last start, so it is a true end. Each LUT of the tree gives one
+  // input to it: compares of one bit fewer, ANDs of three.
+  bool clears_tree = false;
+  unsigned and_fan_in = lut_inputs;
+  std::vector<bit_group> lock_groups;
+  std::vector<unsigned> lock_levels;
+  // Enabled clocks from a state to its locked value.
+  unsigned lock_depth() const { return static_cast<unsigned>(lock_levels.size()) + 1; }
 };
 
 // The plan for a design of 2 to 64 stages and any number of ratios.
@@ -94,6 +116,14 @@ struct fan_in {
   unsigned count = 0;
 };
 fan_in and_inputs(const plan& p, unsigned level, unsigned j);
+// The same for the lock-up detector's tree.
+fan_in lock_and_inputs(const plan& p, unsigned level, unsigned j);
+
+// Clocks beyond 2^n + 2N that a recovering fast divider may take to settle
+// after an upset of the state and every pipeline register: the stale
+// predictions drain, the lock-up detector answers, and what it changed
+// drains in turn.
+unsigned settling_clocks(const plan& p);
 
 // The state one enabled clock before the given one, so that stepping it
 // gives state back (xors includes the top stage, so the step is a bijection).

@@ -20,6 +20,8 @@ std::string level_name(std::size_t level) {
   return level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
 }
 
+std::string lock_level_name(std::size_t level) { return "lock_" + level_name(level); }
+
 std::string ports(const fast_view& s, bool probes) {
   const unsigned n = s.n;
   std::string out = "module " + s.d.name + " #(\n";
@@ -128,6 +130,13 @@ std::string declarations(const fast_view& s) {
   }
   if (s.span > 0) out += "  reg  " + range(s.span, 1) + " near;  // bit m: the period ends m enabled clocks from now\n";
   out += "  reg  hit;     // the state is the end of the period\n";
+  for (std::size_t level = 0; level < p.lock_levels.size(); ++level) {
+    out += "  reg  " + vector_range(p.lock_levels[level]) + " " + lock_level_name(level);
+    out += level == 0 ? ";  // partial compares with all ones\n" : ";  // ANDs of four registers of the level before\n";
+  }
+  if (p.recovers)
+    out += "  reg  locked;  // the state was all ones, the lock-up state, " + decimal(p.lock_depth()) +
+           " enabled clocks ago\n";
   if (!s.up) {
     out += "  reg  loaded;  // the state is the stepped zero that starts a period\n";
     if (p.bit_zero_fix) out += "  reg  flip0;  // bit 0 of the period's first flip\n";
@@ -162,18 +171,26 @@ std::string selections(const fast_view& s) {
   const std::string hooked = s.up ? std::string("START_STATE") : "(" + choice(chosen, s.w, hooked_starts(s)) + ")";
   out += "  wire " + vector_range(n) + " start = START_OVERRIDE ? " + hooked + " : " + start + ";\n";
   out += "  wire " + vector_range(n) + " stepped = step(state);\n";
+  std::string reload;
   if (s.up) {
-    out += "  wire " + vector_range(n) + " reloaded = stepped & ~({" + decimal(n) + "{hit}} & " +
-           literal(p.reload_masks[0], n) + ");\n\n";
-    return out;
+    reload = "stepped & ~({" + decimal(n) + "{hit}} & " + literal(p.reload_masks[0], n) + ")";
+  } else {
+    std::vector<std::uint64_t> masks = p.reload_masks;
+    if (p.bit_zero_fix)
+      for (std::uint64_t& mask : masks) mask &= ~std::uint64_t{1};
+    reload = "stepped ^ ({" + decimal(n) + "{loaded}} & (" + choice(period, s.w, literals(masks, n)) + "))" +
+             (p.bit_zero_fix ? " ^ {" + literal(0, n - 1) + ", flip0}" : std::string());
   }
-  std::vector<std::uint64_t> masks = p.reload_masks;
-  if (p.bit_zero_fix)
-    for (std::uint64_t& mask : masks) mask &= ~std::uint64_t{1};
-  out += "  wire " + vector_range(n) + " reloaded = stepped ^ ({" + decimal(n) + "{loaded}} & (" +
-         choice(period, s.w, literals(masks, n)) +
-         "))" + (p.bit_zero_fix ? " ^ {" + literal(0, n - 1) + ", flip0}" : std::string()) + ";\n\n";
+  // The way out of the lock-up state: a 0 into bit 0 instead of the feedback.
+  if (p.recovers) reload = "(" + reload + ") & ~{" + literal(0, n - 1) + ", locked}";
+  out += "  wire " + vector_range(n) + " reloaded = " + reload + ";\n\n";
   return out;
+}
+
+// A recovering design's clear of the tree in the clock that starts a period.
+std::string tree_clear(const fast_view& s) {
+  if (!s.p.clears_tree) return "";
+  return s.up ? " & ~hit" : " & ~loaded";
 }
 
 std::string tree_assignments(const fast_view& s, const std::string& indent) {
@@ -182,22 +199,47 @@ std::string tree_assignments(const fast_view& s, const std::string& indent) {
   for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
     const fast::bit_group& g = p.groups[j];
     const std::string bits = range(g.low + g.bits - 1, g.low);
-    out += indent + "part[" + decimal(static_cast<unsigned>(j)) + "] <= (state" + bits + " == target" + bits + ");\n";
+    out += indent + "part[" + decimal(static_cast<unsigned>(j)) + "] <= (state" + bits + " == target" + bits + ")" +
+           tree_clear(s) + ";\n";
   }
   for (unsigned level = 1; level < p.levels.size(); ++level) {
     for (unsigned j = 0; j < p.levels[level]; ++j) {
       const fast::fan_in in = fast::and_inputs(p, level, j);
       out += indent + level_name(level) + "[" + decimal(j) + "] <= &" + level_name(level - 1) +
-             range(in.first + in.count - 1, in.first) + ";\n";
+             range(in.first + in.count - 1, in.first) + tree_clear(s) + ";\n";
     }
   }
   return out;
+}
+
+// The lock-up detector's tree: the same shape as the prediction's, against
+// all ones.
+std::string lock_assignments(const fast_view& s, const std::string& indent) {
+  const fast::plan& p = s.p;
+  if (!p.recovers) return "";
+  if (p.lock_levels.empty()) return indent + "locked <= &state;\n";
+  std::string out;
+  for (std::size_t j = 0; j < p.lock_groups.size(); ++j) {
+    const fast::bit_group& g = p.lock_groups[j];
+    out += indent + "lock_part[" + decimal(static_cast<unsigned>(j)) + "] <= &state" +
+           range(g.low + g.bits - 1, g.low) + ";\n";
+  }
+  for (unsigned level = 1; level < p.lock_levels.size(); ++level) {
+    for (unsigned j = 0; j < p.lock_levels[level]; ++j) {
+      const fast::fan_in in = fast::lock_and_inputs(p, level, j);
+      out += indent + lock_level_name(level) + "[" + decimal(j) + "] <= &" + lock_level_name(level - 1) +
+             range(in.first + in.count - 1, in.first) + ";\n";
+    }
+  }
+  const std::size_t last = p.lock_levels.size() - 1;
+  return out + indent + "locked <= &" + lock_level_name(last) + vector_range(p.lock_levels[last]) + ";\n";
 }
 
 std::string next_hit(const fast_view& s) {
   const fast::plan& p = s.p;
   std::string value = p.levels.empty() ? std::string("(state == target)")
                                        : "(&" + level_name(p.levels.size() - 1) + vector_range(p.levels.back()) + ")";
+  if (p.clears_tree) value = "(" + value + tree_clear(s) + ")";
   if (s.span > 0) value += " | near[1]";
   return value;
 }
@@ -223,6 +265,9 @@ std::string registers(const fast_view& s) {
     out += "      " + level_name(level) + " <= " + literal(0, p.levels[level]) + ";\n";
   if (s.span > 0) out += "      near <= near_start;\n";
   out += "      hit <= start_hit;\n";
+  for (std::size_t level = 0; level < p.lock_levels.size(); ++level)
+    out += "      " + lock_level_name(level) + " <= " + literal(0, p.lock_levels[level]) + ";\n";
+  if (p.recovers) out += "      locked <= 1'b0;\n";
   if (!s.up) {
     out += "      loaded <= ~START_OVERRIDE;\n";
     if (p.bit_zero_fix) out += "      flip0 <= ~START_OVERRIDE & BIT0_FLIPS[chosen];\n";
@@ -231,6 +276,7 @@ std::string registers(const fast_view& s) {
   out += "      state <= reloaded;\n";
   out += tree_assignments(s, "      ");
   out += "      hit <= " + next_hit(s) + ";\n";
+  out += lock_assignments(s, "      ");
   if (s.span > 0)
     out += "      near <= hit ? near_next : " +
            (s.span > 1 ? "{1'b0, near" + range(s.span, 2) + "}" : std::string("1'b0")) + ";\n";

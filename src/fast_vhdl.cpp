@@ -23,6 +23,10 @@ std::string downto(unsigned high, unsigned low) {
   return out;
 }
 
+std::string lock_level_name(std::size_t level) {
+  return level == 0 ? std::string("lock_part") : "lock_join" + decimal(static_cast<unsigned>(level));
+}
+
 std::string entity(const fast_view& s) {
   std::string out = "entity " + s.d.name + " is\n";
   out += "  generic (\n";
@@ -173,6 +177,14 @@ std::string declarations(const fast_view& s) {
   }
   if (s.span > 0) out += "  signal near       : near_bits;  -- bit m: the period ends m enabled clocks from now\n";
   out += "  signal hit        : std_logic;  -- the state is the end of the period\n";
+  for (std::size_t level = 0; level < p.lock_levels.size(); ++level) {
+    const std::string name = lock_level_name(level);
+    out += "  signal " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + ": std_logic_vector" +
+           downto(p.lock_levels[level] - 1, 0) + ";\n";
+  }
+  if (p.recovers)
+    out += "  signal locked     : std_logic;  -- the state was all ones, the lock-up state, " +
+           decimal(p.lock_depth()) + " enabled clocks ago\n";
   if (!s.up) {
     out += "  signal loaded     : std_logic;  -- the state is the stepped zero that starts a period\n";
     if (p.bit_zero_fix) out += "  signal flip0      : std_logic;  -- bit 0 of the period's first flip\n";
@@ -203,15 +215,25 @@ std::string concurrent(const fast_view& s) {
     out += "  near_start <= near_of(" + hooked + ", " + end + ") when start_override else near_ends(" + chosen + ");\n";
   out += "  start_hit <= flag(start_override and " + hooked + " = " + end + ");\n";
   out += "  start <= " + hooked + " when start_override else " + (s.up ? std::string("zero") : "step(zero)") + ";\n";
+  std::string reload;
   if (s.up) {
     out += "  every_bit <= (others => hit);\n";
-    out += "  reloaded <= step(state) and not (reload_masks(0) and every_bit);\n\n";
+    reload = "step(state) and not (reload_masks(0) and every_bit)";
   } else {
     out += "  every_bit <= (others => loaded);\n";
-    out += "  reloaded <= step(state) xor (reload_masks(" + period + ") and every_bit)";
-    out += s.p.bit_zero_fix ? " xor (zero(" + decimal(s.n - 1) + " downto 1) & flip0);\n\n" : ";\n\n";
+    reload = "step(state) xor (reload_masks(" + period + ") and every_bit)";
+    if (s.p.bit_zero_fix) reload += " xor (zero(" + decimal(s.n - 1) + " downto 1) & flip0)";
   }
+  // The way out of the lock-up state: a 0 into bit 0 instead of the feedback.
+  if (s.p.recovers) reload = "(" + reload + ") and not (zero(" + decimal(s.n - 1) + " downto 1) & locked)";
+  out += "  reloaded <= " + reload + ";\n\n";
   return out;
+}
+
+// A recovering design's clear of the tree in the clock that starts a period.
+std::string tree_clear(const fast_view& s) {
+  if (!s.p.clears_tree) return "";
+  return s.up ? " and not hit" : " and not loaded";
 }
 
 std::string tree(const fast_view& s) {
@@ -220,17 +242,40 @@ std::string tree(const fast_view& s) {
   for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
     const fast::bit_group& g = p.groups[j];
     const std::string r = downto(g.low + g.bits - 1, g.low);
-    out += "        part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(state" + r + " = target" + r + ");\n";
+    out += "        part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(state" + r + " = target" + r + ")" +
+           tree_clear(s) + ";\n";
   }
   for (unsigned level = 1; level < p.levels.size(); ++level) {
     const std::string from = level == 1 ? std::string("part") : "join" + decimal(level - 1);
     for (unsigned j = 0; j < p.levels[level]; ++j) {
       const fast::fan_in in = fast::and_inputs(p, level, j);
       out += "        join" + decimal(level) + "(" + decimal(j) + ") <= all_ones(" + from +
-             downto(in.first + in.count - 1, in.first) + ");\n";
+             downto(in.first + in.count - 1, in.first) + ")" + tree_clear(s) + ";\n";
     }
   }
   return out;
+}
+
+// The lock-up detector's tree: the same shape as the prediction's, against
+// all ones.
+std::string lock_tree(const fast_view& s) {
+  const fast::plan& p = s.p;
+  if (!p.recovers) return "";
+  if (p.lock_levels.empty()) return "        locked <= all_ones(state);\n";
+  std::string out;
+  for (std::size_t j = 0; j < p.lock_groups.size(); ++j) {
+    const fast::bit_group& g = p.lock_groups[j];
+    out += "        lock_part(" + decimal(static_cast<unsigned>(j)) + ") <= all_ones(state" +
+           downto(g.low + g.bits - 1, g.low) + ");\n";
+  }
+  for (unsigned level = 1; level < p.lock_levels.size(); ++level) {
+    for (unsigned j = 0; j < p.lock_levels[level]; ++j) {
+      const fast::fan_in in = fast::lock_and_inputs(p, level, j);
+      out += "        " + lock_level_name(level) + "(" + decimal(j) + ") <= all_ones(" + lock_level_name(level - 1) +
+             downto(in.first + in.count - 1, in.first) + ");\n";
+    }
+  }
+  return out + "        locked <= all_ones(" + lock_level_name(p.lock_levels.size() - 1) + ");\n";
 }
 
 std::string registers(const fast_view& s) {
@@ -239,6 +284,7 @@ std::string registers(const fast_view& s) {
   std::string last = p.levels.empty() ? std::string("flag(state = target)")
                                       : "all_ones(" + (p.levels.size() == 1 ? std::string("part")
                                                        : "join" + decimal(static_cast<unsigned>(p.levels.size() - 1))) + ")";
+  if (p.clears_tree) last = "(" + last + tree_clear(s) + ")";
   if (s.span > 0) last += " or near(1)";
   std::string out = "  process (clk)\n";
   out += "  begin\n";
@@ -251,6 +297,9 @@ std::string registers(const fast_view& s) {
            " <= (others => '0');\n";
   if (s.span > 0) out += "        near <= near_start;\n";
   out += "        hit <= start_hit;\n";
+  for (std::size_t level = 0; level < p.lock_levels.size(); ++level)
+    out += "        " + lock_level_name(level) + " <= (others => '0');\n";
+  if (p.recovers) out += "        locked <= '0';\n";
   if (!s.up) {
     out += "        loaded <= flag(not start_override);\n";
     if (p.bit_zero_fix) out += "        flip0 <= flag(not start_override) and bit0_flips(chosen);\n";
@@ -264,6 +313,7 @@ std::string registers(const fast_view& s) {
   }
   out += tree(s);
   out += "        hit <= " + last + ";\n";
+  out += lock_tree(s);
   if (s.span > 0) {
     out += "        if hit = '1' then\n";
     out += "          near <= near_ends(" + chosen + ");\n";

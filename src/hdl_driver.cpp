@@ -11,6 +11,7 @@
 
 #include "decode_filter.hpp"
 #include "driver.hpp"
+#include "fast_plan.hpp"
 #include "fast_verilog.hpp"
 #include "fast_vhdl.hpp"
 #include "formal_writer.hpp"
@@ -48,8 +49,9 @@ constexpr std::string_view help_text =
     "  --name NAME               module or entity name (default lfsr_divider)\n"
     "  --recover                 a divider that recovers from any state of its\n"
     "                            register: a maximal-length configuration whose\n"
-    "                            one lock-up state reloads the start state\n"
-    "                            (compact style only)\n"
+    "                            one lock-up state leaves at once (compact\n"
+    "                            style: to the start state; fast: through a\n"
+    "                            pipelined detector, onto the cycle)\n"
     "  --style compact|fast      compact (default): the register compared whole\n"
     "                            with the pattern; fast: the same behaviour, clock\n"
     "                            for clock, pipelined to at most two LUT levels\n"
@@ -213,10 +215,8 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
   if (opts.formal && (opts.testbench || opts.lang != language::verilog))
     return failure(status_usage, "option '--formal' writes Verilog only, and no testbench");
   if (opts.decode && opts.formal) return failure(status_usage, "option '--decode' writes no design: drop --formal");
-  // The pipelined style has no way out of the lock-up state: a fast module
-  // on the recovering configuration would still lock up.
-  if (opts.recover && (opts.style == hdl_style::fast || opts.formal))
-    return failure(status_usage, "option '--recover' designs the compact style only: drop --style fast and --formal");
+  // The proof's invariants do not cover the lock-up detector.
+  if (opts.recover && opts.formal) return failure(status_usage, "option '--recover' takes no --formal: drop one");
   return std::nullopt;
 }
 
@@ -341,7 +341,18 @@ outcome run(std::span<const char* const> args) {
   std::vector<std::string> recovery;
   if (opts.recover) {
     design = wide::design_recovering_divider(*mode, ratios);
-    recovery = recovery_notes(*design, usual);
+    std::optional<pipelined_exit> pipelined;
+    if (opts.style == hdl_style::fast) {
+      const fast::plan p = fast::plan_for(*design);
+      // A short period's end comes from near, loaded at each end, not from
+      // the state: upset, near and the state can keep each other wrong.
+      if (p.has_near_ends)
+        return failure(status_usage, "option '--recover' with --style fast needs every ratio above " +
+                                         decimal(static_cast<unsigned>(p.near_ends.size()) + 1) +
+                                         ": shorter periods end by the pipeline's count, which an upset can leave wrong");
+      pipelined = pipelined_exit{p.lock_depth(), fast::settling_clocks(p)};
+    }
+    recovery = recovery_notes(*design, usual, pipelined);
   }
   if (!design)
     return failure(status_not_found, "no configuration of up to 64 stages reaches ratio " + shown(ratio_texts[largest]));

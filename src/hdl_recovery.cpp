@@ -37,15 +37,23 @@ std::string comparison(const wide::design& recovering, const std::optional<wide:
 
 }  // namespace
 
-std::vector<std::string> recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual) {
+std::vector<std::string> recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual,
+                                        const std::optional<pipelined_exit>& pipelined) {
   if (!recovering.lockup_state) throw std::invalid_argument("not a recovering design");
   const unsigned n = recovering.config.flip_flops;
   const std::string lockup = field(*recovering.lockup_state, n);
+  const std::string exit =
+      pipelined ? "so " + decimal(pipelined->lock_clocks) +
+                      " enabled clocks after it shows it the divider feeds a 0 into bit 0 instead of the feedback, "
+                      "which puts the state on the cycle."
+                : std::string("so the divider leaves it for the start state on the next enabled clock.");
+  const std::string upset = pipelined ? "the register and every pipeline register are" : "the register is";
+  const std::string extra = pipelined ? " + " + decimal(pipelined->settling) : std::string();
   return {comparison(recovering, usual),
           "Every state but " + lockup + " is on this configuration's cycle from zero; the step would keep " +
-              lockup + " for good, so the divider leaves it for the start state on the next enabled clock.",
-          "Whatever value the register is upset to, with ce high the divider ticks within 2^" + decimal(n) +
-              " + 2N clocks and exactly every N clocks after that (" +
+              lockup + " for good, " + exit,
+          "Whatever value " + upset + " upset to, with ce high the divider ticks within 2^" + decimal(n) +
+              " + 2N" + extra + " clocks and exactly every N clocks after that (" +
               (recovering.ratios.size() == 1 ? "N = " + decimal(recovering.ratios[0]) : "N the ratio sel selects") +
               ")."};
 }

@@ -12,11 +12,21 @@
 
 namespace tapdiv::hdl {
 
+// How a pipelined (fast-style) divider leaves its lock-up state: after
+// lock_clocks enabled clocks, and it may take settling clocks beyond the
+// compact style's bound to settle, pipeline registers upset too.
+struct pipelined_exit {
+  unsigned lock_clocks = 0;
+  unsigned settling = 0;
+};
+
 // Sentences, one a string: why the recovering design's configuration is
 // the one chosen (usual is the default design of the same ratios, nullopt
 // when there is none), where its lock-up state goes, and how soon and how
 // regularly it ticks after an upset. recovering must carry its lock-up state.
-std::vector<std::string> recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual);
+// pipelined: the fast style's exit, nullopt for the compact style.
+std::vector<std::string> recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual,
+                                        const std::optional<pipelined_exit>& pipelined = std::nullopt);
 
 // The words of text on lines of at most width columns (a longer word
 // stands alone on its line).

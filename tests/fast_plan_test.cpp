@@ -12,6 +12,7 @@
 
 #include "cycle.hpp"
 #include "hdl_design.hpp"
+#include "recovery.hpp"
 
 namespace tapdiv::fast {
 namespace {
@@ -207,6 +208,47 @@ TEST(PlanTest, EveryRegisterFitsOneLutWithUpToFourRatios) {
       }
     }
   }
+}
+
+// A recovering plan: every LUT of the prediction's tree keeps an input for
+// the clear, and the lock-up tree reads every state bit once, within one
+// LUT per register.
+TEST(PlanTest, RecoveringPlansClearTheTreeAndSeeEveryBitOfTheLockUpState) {
+  for (unsigned n = 3; n <= 64; ++n) {
+    for (const counting_mode mode : {counting_mode::up, counting_mode::down}) {
+      const std::uint64_t largest = n == 64 ? 0xffffffffffffffff : (std::uint64_t{1} << n) - 1;
+      for (const std::vector<std::uint64_t>& ratios :
+           std::vector<std::vector<std::uint64_t>>{{largest}, {largest, largest - 1, largest - 2, largest - 3}}) {
+        const plan p = plan_for(wide::design_recovering_divider(mode, ratios));
+        ASSERT_TRUE(p.recovers && p.clears_tree) << n;
+        for (const bit_group& g : p.groups) EXPECT_LE(compare_inputs(p, g) + 1, lut_inputs) << n;
+        for (unsigned level = 1; level < p.levels.size(); ++level)
+          for (unsigned j = 0; j < p.levels[level]; ++j) EXPECT_LE(and_inputs(p, level, j).count + 1, lut_inputs);
+        const unsigned hit_inputs = p.depth == 1 ? compare_inputs(p, p.groups[0]) : p.levels.back();
+        EXPECT_LE(hit_inputs + 1, lut_inputs) << n;
+        std::uint64_t seen = 0;
+        for (const bit_group& g : p.lock_groups) {
+          EXPECT_LE(g.bits, lut_inputs);
+          const std::uint64_t bits = ((std::uint64_t{1} << g.bits) - 1) << g.low;
+          EXPECT_EQ(seen & bits, 0u) << n;
+          seen |= bits;
+        }
+        EXPECT_EQ(seen, n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1) << n;
+        for (unsigned level = 1; level < p.lock_levels.size(); ++level)
+          for (unsigned j = 0; j < p.lock_levels[level]; ++j)
+            EXPECT_LE(lock_and_inputs(p, level, j).count, lut_inputs);
+        if (!p.lock_levels.empty()) {
+          EXPECT_LE(p.lock_levels.back(), lut_inputs) << n;
+        }
+      }
+    }
+  }
+}
+
+TEST(PlanTest, DefaultPlansDoNotClearTheTree) {
+  const plan p = plan_for(designed(counting_mode::up, {0xfffffffffffffffe}));
+  EXPECT_FALSE(p.recovers || p.clears_tree);
+  EXPECT_TRUE(p.lock_groups.empty() && p.lock_levels.empty());
 }
 
 TEST(PlanTest, SixtyFourStagesAndOneRatioTakeThreeStagesOfFourBitCompares) {

@@ -156,10 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--testbench", "--decode", "U", "5"}, 1,
                    "option '--decode' writes no design: drop --testbench and --lang"},
         error_case{{"--decode", "--formal", "U", "5"}, 1, "option '--decode' writes no design: drop --formal"},
-        error_case{{"--recover", "--style", "fast", "U", "5"}, 1,
-                   "option '--recover' designs the compact style only: drop --style fast and --formal"},
-        error_case{{"--formal", "U", "5", "--recover"}, 1,
-                   "option '--recover' designs the compact style only: drop --style fast and --formal"}));
+        error_case{{"--formal", "U", "5", "--recover"}, 1, "option '--recover' takes no --formal: drop one"},
+        error_case{{"--recover", "--style", "fast", "--formal", "U", "5"}, 1,
+                   "option '--recover' takes no --formal: drop one"},
+        error_case{{"--recover", "--style", "fast", "U", "1000", "3"}, 1,
+                   "option '--recover' with --style fast needs every ratio above 3: shorter periods end by the "
+                   "pipeline's count, which an upset can leave wrong"}));
 
 struct report_case {
   std::vector<std::string> args;

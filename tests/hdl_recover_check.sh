@@ -11,7 +11,13 @@
 #   random    the all-ones (lock-up) state, then 40 random values
 #   lockup    the lock-up state only, with sel 0, which must tick within
 #             1 + N clocks, N the first ratio (so give a short one first);
-#             for registers too long to wait for a random state
+#             for registers too long to wait for a random state. A fast
+#             design leaves it onto the cycle rather than for the start, so
+#             there the state must leave it within the clocks the report
+#             gives and not come back (the pipeline as reset leaves it)
+# Fast designs (--style fast among the options): every other register is
+# upset with state, to random values, and the limit is the report's bound,
+# 2^n + 2N plus the clocks the pipeline takes to settle.
 #   fault     the design without --recover (FLIP_FLOPS its width) must fail
 #             the random upsets: the harness catches a divider that stays dead
 # In GHDL, as VHDL-93 and VHDL-2008: tests/recover_tb.vhd starts one
@@ -72,11 +78,34 @@ judge() {  # label status
   fi
 }
 
+# A statement per register of a pipelined module but state and period_sel
+# that deposits a random value in it.
+write_pipeline_upset() {
+  sed -n 's/^  reg  *\(\[[^]]*\] *\)\{0,1\}\([a-z_0-9]*\);.*/\2/p' lfsr_divider.v | grep -vx 'state\|period_sel' |
+    while read -r register; do echo "dut.$register = {\$random(seed), \$random(seed)};"; done > recover_pipeline.vh
+  [ -s recover_pipeline.vh ] || fail "no pipeline registers found in the fast module"
+}
+
+# The report's figure in "within 2^n + 2N + P clocks" and in "so L enabled
+# clocks after it shows it" (a fast design without --recover has neither).
+settling_clocks() { sed -n 's/.* + 2N + \([0-9]*\) clocks.*/\1/p' report.txt; }
+lock_clocks() { sed -n 's/.*, so \([0-9]*\) enabled clocks after it shows it.*/\1/p' report.txt; }
+
 icarus() {
   "$tapdiv_hdl" "${recover[@]}" "$@" > lfsr_divider.v
-  local defines=() packed="" i
+  local defines=() packed="" i fast=false
   [ "$sel_bits" -gt 0 ] && defines+=("-DSEL_BITS=$sel_bits")
   grep -qw period_sel lfsr_divider.v && defines+=("-DPERIOD_SEL_BITS=$sel_bits")
+  grep -q 'Style: fast' lfsr_divider.v && fast=true
+  # The way out of the lock-up state is checked alone, from the pipeline
+  # that reset leaves: an upset hit would reload the state out of it too.
+  if $fast && [ "$check" = lockup ]; then
+    [ -n "$(lock_clocks)" ] || fail "the report gives no clocks to leave the lock-up state"
+    defines+=("-DESCAPE=$(($(lock_clocks) + 1))")
+  elif $fast; then
+    write_pipeline_upset
+    defines+=("-DPIPELINE")
+  fi
   # Ratio i in bits 64i + 63 .. 64i, so the last ratio leads.
   for ((i = k - 1; i >= 0; i--)); do packed+="$(printf '%016x' "${ratios[i]}")"; done
   local parameters=("-Precover_tb.WIDTH=$width" "-Precover_tb.K=$k" "-Precover_tb.RATIOS=$((64 * k))'h$packed")
@@ -84,9 +113,19 @@ icarus() {
     random | fault) parameters+=("-Precover_tb.TRIALS=41" "-Precover_tb.START=1") ;;
     lockup) parameters+=("-Precover_tb.TRIALS=1" "-Precover_tb.START=1" "-Precover_tb.LIMIT=$((ratios[0] + 1))") ;;
   esac
+  if $fast && [ "$check" != lockup ]; then
+    # Without --recover there is no bound to read; a generous one still
+    # leaves the dead states dead.
+    local settling
+    settling="$(settling_clocks)"
+    [ -n "$settling" ] || { [ "$check" = fault ] && settling=64; } || fail "the report gives no bound"
+    local largest=0 ratio
+    for ratio in "${ratios[@]}"; do [ "$ratio" -gt "$largest" ] && largest="$ratio"; done
+    parameters+=("-Precover_tb.LIMIT=$(((1 << width) + 2 * largest + settling))")
+  fi
   local generation status
   for generation in 2005 2012; do
-    iverilog -g"$generation" -Wall "${defines[@]}" "${parameters[@]}" -o sim lfsr_divider.v "$here/recover_tb.v"
+    iverilog -g"$generation" -Wall -I. "${defines[@]}" "${parameters[@]}" -o sim lfsr_divider.v "$here/recover_tb.v"
     status=0
     vvp -n sim > run.log 2>&1 || status=$?
     cat run.log

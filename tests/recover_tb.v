@@ -5,7 +5,14 @@
 //
 // Defines: DUT (module name, default lfsr_divider); SEL_BITS when the
 // divider has a sel input; PERIOD_SEL_BITS when it has a period_sel
-// register. Parameters: WIDTH (flip flops of state), K and RATIOS (K
+// register; PIPELINE for a pipelined divider, whose other registers are
+// upset too, by `recover_pipeline.vh` (statements that deposit a random
+// value, from seed, into each). A pipelined divider may tick early while
+// what the upset left in its pipeline drains, so with PIPELINE the check is
+// that some tick within LIMIT clocks starts two exact periods.
+// With ESCAPE (a number of clocks) the check is instead that the lock-up
+// state, all ones, is left within ESCAPE clocks and not seen again in the
+// 8 * ESCAPE clocks after; for registers too long to wait for a tick. Parameters: WIDTH (flip flops of state), K and RATIOS (K
 // ratios, ratio i in bits 64i+63..64i), TRIALS (0: every state with every
 // period_sel value; otherwise that many random ones), START (0: a first
 // state of all zeros; 1: the first trial is the all-ones state, the lock-up
@@ -59,6 +66,8 @@ module recover_tb;
   integer trials;
   integer period;
   integer seed;
+  reg [63:0] elapsed;
+  integer exact;
 
   function [63:0] ratio_at;
     input integer index;
@@ -111,17 +120,77 @@ module recover_tb;
 `ifdef PERIOD_SEL_BITS
       dut.period_sel = period_sel_value[`PERIOD_SEL_BITS-1:0];
 `endif
+`ifdef PIPELINE
+      `include "recover_pipeline.vh"
+`endif
 `ifdef SEL_BITS
       sel = choice[`SEL_BITS-1:0];
 `endif
+`ifdef ESCAPE
+      escape;
+`elsif PIPELINE
+      settle;
+`else
       clocks_to_tick(limit, clocks);
       if (clocks > limit) report_failure("no tick within the limit");
       for (period = 1; period <= 2; period = period + 1) begin
         clocks_to_tick(ratio, clocks);
         if (clocks != ratio) report_failure("period after recovery");
       end
+`endif
     end
   endtask
+
+  // A tick within the limit, then ticks in exactly every N-th clock for two
+  // periods; an early tick starts the count again, if it is within the
+  // limit too.
+  task settle;
+    begin
+      clocks_to_tick(limit, clocks);
+      if (clocks > limit) report_failure("no tick within the limit");
+      elapsed = clocks;
+      exact = 0;
+      while (exact < 2) begin
+        clocks_to_tick(ratio, clocks);
+        if (clocks == ratio) begin
+          exact = exact + 1;
+          elapsed = elapsed + clocks;
+        end else begin
+          if (clocks > ratio) begin
+            elapsed = elapsed + ratio;
+            if (elapsed >= limit) report_failure("period after recovery");
+            clocks_to_tick(limit - elapsed, clocks);
+            if (clocks > limit - elapsed) report_failure("no tick within the limit");
+          end
+          elapsed = elapsed + clocks;
+          if (elapsed > limit) report_failure("period after recovery");
+          exact = 0;
+        end
+      end
+    end
+  endtask
+
+`ifdef ESCAPE
+  // Out of the lock-up state within ESCAPE clocks, and never back in it.
+  task escape;
+    reg [WIDTH-1:0] ones;
+    begin
+      ones = {WIDTH{1'b1}};
+      clocks = 64'd0;
+      while (dut.state === ones && clocks <= `ESCAPE) begin
+        @(negedge clk);
+        clocks = clocks + 64'd1;
+      end
+      limit = `ESCAPE;
+      if (clocks > `ESCAPE) report_failure("still in the lock-up state");
+      repeat (8 * `ESCAPE) begin
+        @(negedge clk);
+        if (dut.state === ones) report_failure("back in the lock-up state");
+        if (^dut.state === 1'bx) report_failure("state unknown");
+      end
+    end
+  endtask
+`endif
 
   initial begin
     largest = 64'd0;
@@ -149,8 +218,13 @@ module recover_tb;
       else
         upset({$random(seed), $random(seed)}, $random(seed) & (PERIOD_SEL_VALUES - 1));
     end
+`ifdef ESCAPE
+    $display("PASS recover_tb: %0d upsets of a %0d-bit register left the lock-up state, each within %0d clocks",
+             trials, WIDTH, limit);
+`else
     $display("PASS recover_tb: %0d upsets of a %0d-bit register recovered, each within %0d clocks", trials, WIDTH,
              limit);
+`endif
     $finish;
   end
 endmodule
