@@ -57,7 +57,8 @@
       (inverted.size ? `; inverted input: bit ${[...inverted].reverse().join(', ')}` : '');
     const maskText = `xors = ${hex(design.xors, digits)}, inverts = ${hex(design.inverts, digits)}`;
     const recoverText = design.lockupState === null ? null
-      : `recovers: lock-up state ${hex(design.lockupState, digits)} -> start state on the next enabled clock`;
+      : `recovers: lock-up state ${hex(design.lockupState, digits)} -> ` +
+        (fast ? 'a 0 into bit 0, once the registered compare sees it' : 'start state on the next enabled clock');
     const width = Math.max(left + blockWidth + 170, left + textWidth(maskText, 11) + 10, x(n) + 140,
       left + textWidth(recoverText || '', 11) + 10);
     const height = busY + (recoverText ? 74 : 58);

@@ -128,7 +128,8 @@ test('an error shows the program message beside its field and changes nothing el
     [{}, { name: 'entity' }, 'name'],
     [{ lang: 'text' }, { testbench: true }, 'testbench'],
     [{ lang: 'vhdl' }, { formal: true }, 'formal'],
-    [{ style: 'fast' }, { recover: true }, 'recover'],
+    [{ style: 'fast', ratios: '3 2' }, { recover: true }, 'recover'],
+    [{ formal: true }, { recover: true }, 'recover'],
     [{}, { ratios: '9600Hz' }, 'clock'],
     [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '100 MHz' }, 'clock'],
     [{ clock: '100MHz' }, { ratios: '9600parsecs' }, 'ratios'],
@@ -298,6 +299,10 @@ test('a recovering design shows the state it leaves at once', async () => {
   const lockup = /Every state but 0x0*([0-9a-f]+) is on/.exec(header)[1];
   assert.equal(await page.$eval('#register-drawing text.recover', (node) => node.textContent),
     `recovers: lock-up state 0x${lockup} -> start state on the next enabled clock`);
+  await page.selectOption('#style', 'fast');
+  assert.equal(await page.$eval('#register-drawing text.recover', (node) => node.textContent),
+    `recovers: lock-up state 0x${lockup} -> a 0 into bit 0, once the registered compare sees it`);
+  await page.selectOption('#style', 'compact');
   await page.setChecked('#recover', false);
   assert.equal(await page.$$eval('#register-drawing text.recover', (nodes) => nodes.length), 0);
   await page.context().close();
