@@ -29,16 +29,8 @@ other=("$@")
 fast_design=("${design[@]}")
 [ ${#other[@]} -eq 0 ] || fast_design=("${other[@]}")
 
-need() {
-  for program in "$@"; do
-    command -v "$program" > /dev/null && continue
-    if [ "${CI:-}" = true ]; then echo "FAIL: $program is not installed"; exit 1; fi
-    echo "SKIP: $program is not installed"
-    exit 77
-  done
-}
 
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$(realpath "$0")")/tool_check_lib.sh"
 
 readonly clocks=15000 least_ticks=100 starts=8
 

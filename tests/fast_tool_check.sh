@@ -20,16 +20,8 @@ tool="$1" tapdiv_hdl="$(realpath "$2")" flip_flops="$3"
 shift 3
 here="$(cd "$(dirname "$0")" && pwd)"
 
-need() {
-  for program in "$@"; do
-    command -v "$program" > /dev/null && continue
-    if [ "${CI:-}" = true ]; then echo "FAIL: $program is not installed"; exit 1; fi
-    echo "SKIP: $program is not installed"
-    exit 77
-  done
-}
 
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$(realpath "$0")")/tool_check_lib.sh"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

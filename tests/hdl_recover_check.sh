@@ -31,16 +31,8 @@ check="$1" tapdiv_hdl="$(realpath "$2")" flip_flops="$3"
 shift 3
 here="$(dirname "$(realpath "$0")")"
 
-fail() { echo "FAIL: $*"; exit 1; }
+. "$here/tool_check_lib.sh"
 
-need() {
-  for program in "$@"; do
-    command -v "$program" > /dev/null && continue
-    if [ "${CI:-}" = true ]; then fail "$program is not installed"; fi
-    echo "SKIP: $program is not installed"
-    exit 77
-  done
-}
 
 case "$check" in
   every | random | lockup | fault) need iverilog vvp ;;

@@ -36,16 +36,8 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do design+=("$1"); shift; done
 [ $# -gt 0 ] && shift
 other=("$@")
 
-need() {
-  for program in "$@"; do
-    command -v "$program" > /dev/null && continue
-    if [ "${CI:-}" = true ]; then echo "FAIL: $program is not installed"; exit 1; fi
-    echo "SKIP: $program is not installed"
-    exit 77
-  done
-}
 
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$(realpath "$0")")/tool_check_lib.sh"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
