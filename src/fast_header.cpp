@@ -92,9 +92,23 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     lines.push_back("    " + (p.lock_levels.empty() ? std::string("one compare") :
                               reg_range("lock_part", p.lock_levels[0]) + " (4 bits each)" +
                               (p.lock_levels.size() > 1 ? " and ANDs of four" : "")) +
-                    "; it feeds a 0 into bit 0 instead of");
-    lines.push_back("    the feedback. The step keeps that state, so it is still there when locked");
-    lines.push_back("    comes; no other stage is touched, and the state goes on along its cycle.");
+                    "; it feeds a 0 into bit 0");
+    lines.push_back("    instead of the feedback. The step keeps that state, so it is still there");
+    lines.push_back("    when locked comes; no other stage is touched, and the state goes on");
+    lines.push_back("    along its cycle.");
+  }
+  if (p.clears_tree) {
+    const std::string starts = up ? "hit" : "loaded";
+    if (p.levels.empty()) {
+      lines.push_back("  clear: in the clock that starts a period (" + starts + " high), hit takes 0.");
+      lines.push_back("    So after an upset each hit past the first enabled clock is a true end.");
+    } else {
+      lines.push_back("  clear: in the clock that starts a period (" + starts + " high), hit, part[" +
+                      decimal(p.levels[0] - 1) + "] (which");
+      lines.push_back("    holds NOT " + starts + ") and the top register of each AND level take 0. One 0");
+      lines.push_back("    in each stage stops every prediction made before the start, so after an");
+      lines.push_back("    upset each hit past the first " + decimal(p.depth) + " enabled clocks is a true end.");
+    }
   }
   lines.push_back("  A value that reaches the stages from before a period's start is always 0,");
   lines.push_back("  so the stages need no reload logic; rst clears them.");

@@ -20,15 +20,17 @@ std::vector<bit_group> compare_groups(unsigned flip_flops, unsigned other_inputs
   return groups;
 }
 
-// AND levels fan_in at a time until hit's LUT can take the last one, with
+// AND levels four at a time until hit's LUT can take the last one, with
 // spare_inputs left over in it (for the near ends when some period is that
-// short, for the clear).
+// short, for the clear). With clears, the compares' stage has the clear's
+// register too, and every level has room for the clear in its last LUT.
 std::vector<unsigned> tree_levels(const std::vector<bit_group>& groups, unsigned select_bits, unsigned spare_inputs,
-                                  unsigned fan_in) {
+                                  bool clears) {
   const unsigned last_fits = lut_inputs - spare_inputs;
   if (groups.size() == 1 && groups[0].bits + select_bits <= last_fits) return {};
-  std::vector<unsigned> levels{static_cast<unsigned>(groups.size())};
-  while (levels.back() > last_fits) levels.push_back((levels.back() + fan_in - 1) / fan_in);
+  const unsigned clear = clears ? 1 : 0;
+  std::vector<unsigned> levels{static_cast<unsigned>(groups.size()) + clear};
+  while (levels.back() > last_fits) levels.push_back((levels.back() + clear + lut_inputs - 1) / lut_inputs);
   return levels;
 }
 
@@ -70,13 +72,12 @@ plan plan_for(const wide::design& design) {
   p.compare_select_bits = design.mode == counting_mode::up ? hdl::select_width(design.ratios.size()) : 0;
   p.clears_tree = design.lockup_state.has_value();
   const unsigned clear_input = p.clears_tree ? 1 : 0;
-  p.and_fan_in = lut_inputs - clear_input;
-  p.groups = compare_groups(config.flip_flops, p.compare_select_bits + clear_input);
-  p.levels = tree_levels(p.groups, p.compare_select_bits, clear_input, p.and_fan_in);
+  p.groups = compare_groups(config.flip_flops, p.compare_select_bits);
+  p.levels = tree_levels(p.groups, p.compare_select_bits, clear_input, p.clears_tree);
   p.depth = static_cast<unsigned>(p.levels.size()) + 1;
   p.has_near_ends = ends_within(design, near_span(design.mode, p.depth));
   if (p.has_near_ends) {
-    p.levels = tree_levels(p.groups, p.compare_select_bits, clear_input + 1, p.and_fan_in);
+    p.levels = tree_levels(p.groups, p.compare_select_bits, clear_input + 1, p.clears_tree);
     p.depth = static_cast<unsigned>(p.levels.size()) + 1;
   }
   p.ends = period_ends(design);
@@ -95,7 +96,7 @@ plan plan_for(const wide::design& design) {
   if (design.lockup_state) {
     p.recovers = true;
     p.lock_groups = compare_groups(config.flip_flops, 0);
-    p.lock_levels = tree_levels(p.lock_groups, 0, 0, lut_inputs);
+    p.lock_levels = tree_levels(p.lock_groups, 0, 0, false);
   }
   return p;
 }
@@ -108,17 +109,16 @@ std::uint64_t near_bits(const plan& p, std::size_t r) {
 }
 
 namespace {
-fan_in inputs_of(const std::vector<unsigned>& levels, unsigned fan_in_size, unsigned level, unsigned j) {
-  const unsigned first = j * fan_in_size;
-  return {first, std::min(fan_in_size, levels.at(level - 1) - first)};
+fan_in inputs_of(const std::vector<unsigned>& levels, unsigned level, unsigned j, bool clears) {
+  const unsigned first = j * lut_inputs;
+  const unsigned before = levels.at(level - 1);
+  return {first, first < before ? std::min(lut_inputs, before - first) : 0, clears && j + 1 == levels.at(level)};
 }
 }  // namespace
 
-fan_in and_inputs(const plan& p, unsigned level, unsigned j) { return inputs_of(p.levels, p.and_fan_in, level, j); }
+fan_in and_inputs(const plan& p, unsigned level, unsigned j) { return inputs_of(p.levels, level, j, p.clears_tree); }
 
-fan_in lock_and_inputs(const plan& p, unsigned level, unsigned j) {
-  return inputs_of(p.lock_levels, lut_inputs, level, j);
-}
+fan_in lock_and_inputs(const plan& p, unsigned level, unsigned j) { return inputs_of(p.lock_levels, level, j, false); }
 
 unsigned settling_clocks(const plan& p) {
   const unsigned pipeline = p.depth + static_cast<unsigned>(p.near_ends.size()) + 1;

@@ -60,9 +60,10 @@ struct plan {
   std::vector<std::uint64_t> ends;
   std::vector<std::uint64_t> targets;
   // Registers of each stage from the compares to the last AND level:
-  // levels[0] = groups.size() registers of partial compares, then each level
-  // ANDs four registers of the one before it at a time (register j takes
-  // registers 4j to 4j + 3); hit ANDs the whole last level. Empty when
+  // levels[0] = groups.size() registers of partial compares (one more in a
+  // recovering design, see clears_tree), then each level ANDs four registers
+  // of the one before it at a time (register j takes registers 4j to
+  // 4j + 3); hit ANDs the whole last level. Empty when
   // depth is 1; depth == levels.size() + 1 otherwise.
   std::vector<unsigned> levels;
   // near_ends[m - 1][r], for m = 1 .. near_ends.size(): a period of ratio r
@@ -85,17 +86,21 @@ struct plan {
   // when locked arrives; no other stage is touched. lock_levels is empty
   // when locked compares the whole state at once.
   bool recovers = false;
-  // A recovering design also clears every register of the prediction's
-  // tree, hit included, in the clock that starts a period (with hit
-  // counting up, with loaded counting down). Values from before the start
-  // are 0 anyway when the state is right; after an upset, or after the way
-  // out of the lock-up state, they need not be, and a wrong hit would
-  // reload the state into a wrong period that could feed itself. With the
-  // clear, every hit after the first depth clocks stands for states since
-  // the last start, so it is a true end. Each LUT of the tree gives one
-  // input to it: compares of one bit fewer, ANDs of three.
+  // A recovering design also clears the prediction in the clock that starts
+  // a period (with hit counting up, with loaded counting down). Values from
+  // before the start are 0 anyway when the state is right; after an upset,
+  // or after the way out of the lock-up state, they need not be, and a wrong
+  // hit would reload the state into a wrong period that could feed itself.
+  // hit ANDs every register of one value's way through the tree, so one 0
+  // per stage is enough to stop every value in flight: hit itself and the
+  // last register of each AND level take the clear as one more input, and
+  // the compares' stage gets one more register, levels[0] - 1, that holds
+  // just its complement. With that register no compare of state bits shares
+  // a LUT with the clear: the reload ANDs the same state bits with hit, and
+  // synthesis would merge the two, taking the reload out of the logic cell
+  // of its flip flop. With the clear, every hit after the first depth clocks
+  // stands for states since the last start, so it is a true end.
   bool clears_tree = false;
-  unsigned and_fan_in = lut_inputs;
   std::vector<bit_group> lock_groups;
   std::vector<unsigned> lock_levels;
   // Enabled clocks from a state to its locked value.
@@ -110,10 +115,13 @@ plan plan_for(const wide::design& design);
 std::uint64_t near_bits(const plan& p, std::size_t r);
 
 // The registers of level - 1 that register j of the given level ANDs
-// (level >= 1): [first, first + count).
+// (level >= 1): [first, first + count), and whether it also takes the clear
+// of a recovering design (count may then be 0: the register holds just the
+// clear's complement).
 struct fan_in {
   unsigned first = 0;
   unsigned count = 0;
+  bool clear = false;
 };
 fan_in and_inputs(const plan& p, unsigned level, unsigned j);
 // The same for the lock-up detector's tree.

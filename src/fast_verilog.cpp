@@ -187,10 +187,17 @@ std::string selections(const fast_view& s) {
   return out;
 }
 
-// A recovering design's clear of the tree in the clock that starts a period.
-std::string tree_clear(const fast_view& s) {
-  if (!s.p.clears_tree) return "";
-  return s.up ? " & ~hit" : " & ~loaded";
+// A recovering design clears the tree in the clock that starts a period:
+// the flip flop that marks that clock.
+std::string clear_signal(const fast_view& s) { return s.up ? "hit" : "loaded"; }
+
+std::string tree_clear(const fast_view& s) { return s.p.clears_tree ? " & ~" + clear_signal(s) : std::string(); }
+
+// An AND of registers [in.first, in.first + in.count) of `from`, with the
+// clear when the register takes it.
+std::string and_of(const fast_view& s, const std::string& from, const fast::fan_in& in) {
+  if (in.count == 0) return "~" + clear_signal(s);
+  return "&" + from + range(in.first + in.count - 1, in.first) + (in.clear ? tree_clear(s) : std::string());
 }
 
 std::string tree_assignments(const fast_view& s, const std::string& indent) {
@@ -199,15 +206,15 @@ std::string tree_assignments(const fast_view& s, const std::string& indent) {
   for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
     const fast::bit_group& g = p.groups[j];
     const std::string bits = range(g.low + g.bits - 1, g.low);
-    out += indent + "part[" + decimal(static_cast<unsigned>(j)) + "] <= (state" + bits + " == target" + bits + ")" +
-           tree_clear(s) + ";\n";
+    out += indent + "part[" + decimal(static_cast<unsigned>(j)) + "] <= (state" + bits + " == target" + bits + ");\n";
   }
+  if (p.clears_tree && !p.levels.empty())
+    out += indent + "part[" + decimal(static_cast<unsigned>(p.groups.size())) + "] <= " +
+           "~" + clear_signal(s) + ";  // 0: the compares beside it saw a period's last state\n";
   for (unsigned level = 1; level < p.levels.size(); ++level) {
-    for (unsigned j = 0; j < p.levels[level]; ++j) {
-      const fast::fan_in in = fast::and_inputs(p, level, j);
-      out += indent + level_name(level) + "[" + decimal(j) + "] <= &" + level_name(level - 1) +
-             range(in.first + in.count - 1, in.first) + tree_clear(s) + ";\n";
-    }
+    for (unsigned j = 0; j < p.levels[level]; ++j)
+      out += indent + level_name(level) + "[" + decimal(j) + "] <= " +
+             and_of(s, level_name(level - 1), fast::and_inputs(p, level, j)) + ";\n";
   }
   return out;
 }

@@ -230,10 +230,18 @@ std::string concurrent(const fast_view& s) {
   return out;
 }
 
-// A recovering design's clear of the tree in the clock that starts a period.
-std::string tree_clear(const fast_view& s) {
-  if (!s.p.clears_tree) return "";
-  return s.up ? " and not hit" : " and not loaded";
+// A recovering design clears the tree in the clock that starts a period:
+// the flip flop that marks that clock.
+std::string clear_signal(const fast_view& s) { return s.up ? "hit" : "loaded"; }
+
+std::string tree_clear(const fast_view& s) { return s.p.clears_tree ? " and not " + clear_signal(s) : std::string(); }
+
+// An AND of registers [in.first, in.first + in.count) of `from`, with the
+// clear when the register takes it.
+std::string and_of(const fast_view& s, const std::string& from, const fast::fan_in& in) {
+  if (in.count == 0) return "not " + clear_signal(s);
+  return "all_ones(" + from + downto(in.first + in.count - 1, in.first) + ")" +
+         (in.clear ? tree_clear(s) : std::string());
 }
 
 std::string tree(const fast_view& s) {
@@ -242,16 +250,16 @@ std::string tree(const fast_view& s) {
   for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
     const fast::bit_group& g = p.groups[j];
     const std::string r = downto(g.low + g.bits - 1, g.low);
-    out += "        part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(state" + r + " = target" + r + ")" +
-           tree_clear(s) + ";\n";
+    out += "        part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(state" + r + " = target" + r + ");\n";
   }
+  if (p.clears_tree && !p.levels.empty())
+    out += "        part(" + decimal(static_cast<unsigned>(p.groups.size())) + ") <= not " + clear_signal(s) +
+           ";  -- 0: the compares beside it saw a period's last state\n";
   for (unsigned level = 1; level < p.levels.size(); ++level) {
     const std::string from = level == 1 ? std::string("part") : "join" + decimal(level - 1);
-    for (unsigned j = 0; j < p.levels[level]; ++j) {
-      const fast::fan_in in = fast::and_inputs(p, level, j);
-      out += "        join" + decimal(level) + "(" + decimal(j) + ") <= all_ones(" + from +
-             downto(in.first + in.count - 1, in.first) + ")" + tree_clear(s) + ";\n";
-    }
+    for (unsigned j = 0; j < p.levels[level]; ++j)
+      out += "        join" + decimal(level) + "(" + decimal(j) + ") <= " + and_of(s, from, fast::and_inputs(p, level, j)) +
+             ";\n";
   }
   return out;
 }

@@ -210,9 +210,11 @@ TEST(PlanTest, EveryRegisterFitsOneLutWithUpToFourRatios) {
   }
 }
 
-// A recovering plan: every LUT of the prediction's tree keeps an input for
-// the clear, and the lock-up tree reads every state bit once, within one
-// LUT per register.
+// A recovering plan: each stage of the prediction's tree has one register
+// that takes the clear, within its LUT (the compares' stage through a
+// register of its own, so that no compare of state bits reads the clear),
+// and the lock-up tree reads every state bit once, within one LUT per
+// register.
 TEST(PlanTest, RecoveringPlansClearTheTreeAndSeeEveryBitOfTheLockUpState) {
   for (unsigned n = 3; n <= 64; ++n) {
     for (const counting_mode mode : {counting_mode::up, counting_mode::down}) {
@@ -221,11 +223,23 @@ TEST(PlanTest, RecoveringPlansClearTheTreeAndSeeEveryBitOfTheLockUpState) {
            std::vector<std::vector<std::uint64_t>>{{largest}, {largest, largest - 1, largest - 2, largest - 3}}) {
         const plan p = plan_for(wide::design_recovering_divider(mode, ratios));
         ASSERT_TRUE(p.recovers && p.clears_tree) << n;
-        for (const bit_group& g : p.groups) EXPECT_LE(compare_inputs(p, g) + 1, lut_inputs) << n;
-        for (unsigned level = 1; level < p.levels.size(); ++level)
-          for (unsigned j = 0; j < p.levels[level]; ++j) EXPECT_LE(and_inputs(p, level, j).count + 1, lut_inputs);
+        for (const bit_group& g : p.groups) EXPECT_LE(compare_inputs(p, g), lut_inputs) << n;
+        if (!p.levels.empty()) {
+          EXPECT_EQ(p.levels[0], p.groups.size() + 1) << n;
+        }
+        for (unsigned level = 1; level < p.levels.size(); ++level) {
+          unsigned clears = 0;
+          for (unsigned j = 0; j < p.levels[level]; ++j) {
+            const fan_in in = and_inputs(p, level, j);
+            EXPECT_LE(in.count + (in.clear ? 1 : 0), lut_inputs) << n;
+            clears += in.clear ? 1 : 0;
+          }
+          EXPECT_EQ(clears, 1u) << n << " level " << level;
+          const fan_in last = and_inputs(p, level, p.levels[level] - 1);
+          EXPECT_EQ(last.first + last.count, p.levels[level - 1]) << n << " level " << level;
+        }
         const unsigned hit_inputs = p.depth == 1 ? compare_inputs(p, p.groups[0]) : p.levels.back();
-        EXPECT_LE(hit_inputs + 1, lut_inputs) << n;
+        EXPECT_LE(hit_inputs + 1 + (p.has_near_ends ? 1 : 0), lut_inputs) << n;
         std::uint64_t seen = 0;
         for (const bit_group& g : p.lock_groups) {
           EXPECT_LE(g.bits, lut_inputs);
