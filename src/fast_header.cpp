@@ -90,7 +90,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     lines.push_back("  locked: all ones, the lock-up state, seen " + decimal(p.lock_depth()) +
                     " enabled clocks before, through");
     lines.push_back("    " + (p.lock_levels.empty() ? std::string("one compare") :
-                              reg_range("lock_part", p.lock_levels[0]) + " (4 bits each)" +
+                              reg_range("lock_part", p.lock_levels[0]) + " (4 bits each, from bit 2)" +
                               (p.lock_levels.size() > 1 ? " and ANDs of four" : "")) +
                     "; it feeds a 0 into bit 0");
     lines.push_back("    instead of the feedback. The step keeps that state, so it is still there");

@@ -34,6 +34,17 @@ std::vector<unsigned> tree_levels(const std::vector<bit_group>& groups, unsigned
   return levels;
 }
 
+// Four bits a compare from bit 2 on, round past the top bit: see
+// plan::lock_groups. A register of up to four bits is compared whole.
+std::vector<bit_group> lock_groups(unsigned flip_flops) {
+  if (flip_flops <= lut_inputs) return {{0, flip_flops}};
+  constexpr unsigned offset = 2;
+  std::vector<bit_group> groups;
+  for (unsigned done = 0; done < flip_flops; done += lut_inputs)
+    groups.push_back({(offset + done) % flip_flops, std::min(lut_inputs, flip_flops - done)});
+  return groups;
+}
+
 // Counting down, the first enabled clock after a load still shows the
 // stepped zero, so the compares miss one more end than counting up.
 unsigned near_span(counting_mode mode, unsigned depth) { return mode == counting_mode::down ? depth : depth - 1; }
@@ -95,7 +106,7 @@ plan plan_for(const wide::design& design) {
   p.bit_zero_fix = design.mode == counting_mode::down && bit_zero_varies(p.reload_masks);
   if (design.lockup_state) {
     p.recovers = true;
-    p.lock_groups = compare_groups(config.flip_flops, 0);
+    p.lock_groups = lock_groups(config.flip_flops);
     p.lock_levels = tree_levels(p.lock_groups, 0, 0, false);
   }
   return p;

@@ -101,6 +101,12 @@ struct plan {
   // of its flip flop. With the clear, every hit after the first depth clocks
   // stands for states since the last start, so it is a true end.
   bool clears_tree = false;
+  // The lock-up tree's compares: four bits each, the first from bit 2, the
+  // last running round past the top bit to bits 0 and 1 (low + bits may
+  // pass the width; the bits are taken modulo it). Offset so, none reads
+  // the same bits as a compare of the prediction, which would be the same
+  // function wherever the target has ones there: synthesis would then give
+  // both flip flops one LUT, out of the logic cell of one of them.
   std::vector<bit_group> lock_groups;
   std::vector<unsigned> lock_levels;
   // Enabled clocks from a state to its locked value.

@@ -219,6 +219,12 @@ std::string tree_assignments(const fast_view& s, const std::string& indent) {
   return out;
 }
 
+// State bits [g.low, g.low + g.bits) modulo the width, as one vector.
+std::string wrapped_bits(const fast::bit_group& g, unsigned n) {
+  if (g.low + g.bits <= n) return "state" + range(g.low + g.bits - 1, g.low);
+  return "{state" + range(g.low + g.bits - n - 1, 0) + ", state" + range(n - 1, g.low) + "}";
+}
+
 // The lock-up detector's tree: the same shape as the prediction's, against
 // all ones.
 std::string lock_assignments(const fast_view& s, const std::string& indent) {
@@ -228,8 +234,7 @@ std::string lock_assignments(const fast_view& s, const std::string& indent) {
   std::string out;
   for (std::size_t j = 0; j < p.lock_groups.size(); ++j) {
     const fast::bit_group& g = p.lock_groups[j];
-    out += indent + "lock_part[" + decimal(static_cast<unsigned>(j)) + "] <= &state" +
-           range(g.low + g.bits - 1, g.low) + ";\n";
+    out += indent + "lock_part[" + decimal(static_cast<unsigned>(j)) + "] <= &" + wrapped_bits(g, s.n) + ";\n";
   }
   for (unsigned level = 1; level < p.lock_levels.size(); ++level) {
     for (unsigned j = 0; j < p.lock_levels[level]; ++j) {

@@ -264,6 +264,12 @@ std::string tree(const fast_view& s) {
   return out;
 }
 
+// State bits [g.low, g.low + g.bits) modulo the width, as one vector.
+std::string wrapped_bits(const fast::bit_group& g, unsigned n) {
+  if (g.low + g.bits <= n) return "state" + downto(g.low + g.bits - 1, g.low);
+  return "state" + downto(g.low + g.bits - n - 1, 0) + " & state" + downto(n - 1, g.low);
+}
+
 // The lock-up detector's tree: the same shape as the prediction's, against
 // all ones.
 std::string lock_tree(const fast_view& s) {
@@ -273,8 +279,7 @@ std::string lock_tree(const fast_view& s) {
   std::string out;
   for (std::size_t j = 0; j < p.lock_groups.size(); ++j) {
     const fast::bit_group& g = p.lock_groups[j];
-    out += "        lock_part(" + decimal(static_cast<unsigned>(j)) + ") <= all_ones(state" +
-           downto(g.low + g.bits - 1, g.low) + ");\n";
+    out += "        lock_part(" + decimal(static_cast<unsigned>(j)) + ") <= all_ones(" + wrapped_bits(g, s.n) + ");\n";
   }
   for (unsigned level = 1; level < p.lock_levels.size(); ++level) {
     for (unsigned j = 0; j < p.lock_levels[level]; ++j) {

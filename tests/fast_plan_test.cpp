@@ -243,9 +243,17 @@ TEST(PlanTest, RecoveringPlansClearTheTreeAndSeeEveryBitOfTheLockUpState) {
         std::uint64_t seen = 0;
         for (const bit_group& g : p.lock_groups) {
           EXPECT_LE(g.bits, lut_inputs);
-          const std::uint64_t bits = ((std::uint64_t{1} << g.bits) - 1) << g.low;
+          std::uint64_t bits = 0;
+          for (unsigned b = g.low; b < g.low + g.bits; ++b) bits |= std::uint64_t{1} << (b % n);
           EXPECT_EQ(seen & bits, 0u) << n;
           seen |= bits;
+          // no lock-up compare reads the same bits as a compare of the state
+          // bits alone
+          for (const bit_group& c : p.groups) {
+            if (!p.lock_levels.empty() && p.compare_select_bits == 0 && c.bits == g.bits) {
+              EXPECT_NE(c.low, g.low) << n;
+            }
+          }
         }
         EXPECT_EQ(seen, n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1) << n;
         for (unsigned level = 1; level < p.lock_levels.size(); ++level)
