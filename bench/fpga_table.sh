@@ -34,7 +34,8 @@ usage: bench/fpga_table.sh [options]
                     are the global buffers' outputs)
   --check           exit 1, naming each row, when a fast figure misses:
                     >= 90 % of Johnson with ce driven and >= 85 % with ce
-                    high (one ratio, every width); >= 75 % with ce high at
+                    high (one ratio, every width, the recovering fast
+                    design too); >= 75 % with ce high at
                     64 bits with four ratios, up and down; at 64 bits, one
                     ratio, ce high: >= 4x binary's fmax, >= 3x compact's,
                     <= 1.5x compact's logic cells; <= 2 LUT levels anywhere
@@ -308,7 +309,7 @@ check_rows() {
       for (r = 1; r <= rows; r++) {
         key = order[r]
         split(key, k, "/")
-        if (k[2] != "fast") continue
+        if (k[2] != "fast" && k[2] != "fast --recover") continue
         if (lut[key] > 2) fail(key, lut[key] " LUT levels, more than 2")
         if (k[3] == "1 up") limit = (k[4] == "driven") ? 90 : 85
         else if (k[4] == "high") limit = 75

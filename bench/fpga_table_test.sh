@@ -18,7 +18,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# Fixture figures, chosen to sit just inside the thresholds (the fast rows
+# Fixture figures, chosen to sit just inside the thresholds (the fast rows,
+# the recovering ones at 64 bits too,
 # against Johnson 300/400 at 16 bits and 240/380 at 64, binary 90 and
 # compact 130 MHz in 90 cells at 64 bits, ce high).
 passing_table() {
@@ -53,6 +54,8 @@ passing_table() {
 64 fast 4_up high 2 165 285 NA 75.0
 64 fast 4_down driven 2 110 100 NA 41.7
 64 fast 4_down high 2 105 285 NA 75.0
+64 fast_--recover 1_up driven 2 117 216 NA 90.0
+64 fast_--recover 1_up high 2 115 323 NA 85.0
 EOF
 }
 
@@ -99,6 +102,9 @@ under 4x binary|64 binary 1 up high|7|97.6|under 4x binary (97.6 MHz)
 under 3x compact|64 compact 1 up high|7|130.1|under 3x compact (130.1 MHz)
 over 1.5x compact's cells|64 fast 1 up high|6|136|136 logic cells, over 1.5x compact (90)
 three LUT levels|64 fast 4 down driven|5|3|FAIL 64 bits, fast, 4 down ratios, ce driven: 3 LUT levels
+recovering, under 90 % with ce driven|64 fast --recover 1 up driven|7|215.9|FAIL 64 bits, fast --recover, 1 up ratio, ce driven: 215.9 MHz
+recovering, under 85 % with ce high|64 fast --recover 1 up high|7|322.9|FAIL 64 bits, fast --recover, 1 up ratio, ce high: 322.9 MHz
+recovering, three LUT levels|64 fast --recover 1 up high|5|3|FAIL 64 bits, fast --recover, 1 up ratio, ce high: 3 LUT levels
 a row of three seeds|16 johnson 1 high|8|400,380,420|FAIL 16 bits, johnson, 1 ratio, ce high: measured with 3 seeds
 EOF
 
