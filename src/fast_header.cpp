@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "hdl_recovery.hpp"
+
 namespace tapdiv::hdl {
 namespace {
 
@@ -52,6 +54,13 @@ void add_drawing(const fast::plan& p, unsigned span, std::vector<std::string>& l
   lines.push_back(back);
 }
 
+// A paragraph of the structure's list: its first line indented two
+// columns, the rest four.
+void add_wrapped(const std::string& text, std::vector<std::string>& lines) {
+  const std::vector<std::string> words = wrapped(text, 73);
+  for (std::size_t i = 0; i < words.size(); ++i) lines.push_back((i == 0 ? "  " : "    ") + words[i]);
+}
+
 void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::string>& lines) {
   const bool up = d.design.mode == counting_mode::up;
   const bool several = d.design.ratios.size() > 1;
@@ -87,28 +96,29 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     lines.push_back("    only in that state does the register differ from the compact style's.");
   }
   if (p.recovers) {
-    lines.push_back("  locked: all ones, the lock-up state, seen " + decimal(p.lock_depth()) +
-                    " enabled clocks before, through");
-    lines.push_back("    " + (p.lock_levels.empty() ? std::string("one compare") :
-                              reg_range("lock_part", p.lock_levels[0]) + " (4 bits each, from bit 2)" +
-                              (p.lock_levels.size() > 1 ? " and ANDs of four" : "")) +
-                    "; it feeds a 0 into bit 0");
-    lines.push_back("    instead of the feedback. The step keeps that state, so it is still there");
-    lines.push_back("    when locked comes; no other stage is touched, and the state goes on");
-    lines.push_back("    along its cycle.");
+    const unsigned lock = p.lock_depth();
+    const std::string through = p.lock_levels.empty()
+                                    ? std::string("one compare")
+                                    : reg_range("lock_part", p.lock_levels[0]) + " (4 bits each, from bit 2)" +
+                                          (p.lock_levels.size() > 1 ? " and ANDs of four" : "");
+    add_wrapped("locked: all ones, the lock-up state, seen " + decimal(lock) + " enabled clock" +
+                    (lock == 1 ? "" : "s") + " before, through " + through +
+                    "; it feeds a 0 into bit 0 instead of the feedback. The step keeps that state, so it is still"
+                    " there when locked comes; no other stage is touched, and the state goes on along its cycle.",
+                lines);
   }
   if (p.clears_tree) {
     const std::string starts = up ? "hit" : "loaded";
-    if (p.levels.empty()) {
-      lines.push_back("  clear: in the clock that starts a period (" + starts + " high), hit takes 0.");
-      lines.push_back("    So after an upset each hit past the first enabled clock is a true end.");
-    } else {
-      lines.push_back("  clear: in the clock that starts a period (" + starts + " high), hit, part[" +
-                      decimal(p.levels[0] - 1) + "] (which");
-      lines.push_back("    holds NOT " + starts + ") and the top register of each AND level take 0. One 0");
-      lines.push_back("    in each stage stops every prediction made before the start, so after an");
-      lines.push_back("    upset each hit past the first " + decimal(p.depth) + " enabled clocks is a true end.");
-    }
+    const std::string takers =
+        p.levels.empty() ? std::string("hit takes 0.")
+                         : "hit, part[" + decimal(p.levels[0] - 1) + "] (which holds NOT (" + starts +
+                               " OR locked)) and the top register of each AND level take 0. One 0 in each stage"
+                               " stops every prediction made before.";
+    add_wrapped("clear: in the clock that starts a period (" + starts +
+                    " high) and in each clock in which locked feeds bit 0, " + takers + " So after an upset each hit"
+                    " more than " + decimal(p.depth) + " enabled clock" + (p.depth == 1 ? "" : "s") +
+                    " after the last move of the state other than a step is a true end.",
+                lines);
   }
   lines.push_back("  A value that reaches the stages from before a period's start is always 0,");
   lines.push_back("  so the stages need no reload logic; rst clears them.");

@@ -22,15 +22,14 @@ std::vector<bit_group> compare_groups(unsigned flip_flops, unsigned other_inputs
 
 // AND levels four at a time until hit's LUT can take the last one, with
 // spare_inputs left over in it (for the near ends when some period is that
-// short, for the clear). With clears, the compares' stage has the clear's
-// register too, and every level has room for the clear in its last LUT.
+// short, for the clear). A clear of clears inputs gets a register of its
+// own at the compares' stage, and room in the last LUT of every level.
 std::vector<unsigned> tree_levels(const std::vector<bit_group>& groups, unsigned select_bits, unsigned spare_inputs,
-                                  bool clears) {
+                                  unsigned clears) {
   const unsigned last_fits = lut_inputs - spare_inputs;
   if (groups.size() == 1 && groups[0].bits + select_bits <= last_fits) return {};
-  const unsigned clear = clears ? 1 : 0;
-  std::vector<unsigned> levels{static_cast<unsigned>(groups.size()) + clear};
-  while (levels.back() > last_fits) levels.push_back((levels.back() + clear + lut_inputs - 1) / lut_inputs);
+  std::vector<unsigned> levels{static_cast<unsigned>(groups.size()) + (clears > 0 ? 1 : 0)};
+  while (levels.back() > last_fits) levels.push_back((levels.back() + clears + lut_inputs - 1) / lut_inputs);
   return levels;
 }
 
@@ -82,13 +81,13 @@ plan plan_for(const wide::design& design) {
   plan p;
   p.compare_select_bits = design.mode == counting_mode::up ? hdl::select_width(design.ratios.size()) : 0;
   p.clears_tree = design.lockup_state.has_value();
-  const unsigned clear_input = p.clears_tree ? 1 : 0;
+  const unsigned clears = clear_inputs(p);
   p.groups = compare_groups(config.flip_flops, p.compare_select_bits);
-  p.levels = tree_levels(p.groups, p.compare_select_bits, clear_input, p.clears_tree);
+  p.levels = tree_levels(p.groups, p.compare_select_bits, clears, clears);
   p.depth = static_cast<unsigned>(p.levels.size()) + 1;
   p.has_near_ends = ends_within(design, near_span(design.mode, p.depth));
   if (p.has_near_ends) {
-    p.levels = tree_levels(p.groups, p.compare_select_bits, clear_input + 1, p.clears_tree);
+    p.levels = tree_levels(p.groups, p.compare_select_bits, clears + 1, clears);
     p.depth = static_cast<unsigned>(p.levels.size()) + 1;
   }
   p.ends = period_ends(design);
@@ -107,7 +106,7 @@ plan plan_for(const wide::design& design) {
   if (design.lockup_state) {
     p.recovers = true;
     p.lock_groups = lock_groups(config.flip_flops);
-    p.lock_levels = tree_levels(p.lock_groups, 0, 0, false);
+    p.lock_levels = tree_levels(p.lock_groups, 0, 0, 0);
   }
   return p;
 }
@@ -131,9 +130,19 @@ fan_in and_inputs(const plan& p, unsigned level, unsigned j) { return inputs_of(
 
 fan_in lock_and_inputs(const plan& p, unsigned level, unsigned j) { return inputs_of(p.lock_levels, level, j, false); }
 
-unsigned settling_clocks(const plan& p) {
-  const unsigned pipeline = p.depth + static_cast<unsigned>(p.near_ends.size()) + 1;
-  return 2 * (pipeline + p.lock_depth() + 1);
+unsigned clear_inputs(const plan& p) { return p.clears_tree ? 2 : 0; }
+
+unsigned settling_clocks(const plan& p, counting_mode mode) {
+  const auto span = static_cast<unsigned>(p.near_ends.size());
+  const unsigned lock = p.lock_depth();
+  // The last clock in which an upset value can still start a period.
+  const unsigned upset_starts = std::max(p.depth - 1, span);
+  // The last change of the state: the lock-up state is all ones from the
+  // upset on (counting up), or from the flip after the last upset start
+  // (counting down); it lasts lock clocks, and locked as long again.
+  const unsigned ones_from = mode == counting_mode::up ? 0 : upset_starts + 2;
+  const unsigned last_change = std::max(upset_starts + (mode == counting_mode::up ? 0 : 1), ones_from + 2 * lock);
+  return last_change + p.depth - 1;
 }
 
 std::uint64_t previous_state(const wide::configuration& config, std::uint64_t state) {

@@ -87,19 +87,22 @@ struct plan {
   // when locked compares the whole state at once.
   bool recovers = false;
   // A recovering design also clears the prediction in the clock that starts
-  // a period (with hit counting up, with loaded counting down). Values from
-  // before the start are 0 anyway when the state is right; after an upset,
-  // or after the way out of the lock-up state, they need not be, and a wrong
-  // hit would reload the state into a wrong period that could feed itself.
-  // hit ANDs every register of one value's way through the tree, so one 0
-  // per stage is enough to stop every value in flight: hit itself and the
-  // last register of each AND level take the clear as one more input, and
-  // the compares' stage gets one more register, levels[0] - 1, that holds
-  // just its complement. With that register no compare of state bits shares
-  // a LUT with the clear: the reload ANDs the same state bits with hit, and
-  // synthesis would merge the two, taking the reload out of the logic cell
-  // of its flip flop. With the clear, every hit after the first depth clocks
-  // stands for states since the last start, so it is a true end.
+  // a period (with hit counting up, with loaded counting down) and in every
+  // clock in which locked feeds bit 0: the clear is (hit or loaded) OR
+  // locked, two LUT inputs. Values from before a start are 0 anyway when
+  // the state is right; after an upset they need not be, and values from
+  // before locked changed bit 0 stand for states the register never
+  // reached. A wrong hit would reload the state into a wrong period that
+  // could feed itself. hit ANDs every register of one value's way through
+  // the tree, so one 0 per stage is enough to stop every value in flight:
+  // hit itself and the last register of each AND level take the clear as
+  // two more inputs, and the compares' stage gets one more register,
+  // levels[0] - 1, that holds just its complement. With that register no
+  // compare of state bits shares a LUT with the clear: the reload ANDs the
+  // same state bits with hit, and synthesis would merge the two, taking the
+  // reload out of the logic cell of its flip flop. So every change of the
+  // state other than a step comes with a clear, and after one every hit
+  // past depth clocks is a true end.
   bool clears_tree = false;
   // The lock-up tree's compares: four bits each, the first from bit 2, the
   // last running round past the top bit to bits 0 and 1 (low + bits may
@@ -133,11 +136,23 @@ fan_in and_inputs(const plan& p, unsigned level, unsigned j);
 // The same for the lock-up detector's tree.
 fan_in lock_and_inputs(const plan& p, unsigned level, unsigned j);
 
-// Clocks beyond 2^n + 2N that a recovering fast divider may take to settle
-// after an upset of the state and every pipeline register: the stale
-// predictions drain, the lock-up detector answers, and what it changed
-// drains in turn.
-unsigned settling_clocks(const plan& p);
+// LUT inputs the clear takes in each register that takes it: the start of
+// a period and locked; 0 in a plan that does not clear.
+unsigned clear_inputs(const plan& p);
+
+// Clocks beyond 2^n within which a recovering fast divider ticks, with ce
+// high, after an upset of the state and every pipeline register, to tick
+// exactly every N clocks from then on. Every change of the state other
+// than a step comes with a clear, so once the last one is over the state
+// steps along its cycle and the tree sees it: the end comes within 2^n - 1
+// clocks, depth clocks after the last change at the earliest. Upset values
+// start a period or change bit 0 for at most depth clocks (hit), the near
+// span (near), or lock depth clocks (locked). A state of all ones stays so
+// until locked sees it, lock depth clocks after it came, and locked goes
+// on changing bit 0 for as long again. Counting up nothing else leads to
+// all ones (a reload only clears bits); counting down the period's first
+// flip, one clock after an upset hit, may.
+unsigned settling_clocks(const plan& p, counting_mode mode);
 
 // The state one enabled clock before the given one, so that stepping it
 // gives state back (xors includes the top stage, so the step is a bijection).

@@ -187,16 +187,19 @@ std::string selections(const fast_view& s) {
   return out;
 }
 
-// A recovering design clears the tree in the clock that starts a period:
-// the flip flop that marks that clock.
-std::string clear_signal(const fast_view& s) { return s.up ? "hit" : "loaded"; }
+// A recovering design clears the tree in the clock that starts a period
+// and in each clock in which locked feeds bit 0: the flip flops that mark
+// those clocks, ORed.
+std::string cleared(const fast_view& s) { return std::string(s.up ? "(hit" : "(loaded") + " | locked)"; }
 
-std::string tree_clear(const fast_view& s) { return s.p.clears_tree ? " & ~" + clear_signal(s) : std::string(); }
+std::string tree_clear(const fast_view& s) {
+  return s.p.clears_tree ? " & ~" + std::string(s.up ? "hit" : "loaded") + " & ~locked" : std::string();
+}
 
 // An AND of registers [in.first, in.first + in.count) of `from`, with the
 // clear when the register takes it.
 std::string and_of(const fast_view& s, const std::string& from, const fast::fan_in& in) {
-  if (in.count == 0) return "~" + clear_signal(s);
+  if (in.count == 0) return "~" + cleared(s);
   return "&" + from + range(in.first + in.count - 1, in.first) + (in.clear ? tree_clear(s) : std::string());
 }
 
@@ -210,7 +213,7 @@ std::string tree_assignments(const fast_view& s, const std::string& indent) {
   }
   if (p.clears_tree && !p.levels.empty())
     out += indent + "part[" + decimal(static_cast<unsigned>(p.groups.size())) + "] <= " +
-           "~" + clear_signal(s) + ";  // 0: the compares beside it saw a period's last state\n";
+           "~" + cleared(s) + ";  // 0: the compares beside it are stale\n";
   for (unsigned level = 1; level < p.levels.size(); ++level) {
     for (unsigned j = 0; j < p.levels[level]; ++j)
       out += indent + level_name(level) + "[" + decimal(j) + "] <= " +

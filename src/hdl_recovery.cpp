@@ -48,12 +48,14 @@ std::vector<std::string> recovery_notes(const wide::design& recovering, const st
                       "which puts the state on the cycle."
                 : std::string("so the divider leaves it for the start state on the next enabled clock.");
   const std::string upset = pipelined ? "the register and every pipeline register are" : "the register is";
-  const std::string extra = pipelined ? " + " + decimal(pipelined->settling) : std::string();
+  const std::string bound = pipelined ? "2^" + decimal(n) + " + " + decimal(pipelined->settling) +
+                                            " clocks, so within 2^" + decimal(n) + " + 2N,"
+                                      : "2^" + decimal(n) + " + 2N clocks";
   return {comparison(recovering, usual),
           "Every state but " + lockup + " is on this configuration's cycle from zero; the step would keep " +
               lockup + " for good, " + exit,
-          "Whatever value " + upset + " upset to, with ce high the divider ticks within 2^" + decimal(n) +
-              " + 2N" + extra + " clocks and exactly every N clocks after that (" +
+          "Whatever value " + upset + " upset to, with ce high the divider ticks within " + bound +
+              " and exactly every N clocks after that (" +
               (recovering.ratios.size() == 1 ? "N = " + decimal(recovering.ratios[0]) : "N the ratio sel selects") +
               ")."};
 }

@@ -13,8 +13,8 @@
 namespace tapdiv::hdl {
 
 // How a pipelined (fast-style) divider leaves its lock-up state: after
-// lock_clocks enabled clocks, and it may take settling clocks beyond the
-// compact style's bound to settle, pipeline registers upset too.
+// lock_clocks enabled clocks; and after an upset, pipeline registers upset
+// too, it ticks within 2^n + settling clocks (settling at most 2N).
 struct pipelined_exit {
   unsigned lock_clocks = 0;
   unsigned settling = 0;

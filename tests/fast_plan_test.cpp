@@ -211,8 +211,9 @@ TEST(PlanTest, EveryRegisterFitsOneLutWithUpToFourRatios) {
 }
 
 // A recovering plan: each stage of the prediction's tree has one register
-// that takes the clear, within its LUT (the compares' stage through a
-// register of its own, so that no compare of state bits reads the clear),
+// that takes the clear (the start of a period and locked), within its LUT
+// (the compares' stage through a register of its own, so that no compare
+// of state bits reads the clear),
 // and the lock-up tree reads every state bit once, within one LUT per
 // register.
 TEST(PlanTest, RecoveringPlansClearTheTreeAndSeeEveryBitOfTheLockUpState) {
@@ -223,23 +224,30 @@ TEST(PlanTest, RecoveringPlansClearTheTreeAndSeeEveryBitOfTheLockUpState) {
            std::vector<std::vector<std::uint64_t>>{{largest}, {largest, largest - 1, largest - 2, largest - 3}}) {
         const plan p = plan_for(wide::design_recovering_divider(mode, ratios));
         ASSERT_TRUE(p.recovers && p.clears_tree) << n;
+        EXPECT_EQ(clear_inputs(p), 2u) << "the start of a period and locked";
         for (const bit_group& g : p.groups) EXPECT_LE(compare_inputs(p, g), lut_inputs) << n;
         if (!p.levels.empty()) {
           EXPECT_EQ(p.levels[0], p.groups.size() + 1) << n;
         }
+        // Each level reads every register of the one before once, and one
+        // of its registers takes the clear.
         for (unsigned level = 1; level < p.levels.size(); ++level) {
           unsigned clears = 0;
+          unsigned read = 0;
           for (unsigned j = 0; j < p.levels[level]; ++j) {
             const fan_in in = and_inputs(p, level, j);
-            EXPECT_LE(in.count + (in.clear ? 1 : 0), lut_inputs) << n;
+            EXPECT_LE(in.count + (in.clear ? clear_inputs(p) : 0), lut_inputs) << n;
+            if (in.count > 0) {
+              EXPECT_EQ(in.first, read) << n << " level " << level;
+            }
+            read += in.count;
             clears += in.clear ? 1 : 0;
           }
           EXPECT_EQ(clears, 1u) << n << " level " << level;
-          const fan_in last = and_inputs(p, level, p.levels[level] - 1);
-          EXPECT_EQ(last.first + last.count, p.levels[level - 1]) << n << " level " << level;
+          EXPECT_EQ(read, p.levels[level - 1]) << n << " level " << level;
         }
         const unsigned hit_inputs = p.depth == 1 ? compare_inputs(p, p.groups[0]) : p.levels.back();
-        EXPECT_LE(hit_inputs + 1 + (p.has_near_ends ? 1 : 0), lut_inputs) << n;
+        EXPECT_LE(hit_inputs + clear_inputs(p) + (p.has_near_ends ? 1 : 0), lut_inputs) << n;
         std::uint64_t seen = 0;
         for (const bit_group& g : p.lock_groups) {
           EXPECT_LE(g.bits, lut_inputs);

@@ -16,8 +16,8 @@
 #             there the state must leave it within the clocks the report
 #             gives and not come back (the pipeline as reset leaves it)
 # Fast designs (--style fast among the options): every other register is
-# upset with state, to random values, and the limit is the report's bound,
-# 2^n + 2N plus the clocks the pipeline takes to settle.
+# upset with state, to random values, and the limit is the report's own
+# bound, 2^n + S (S at most 2N: the clocks the pipeline may take to settle).
 #   fault     the design without --recover (FLIP_FLOPS its width) must fail
 #             the random upsets: the harness catches a divider that stays dead
 # In GHDL, as VHDL-93 and VHDL-2008: tests/recover_tb.vhd starts one
@@ -78,9 +78,10 @@ write_pipeline_upset() {
   [ -s recover_pipeline.vh ] || fail "no pipeline registers found in the fast module"
 }
 
-# The report's figure in "within 2^n + 2N + P clocks" and in "so L enabled
-# clocks after it shows it" (a fast design without --recover has neither).
-settling_clocks() { sed -n 's/.* + 2N + \([0-9]*\) clocks.*/\1/p' report.txt; }
+# The report's figure in "within 2^n + S clocks, so within 2^n + 2N" and in
+# "so L enabled clocks after it shows it" (a fast design without --recover
+# has neither).
+settling_clocks() { sed -n 's/.*within 2^[0-9]* + \([0-9]*\) clocks, so within.*/\1/p' report.txt; }
 lock_clocks() { sed -n 's/.*, so \([0-9]*\) enabled clocks after it shows it.*/\1/p' report.txt; }
 
 icarus() {
@@ -108,12 +109,12 @@ icarus() {
   if $fast && [ "$check" != lockup ]; then
     # Without --recover there is no bound to read; a generous one still
     # leaves the dead states dead.
-    local settling
-    settling="$(settling_clocks)"
-    [ -n "$settling" ] || { [ "$check" = fault ] && settling=64; } || fail "the report gives no bound"
-    local largest=0 ratio
+    local settling largest=0 ratio
     for ratio in "${ratios[@]}"; do [ "$ratio" -gt "$largest" ] && largest="$ratio"; done
-    parameters+=("-Precover_tb.LIMIT=$(((1 << width) + 2 * largest + settling))")
+    settling="$(settling_clocks)"
+    [ -n "$settling" ] || { [ "$check" = fault ] && settling=$((2 * largest + 64)); } ||
+      fail "the report gives no bound"
+    parameters+=("-Precover_tb.LIMIT=$(((1 << width) + settling))")
   fi
   local generation status
   for generation in 2005 2012; do
