@@ -107,6 +107,16 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
                     " there when locked comes; no other stage is touched, and the state goes on along its cycle.",
                 lines);
   }
+  if (p.ahead_taps != 0) {
+    std::string taps;
+    for (unsigned bit = 64; bit-- > 0;)
+      if ((p.ahead_taps >> bit) & 1u) taps += (taps.empty() ? "" : ", ") + decimal(bit);
+    add_wrapped("fb_ahead: the parity of state bits " + taps +
+                    " (every tap but the lowest), worked out one enabled clock ahead from the bits below them and"
+                    " the reload" + std::string(p.ahead_fix ? " (ahead_flip: the period's first flip of it)" : "") +
+                    ", so that bit 0 reads it, the lowest tap, the reload and locked in one LUT.",
+                lines);
+  }
   if (p.clears_tree) {
     const std::string starts = up ? "hit" : "loaded";
     const std::string takers =
@@ -142,7 +152,7 @@ unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
   }
   if (d.design.mode == counting_mode::down) count += 1 + (p.bit_zero_fix ? 1 : 0);  // loaded, flip0
   if (p.recovers) {
-    count += 1;  // locked
+    count += 1 + (p.ahead_taps != 0 ? 1 : 0) + (p.ahead_fix ? 1 : 0);  // locked, fb_ahead, ahead_flip
     for (const unsigned size : p.lock_levels) count += size;
   }
   return count;

@@ -105,6 +105,14 @@ plan plan_for(const wide::design& design) {
   p.bit_zero_fix = design.mode == counting_mode::down && bit_zero_varies(p.reload_masks);
   if (design.lockup_state) {
     p.recovers = true;
+    // Bit 0 reads the taps, the reload and locked: with more than two taps
+    // all but the lowest come through fb_ahead.
+    if (std::popcount(config.xors) > 2) {
+      p.ahead_taps = config.xors & (config.xors - 1);
+      bool varies = false;
+      for (std::size_t r = 1; r < p.reload_masks.size(); ++r) varies = varies || flips_ahead(p, r) != flips_ahead(p, 0);
+      p.ahead_fix = design.mode == counting_mode::down && varies;
+    }
     p.lock_groups = lock_groups(config.flip_flops);
     p.lock_levels = tree_levels(p.lock_groups, 0, 0, 0);
   }
@@ -132,11 +140,16 @@ fan_in lock_and_inputs(const plan& p, unsigned level, unsigned j) { return input
 
 unsigned clear_inputs(const plan& p) { return p.clears_tree ? 2 : 0; }
 
+bool flips_ahead(const plan& p, std::size_t r) { return std::popcount(p.reload_masks.at(r) & p.ahead_taps) % 2 == 1; }
+
 unsigned settling_clocks(const plan& p, counting_mode mode) {
   const auto span = static_cast<unsigned>(p.near_ends.size());
   const unsigned lock = p.lock_depth();
-  // The last clock in which an upset value can still start a period.
-  const unsigned upset_starts = std::max(p.depth - 1, span);
+  // The last clock in which an upset value can still start a period: a
+  // wrong fb_ahead changes bit 0 in the first clock, a wrong ahead_flip in
+  // the second, without a clear, and the tree may take depth clocks more.
+  const unsigned ahead = p.ahead_taps == 0 ? 0 : p.ahead_fix ? p.depth + 1 : p.depth;
+  const unsigned upset_starts = std::max({p.depth - 1, span, ahead});
   // The last change of the state: the lock-up state is all ones from the
   // upset on (counting up), or from the flip after the last upset start
   // (counting down); it lasts lock clocks, and locked as long again.

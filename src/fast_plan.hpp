@@ -104,6 +104,17 @@ struct plan {
   // state other than a step comes with a clear, and after one every hit
   // past depth clocks is a true end.
   bool clears_tree = false;
+  // Bit 0 of a recovering design with more than two taps would read them
+  // all besides the reload and locked, two LUTs deep. There the flip flop
+  // fb_ahead holds the parity of the state's taps but the lowest (these are
+  // ahead_taps), worked out one enabled clock ahead from the bits below
+  // them, with the reload, in one LUT; bit 0 reads fb_ahead and the lowest
+  // tap. 0: bit 0 reads the taps themselves.
+  std::uint64_t ahead_taps = 0;
+  // Counting down, when the period's first flip changes that parity for
+  // some ratios and not for others: the flip flop ahead_flip holds the
+  // change, loaded with the period as flip0 is.
+  bool ahead_fix = false;
   // The lock-up tree's compares: four bits each, the first from bit 2, the
   // last running round past the top bit to bits 0 and 1 (low + bits may
   // pass the width; the bits are taken modulo it). Offset so, none reads
@@ -136,6 +147,10 @@ fan_in and_inputs(const plan& p, unsigned level, unsigned j);
 // The same for the lock-up detector's tree.
 fan_in lock_and_inputs(const plan& p, unsigned level, unsigned j);
 
+// Whether the period's first flip of ratio r changes the parity of
+// ahead_taps (counting down; counting up the reload is a clear).
+bool flips_ahead(const plan& p, std::size_t r);
+
 // LUT inputs the clear takes in each register that takes it: the start of
 // a period and locked; 0 in a plan that does not clear.
 unsigned clear_inputs(const plan& p);
@@ -146,8 +161,9 @@ unsigned clear_inputs(const plan& p);
 // than a step comes with a clear, so once the last one is over the state
 // steps along its cycle and the tree sees it: the end comes within 2^n - 1
 // clocks, depth clocks after the last change at the earliest. Upset values
-// start a period or change bit 0 for at most depth clocks (hit), the near
-// span (near), or lock depth clocks (locked). A state of all ones stays so
+// start a period or change bit 0 for at most depth clocks (hit, and
+// fb_ahead, which changes bit 0 without a clear for a clock, or for two
+// through ahead_flip), the near span (near), or lock depth clocks (locked). A state of all ones stays so
 // until locked sees it, lock depth clocks after it came, and locked goes
 // on changing bit 0 for as long again. Counting up nothing else leads to
 // all ones (a reload only clears bits); counting down the period's first

@@ -96,6 +96,12 @@ std::string flip0_literal(const fast_view& s) {
   return literal(flips, static_cast<unsigned>(s.k));
 }
 
+std::string ahead_flips_literal(const fast_view& s) {
+  std::uint64_t flips = 0;
+  for (std::size_t r = 0; r < s.k; ++r) flips |= std::uint64_t{fast::flips_ahead(s.p, r)} << r;
+  return literal(flips, static_cast<unsigned>(s.k));
+}
+
 std::string declarations(const fast_view& s) {
   const fast::plan& p = s.p;
   const unsigned n = s.n;
@@ -104,6 +110,10 @@ std::string declarations(const fast_view& s) {
   out += "  localparam " + vector_range(n) + " XORS    = " + literal(config.xors, n) + ";\n";
   out += "  localparam " + vector_range(n) + " INVERTS = " + literal(config.inverts, n) + ";\n";
   if (p.bit_zero_fix) out += "  localparam " + vector_range(static_cast<unsigned>(s.k)) + " BIT0_FLIPS = " + flip0_literal(s) + ";\n";
+  if (p.ahead_taps != 0)
+    out += "  localparam " + vector_range(n) + " AHEAD_TAPS = " + literal(p.ahead_taps, n) +
+           ";  // the taps fb_ahead holds\n";
+  if (p.ahead_fix) out += "  localparam " + vector_range(static_cast<unsigned>(s.k)) + " AHEAD_FLIPS = " + ahead_flips_literal(s) + ";\n";
   out += "\n  // One enabled clock of the register, and any number of them: the\n";
   out += "  // history that reset loads for START_STATE is worked out from these.\n";
   out += "  function " + vector_range(n) + " step;\n";
@@ -141,6 +151,8 @@ std::string declarations(const fast_view& s) {
     out += "  reg  loaded;  // the state is the stepped zero that starts a period\n";
     if (p.bit_zero_fix) out += "  reg  flip0;  // bit 0 of the period's first flip\n";
   }
+  if (p.ahead_taps != 0) out += "  reg  fb_ahead;  // ^(state & AHEAD_TAPS), worked out a clock ahead\n";
+  if (p.ahead_fix) out += "  reg  ahead_flip;  // the period's first flip of ^(state & AHEAD_TAPS)\n";
   return out + "\n";
 }
 
@@ -170,7 +182,11 @@ std::string selections(const fast_view& s) {
   const std::string start = s.up ? literal(0, n) : literal(fast::state_ahead(config, 0, 1), n);
   const std::string hooked = s.up ? std::string("START_STATE") : "(" + choice(chosen, s.w, hooked_starts(s)) + ")";
   out += "  wire " + vector_range(n) + " start = START_OVERRIDE ? " + hooked + " : " + start + ";\n";
-  out += "  wire " + vector_range(n) + " stepped = step(state);\n";
+  if (p.ahead_taps == 0)
+    out += "  wire " + vector_range(n) + " stepped = step(state);\n";
+  else
+    out += "  wire " + vector_range(n) + " stepped = {state" + range(n - 2, 0) + ", fb_ahead ^ state[" +
+           decimal(static_cast<unsigned>(std::countr_zero(config.xors))) + "] ^ (^INVERTS)};  // step(state)\n";
   std::string reload;
   if (s.up) {
     reload = "stepped & ~({" + decimal(n) + "{hit}} & " + literal(p.reload_masks[0], n) + ")";
@@ -259,6 +275,26 @@ std::string next_hit(const fast_view& s) {
   return value;
 }
 
+// fb_ahead's next value: the parity of the next state's bits in AHEAD_TAPS,
+// from the bits below them and the reload, not from the next state's
+// feedback. Counting up the reload clears bits with hit; counting down
+// the period's first flip, with loaded, changes the parity by a constant,
+// or by ahead_flip where that differs between ratios.
+std::string next_ahead(const fast_view& s) {
+  const fast::plan& p = s.p;
+  if (p.ahead_taps == 0) return "";
+  const unsigned n = s.n;
+  if (s.up) return "      fb_ahead <= ^(reloaded & AHEAD_TAPS);\n";
+  std::string flip;
+  if (p.ahead_fix)
+    flip = " ^ ahead_flip";
+  else if (fast::flips_ahead(p, 0))
+    flip = " ^ loaded";
+  std::string out = "      fb_ahead <= ^({state" + range(n - 2, 0) + ", 1'b0} & AHEAD_TAPS)" + flip + ";\n";
+  if (p.ahead_fix) out += "      ahead_flip <= hit & AHEAD_FLIPS[chosen];\n";
+  return out;
+}
+
 std::string period_sel_register(const fast_view& s) {
   const std::string load = "{" + decimal(s.w) + "{rst | (ce & hit)}}";
   std::string out = "  // Loaded with chosen by rst and by the edge that takes a tick. Written as\n";
@@ -287,6 +323,8 @@ std::string registers(const fast_view& s) {
     out += "      loaded <= ~START_OVERRIDE;\n";
     if (p.bit_zero_fix) out += "      flip0 <= ~START_OVERRIDE & BIT0_FLIPS[chosen];\n";
   }
+  if (p.ahead_taps != 0) out += "      fb_ahead <= ^(start & AHEAD_TAPS);\n";
+  if (p.ahead_fix) out += "      ahead_flip <= ~START_OVERRIDE & AHEAD_FLIPS[chosen];\n";
   out += "    end else if (ce) begin\n";
   out += "      state <= reloaded;\n";
   out += tree_assignments(s, "      ");
@@ -299,6 +337,7 @@ std::string registers(const fast_view& s) {
     out += "      loaded <= hit;\n";
     if (p.bit_zero_fix) out += "      flip0 <= hit & BIT0_FLIPS[chosen];\n";
   }
+  out += next_ahead(s);
   out += "    end\n";
   out += "  end\n\n";
   out += "  assign tick = ce & ~rst & hit;\n\n";

@@ -149,6 +149,13 @@ std::string declarations(const fast_view& s) {
     for (const std::uint64_t mask : p.reload_masks) flips.push_back((mask & 1u) ? "'1'" : "'0'");
     out += table("bit0_flips", "std_logic_vector", flips);
   }
+  if (p.ahead_taps != 0)
+    out += "  constant ahead_taps : word := " + bits(p.ahead_taps, n) + ";  -- the taps fb_ahead holds\n";
+  if (p.ahead_fix) {
+    std::vector<std::string> flips;
+    for (std::size_t r = 0; r < s.k; ++r) flips.push_back(fast::flips_ahead(p, r) ? "'1'" : "'0'");
+    out += table("ahead_flips", "std_logic_vector", flips);
+  }
   if (s.span > 0) {
     out += "  subtype near_bits is std_logic_vector" + downto(s.span, 1) + ";\n";
     out += "  type near_table is array (natural range <>) of near_bits;\n";
@@ -189,6 +196,10 @@ std::string declarations(const fast_view& s) {
     out += "  signal loaded     : std_logic;  -- the state is the stepped zero that starts a period\n";
     if (p.bit_zero_fix) out += "  signal flip0      : std_logic;  -- bit 0 of the period's first flip\n";
   }
+  if (p.ahead_taps != 0)
+    out += "  signal fb_ahead   : std_logic;  -- parity(state and ahead_taps), worked out a clock ahead\n";
+  if (p.ahead_fix) out += "  signal ahead_flip : std_logic;  -- the period's first flip of that parity\n";
+  if (p.ahead_taps != 0) out += "  signal stepped    : word;\n";
   if (s.w > 0) out += "  signal chosen     : natural range 0 to " + decimal(s.k - 1) + ";\n";
   out += "  signal target     : word;\n";
   if (s.span > 0) out += "  signal near_start : near_bits;\n";
@@ -216,12 +227,19 @@ std::string concurrent(const fast_view& s) {
   out += "  start_hit <= flag(start_override and " + hooked + " = " + end + ");\n";
   out += "  start <= " + hooked + " when start_override else " + (s.up ? std::string("zero") : "step(zero)") + ";\n";
   std::string reload;
+  std::string stepped = "step(state)";
+  if (s.p.ahead_taps != 0) {
+    out += "  stepped <= state" + downto(s.n - 2, 0) + " & (fb_ahead xor state(" +
+           decimal(static_cast<unsigned>(std::countr_zero(s.d.design.config.xors))) +
+           ") xor parity(inverts));  -- step(state)\n";
+    stepped = "stepped";
+  }
   if (s.up) {
     out += "  every_bit <= (others => hit);\n";
-    reload = "step(state) and not (reload_masks(0) and every_bit)";
+    reload = stepped + " and not (reload_masks(0) and every_bit)";
   } else {
     out += "  every_bit <= (others => loaded);\n";
-    reload = "step(state) xor (reload_masks(" + period + ") and every_bit)";
+    reload = stepped + " xor (reload_masks(" + period + ") and every_bit)";
     if (s.p.bit_zero_fix) reload += " xor (zero(" + decimal(s.n - 1) + " downto 1) & flip0)";
   }
   // The way out of the lock-up state: a 0 into bit 0 instead of the feedback.
@@ -294,6 +312,23 @@ std::string lock_tree(const fast_view& s) {
   return out + "        locked <= all_ones(" + lock_level_name(p.lock_levels.size() - 1) + ");\n";
 }
 
+// fb_ahead's next value: the parity of the next state's bits in
+// ahead_taps, from the bits below them and the reload (see the Verilog
+// writer).
+std::string next_ahead(const fast_view& s) {
+  const fast::plan& p = s.p;
+  if (p.ahead_taps == 0) return "";
+  if (s.up) return "        fb_ahead <= parity(reloaded and ahead_taps);\n";
+  std::string flip;
+  if (p.ahead_fix)
+    flip = " xor ahead_flip";
+  else if (fast::flips_ahead(p, 0))
+    flip = " xor loaded";
+  std::string out = "        fb_ahead <= parity((state" + downto(s.n - 2, 0) + " & '0') and ahead_taps)" + flip + ";\n";
+  if (p.ahead_fix) out += "        ahead_flip <= hit and ahead_flips(" + std::string(s.w > 0 ? "chosen" : "0") + ");\n";
+  return out;
+}
+
 std::string registers(const fast_view& s) {
   const fast::plan& p = s.p;
   const std::string chosen = s.w > 0 ? "chosen" : "0";
@@ -320,6 +355,8 @@ std::string registers(const fast_view& s) {
     out += "        loaded <= flag(not start_override);\n";
     if (p.bit_zero_fix) out += "        flip0 <= flag(not start_override) and bit0_flips(chosen);\n";
   }
+  if (p.ahead_taps != 0) out += "        fb_ahead <= parity(start and ahead_taps);\n";
+  if (p.ahead_fix) out += "        ahead_flip <= flag(not start_override) and ahead_flips(chosen);\n";
   out += "      elsif ce = '1' then\n";
   out += "        state <= reloaded;\n";
   if (s.w > 0) {
@@ -342,6 +379,7 @@ std::string registers(const fast_view& s) {
     out += "        loaded <= hit;\n";
     if (p.bit_zero_fix) out += "        flip0 <= hit and bit0_flips(chosen);\n";
   }
+  out += next_ahead(s);
   out += "      end if;\n";
   out += "    end if;\n";
   out += "  end process;\n\n";

@@ -222,8 +222,19 @@ TEST(PlanTest, RecoveringPlansClearTheTreeAndSeeEveryBitOfTheLockUpState) {
       const std::uint64_t largest = n == 64 ? 0xffffffffffffffff : (std::uint64_t{1} << n) - 1;
       for (const std::vector<std::uint64_t>& ratios :
            std::vector<std::vector<std::uint64_t>>{{largest}, {largest, largest - 1, largest - 2, largest - 3}}) {
-        const plan p = plan_for(wide::design_recovering_divider(mode, ratios));
+        const wide::design d = wide::design_recovering_divider(mode, ratios);
+        const plan p = plan_for(d);
         ASSERT_TRUE(p.recovers && p.clears_tree) << n;
+        // Bit 0 reads the feedback (through fb_ahead and the lowest tap
+        // where there are more than two taps), one input of the reload and
+        // locked; fb_ahead reads the bits below its taps and one input of
+        // the reload.
+        const int taps = std::popcount(d.config.xors);
+        EXPECT_LE((p.ahead_taps != 0 ? 2 : taps) + 2, static_cast<int>(lut_inputs)) << n;
+        if (p.ahead_taps != 0) {
+          EXPECT_EQ(std::popcount(p.ahead_taps), taps - 1) << n;
+          EXPECT_EQ(p.ahead_taps & d.config.xors, p.ahead_taps) << n;
+        }
         EXPECT_EQ(clear_inputs(p), 2u) << "the start of a period and locked";
         for (const bit_group& g : p.groups) EXPECT_LE(compare_inputs(p, g), lut_inputs) << n;
         if (!p.levels.empty()) {
