@@ -24,7 +24,8 @@ usage: bench/fpga_table.sh [options]
                     how a figure spreads; --check takes only 5, the seeds
                     its thresholds are for
   --recover         add rows for tapdiv-hdl --recover (both styles, one
-                    ratio), beside the default designs
+                    ratio; the fast style with four ratios too), beside the
+                    default designs
   --tapdiv-hdl P    the tapdiv-hdl binary (default: build/tapdiv-hdl)
   --tsv FILE        also write the rows as tab-separated values
   --from-tsv FILE   print (and --check) rows written by --tsv, run no flow
@@ -38,7 +39,9 @@ usage: bench/fpga_table.sh [options]
                     design too); >= 75 % with ce high at
                     64 bits with four ratios, up and down; at 64 bits, one
                     ratio, ce high: >= 4x binary's fmax, >= 3x compact's,
-                    <= 1.5x compact's logic cells; <= 2 LUT levels anywhere
+                    <= 1.5x compact's logic cells (the recovering fast
+                    design against compact --recover); <= 2 LUT levels
+                    anywhere
   -h, --help        this text
 EOF
 }
@@ -231,14 +234,15 @@ measure() {
   if [ "$multi" = 1 ]; then
     # the four-ratio rows are measured against the 64-bit Johnson counter
     [ -d "$work/johnson64" ] || add_johnson 64
-    local style dir
-    for style in compact fast; do
+    local style dir styles=(compact fast)
+    [ "$recover" = 0 ] || styles+=("fast --recover")
+    for style in "${styles[@]}"; do
       for dir in U D; do
-        id="${style}64x4$dir"
+        id="${style// --/_}64x4$dir"
         add_row "$id" 64 "$style" "4 $( [ "$dir" = U ] && echo up || echo down)"
         [ "$style" = compact ] || [ "$fast" = 1 ] || continue
-        # shellcheck disable=SC2086  # the ratios are four words
-        add_lfsr_design "$id" 64 "$style" 2 "$dir" $multi_ratios
+        # shellcheck disable=SC2086  # the ratios are four words, the style one or two
+        add_lfsr_design "$id" 64 ${style%% *} 2 ${style#"${style%% *}"} "$dir" $multi_ratios
       done
     done
   fi
@@ -298,6 +302,16 @@ check_rows() {
       print "FAIL " row[key] ": measured with " seed_runs " seeds, not seeds 1 to 5"; failed = 1
     }
     function fail(key, what) { print "FAIL " row[key] ": " what; failed = 1 }
+    # fast row f at 64 bits: 4x the binary divider (row b), 3x and at most
+    # 1.5x the cells of its compact counterpart c
+    function against(f, c, name) {
+      if (need(b) && fmax[f] < 4 * fmax[b])
+        fail(f, fmax[f] " MHz, under 4x binary (" fmax[b] " MHz)")
+      if (need(c) && fmax[f] < 3 * fmax[c])
+        fail(f, fmax[f] " MHz, under 3x " name " (" fmax[c] " MHz)")
+      if ((c in cells) && cells[f] > 1.5 * cells[c])
+        fail(f, cells[f] " logic cells, over 1.5x " name " (" cells[c] ")")
+    }
     function need(key) {
       if (key in fmax) return 1
       print "FAIL no row " key " (the thresholds need it)"; failed = 1; return 0
@@ -319,13 +333,11 @@ check_rows() {
           fail(key, fmax[key] " MHz, " pct[key] " % of Johnson (" fmax[j] " MHz), under " limit " %")
       }
       if (need("64/fast/4 up/high") + need("64/fast/4 down/high") + need("64/fast/1 up/high") < 3) exit 1
-      f = "64/fast/1 up/high"; b = "64/binary/1 up/high"; c = "64/compact/1 up/high"
-      if (need(b) && fmax[f] < 4 * fmax[b])
-        fail(f, fmax[f] " MHz, under 4x binary (" fmax[b] " MHz)")
-      if (need(c) && fmax[f] < 3 * fmax[c])
-        fail(f, fmax[f] " MHz, under 3x compact (" fmax[c] " MHz)")
-      if ((c in cells) && cells[f] > 1.5 * cells[c])
-        fail(f, cells[f] " logic cells, over 1.5x compact (" cells[c] ")")
+      b = "64/binary/1 up/high"
+      against("64/fast/1 up/high", "64/compact/1 up/high", "compact")
+      # the recovering fast design against the recovering compact one, where measured
+      if ("64/fast --recover/1 up/high" in fmax)
+        against("64/fast --recover/1 up/high", "64/compact --recover/1 up/high", "compact --recover")
       exit failed
     }'
 }

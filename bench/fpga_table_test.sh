@@ -55,7 +55,8 @@ passing_table() {
 64 fast 4_down driven 2 110 100 NA 41.7
 64 fast 4_down high 2 105 285 NA 75.0
 64 fast_--recover 1_up driven 2 117 216 NA 90.0
-64 fast_--recover 1_up high 2 115 323 NA 85.0
+64 fast_--recover 1_up high 2 115 375 NA 98.7
+64 compact_--recover 1_up high 4 105 125 NA 32.9
 EOF
 }
 
@@ -104,6 +105,8 @@ over 1.5x compact's cells|64 fast 1 up high|6|136|136 logic cells, over 1.5x com
 three LUT levels|64 fast 4 down driven|5|3|FAIL 64 bits, fast, 4 down ratios, ce driven: 3 LUT levels
 recovering, under 90 % with ce driven|64 fast --recover 1 up driven|7|215.9|FAIL 64 bits, fast --recover, 1 up ratio, ce driven: 215.9 MHz
 recovering, under 85 % with ce high|64 fast --recover 1 up high|7|322.9|FAIL 64 bits, fast --recover, 1 up ratio, ce high: 322.9 MHz
+recovering, under 3x compact --recover|64 compact --recover 1 up high|7|125.1|under 3x compact --recover (125.1 MHz)
+recovering, over 1.5x compact --recover's cells|64 fast --recover 1 up high|6|158|158 logic cells, over 1.5x compact --recover (105)
 recovering, three LUT levels|64 fast --recover 1 up high|5|3|FAIL 64 bits, fast --recover, 1 up ratio, ce high: 3 LUT levels
 a row of three seeds|16 johnson 1 high|8|400,380,420|FAIL 16 bits, johnson, 1 ratio, ce high: measured with 3 seeds
 EOF
