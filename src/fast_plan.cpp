@@ -151,9 +151,10 @@ unsigned settling_clocks(const plan& p, counting_mode mode) {
   const unsigned ahead = p.ahead_taps == 0 ? 0 : p.ahead_fix ? p.depth + 1 : p.depth;
   const unsigned upset_starts = std::max({p.depth - 1, span, ahead});
   // The last change of the state: the lock-up state is all ones from the
-  // upset on (counting up), or from the flip after the last upset start
-  // (counting down); it lasts lock clocks, and locked as long again.
-  const unsigned ones_from = mode == counting_mode::up ? 0 : upset_starts + 2;
+  // upset on, or from the clock after a wrong fb_ahead (counting up), or
+  // from the flip after the last upset start (counting down); it lasts lock
+  // clocks, and locked as long again.
+  const unsigned ones_from = mode == counting_mode::down ? upset_starts + 2 : p.ahead_taps != 0 ? 1 : 0;
   const unsigned last_change = std::max(upset_starts + (mode == counting_mode::up ? 0 : 1), ones_from + 2 * lock);
   return last_change + p.depth - 1;
 }

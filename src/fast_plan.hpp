@@ -165,9 +165,10 @@ unsigned clear_inputs(const plan& p);
 // fb_ahead, which changes bit 0 without a clear for a clock, or for two
 // through ahead_flip), the near span (near), or lock depth clocks (locked). A state of all ones stays so
 // until locked sees it, lock depth clocks after it came, and locked goes
-// on changing bit 0 for as long again. Counting up nothing else leads to
-// all ones (a reload only clears bits); counting down the period's first
-// flip, one clock after an upset hit, may.
+// on changing bit 0 for as long again. Counting up only the upset itself,
+// or a wrong fb_ahead in the first clock, leads to all ones (a reload only
+// clears bits); counting down the period's first flip, one clock after an
+// upset hit, may too.
 unsigned settling_clocks(const plan& p, counting_mode mode);
 
 // The state one enabled clock before the given one, so that stepping it
