@@ -90,16 +90,20 @@ std::vector<std::string> hooked_starts(const fast_view& s) {
   return out;
 }
 
+// A k-bit constant, bit r for ratio r.
+template <class Flag>
+std::string per_ratio_literal(const fast_view& s, Flag flag) {
+  std::uint64_t flags = 0;
+  for (std::size_t r = 0; r < s.k; ++r) flags |= std::uint64_t{flag(r)} << r;
+  return literal(flags, static_cast<unsigned>(s.k));
+}
+
 std::string flip0_literal(const fast_view& s) {
-  std::uint64_t flips = 0;
-  for (std::size_t r = 0; r < s.k; ++r) flips |= (s.p.reload_masks[r] & 1u) << r;
-  return literal(flips, static_cast<unsigned>(s.k));
+  return per_ratio_literal(s, [&s](std::size_t r) { return (s.p.reload_masks[r] & 1u) != 0; });
 }
 
 std::string ahead_flips_literal(const fast_view& s) {
-  std::uint64_t flips = 0;
-  for (std::size_t r = 0; r < s.k; ++r) flips |= std::uint64_t{fast::flips_ahead(s.p, r)} << r;
-  return literal(flips, static_cast<unsigned>(s.k));
+  return per_ratio_literal(s, [&s](std::size_t r) { return fast::flips_ahead(s.p, r); });
 }
 
 std::string declarations(const fast_view& s) {
