@@ -6,15 +6,12 @@
 
 #include "fast_header.hpp"
 #include "fast_plan.hpp"
+#include "vhdl_text.hpp"
 
 namespace tapdiv::hdl {
 namespace {
 
-std::string bits(std::uint64_t value, unsigned width) {
-  std::string out = "\"";
-  out.append(binary(value, width)).append("\"");
-  return out;
-}
+using vhdl_text::bits;
 
 // Appended piece by piece: GCC 12 warns falsely on a literal plus a temporary.
 std::string downto(unsigned high, unsigned low) {
@@ -66,16 +63,8 @@ std::vector<std::string> near_words(const fast_view& s) {
   return out;
 }
 
+// The functions after parity.
 constexpr std::string_view functions = R"vhdl(
-  function parity(v : std_logic_vector) return std_logic is
-    variable p : std_logic := '0';
-  begin
-    for i in v'range loop
-      p := p xor v(i);
-    end loop;
-    return p;
-  end function parity;
-
   function all_ones(v : std_logic_vector) return std_logic is
   begin
     for i in v'range loop
@@ -162,6 +151,8 @@ std::string declarations(const fast_view& s) {
     out += "  -- Bit m: the period of that ratio ends m enabled clocks after its start.\n";
     out += table("near_ends", "near_table", near_words(s));
   }
+  out += "\n";
+  out += vhdl_text::parity_function;
   out += functions;
   if (s.span > 0) {
     out += "\n  -- Bit m: from s, the end e comes m enabled clocks later.\n";

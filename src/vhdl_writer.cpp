@@ -4,15 +4,12 @@
 
 #include <string_view>
 
+#include "vhdl_text.hpp"
+
 namespace tapdiv::hdl {
 namespace {
 
-// Appended piece by piece: GCC 12 warns falsely on a literal plus a temporary.
-std::string bits(std::uint64_t value, unsigned width) {
-  std::string out = "\"";
-  out.append(binary(value, width)).append("\"");
-  return out;
-}
+using vhdl_text::bits;
 
 std::string vector_of(unsigned width) { return "std_logic_vector(" + decimal(width - 1) + " downto 0)"; }
 
@@ -89,14 +86,8 @@ std::string architecture(const hdl_design& d) {
   out += "  constant inverts : " + vector_of(n) + " := " + bits(d.design.config.inverts, n) + ";\n";
   out += pattern_table(d);
   out += "\n";
-  out += "  function parity(v : std_logic_vector) return std_logic is\n";
-  out += "    variable p : std_logic := '0';\n";
-  out += "  begin\n";
-  out += "    for i in v'range loop\n";
-  out += "      p := p xor v(i);\n";
-  out += "    end loop;\n";
-  out += "    return p;\n";
-  out += "  end function parity;\n\n";
+  out += vhdl_text::parity_function;
+  out += "\n";
   out += "  constant zero    : " + vector_of(n) + " := (others => '0');\n\n";
   out += "  signal state      : " + vector_of(n) + ";\n";
   if (holds_sel) {

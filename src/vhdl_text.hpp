@@ -1,0 +1,31 @@
+// Small pieces of VHDL text that the compact and fast writers share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "hdl_design.hpp"
+
+namespace tapdiv::hdl::vhdl_text {
+
+// A bit string literal of width binary digits, as "0101". Appended piece by
+// piece: GCC 12 warns falsely on a literal plus a temporary.
+inline std::string bits(std::uint64_t value, unsigned width) {
+  std::string out = "\"";
+  out.append(binary(value, width)).append("\"");
+  return out;
+}
+
+// The parity of a vector, from which the feedback is taken.
+inline constexpr std::string_view parity_function =
+    "  function parity(v : std_logic_vector) return std_logic is\n"
+    "    variable p : std_logic := '0';\n"
+    "  begin\n"
+    "    for i in v'range loop\n"
+    "      p := p xor v(i);\n"
+    "    end loop;\n"
+    "    return p;\n"
+    "  end function parity;\n";
+
+}  // namespace tapdiv::hdl::vhdl_text
