@@ -69,7 +69,8 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   lines.push_back("the period is predicted " + decimal(p.depth) + " enabled clock" + (p.depth == 1 ? "" : "s") +
                   " ahead in registered stages, so that");
   lines.push_back("with up to four ratios no path has more than two LUT4 levels (most have one).");
-  lines.push_back("Every register changes only on rising edges with ce or rst high:");
+  lines.push_back(p.deferred_reset ? "Every register but starting changes only on rising edges with ce high:"
+                                    : "Every register changes only on rising edges with ce or rst high:");
   add_drawing(p, span, lines);
   if (!p.levels.empty()) {
     lines.push_back("  part[j]: state bits " + decimal(p.groups[0].bits) + "j and up against the same bits of target, the");
@@ -81,7 +82,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   }
   lines.push_back("  hit: high exactly when the state is the end of the period (at_end).");
   if (span > 0) {
-    lines.push_back("  near[" + decimal(span) + ":1]: shifts down one place each enabled clock; rst and each");
+    lines.push_back("  near[" + decimal(span) + ":1]: shifts down one place each enabled clock; reset and each");
     lines.push_back("    end load the ends that come 1 to " + decimal(span) + " enabled clocks after the period's");
     lines.push_back("    start, too soon for the stages to see." +
                     std::string(p.has_near_ends ? "" : " No ratio here is that short."));
@@ -89,11 +90,11 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   if (up) {
     lines.push_back("  reload: with hit, clears the bits that stepping the pattern would set.");
   } else {
-    lines.push_back("  reload: none at the end, which steps on to the stepped zero (rst loads it");
-    lines.push_back("    too). In the next enabled clock loaded flips the bits by which its");
-    lines.push_back("    successor differs from the successor of the pattern" + std::string(several ? " of" : ":"));
-    if (several) lines.push_back("    period_sel's ratio:");
-    lines.push_back("    only in that state does the register differ from the compact style's.");
+    add_wrapped("reload: none at the end, which steps on to the stepped zero (reset loads it too). In the next"
+                " enabled clock loaded flips the bits by which its successor differs from the successor of the"
+                " pattern" + std::string(several ? " of period_sel's ratio" : "") +
+                ": only in that state does the register differ from the compact style's.",
+                lines);
   }
   if (p.recovers) {
     const unsigned lock = p.lock_depth();
@@ -130,8 +131,14 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
                     " after the last move of the state other than a step is a true end.",
                 lines);
   }
+  if (p.deferred_reset)
+    add_wrapped("starting: set by rst, whatever ce is; rst reaches no other flip flop. The next enabled clock"
+                " gives every other register what reset and that clock would have made, the start stepped once,"
+                " and tick is the start's (0). So ce alone enables the flip flops: were it ce OR rst, that LUT"
+                " before a global buffer would be the slowest path.",
+                lines);
   lines.push_back("  A value that reaches the stages from before a period's start is always 0,");
-  lines.push_back("  so the stages need no reload logic; rst clears them.");
+  lines.push_back("  so the stages need no reload logic; reset clears them.");
   lines.push_back("Cost: at most " + decimal(fast_flip_flops(d, p)) + " flip flops (the compact style has " +
                   decimal(d.design.config.flip_flops + (holds_period_sel(d.design) ? select_width(d.design.ratios.size()) : 0u)) +
                   "), one LUT per");
@@ -151,6 +158,7 @@ unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
     break;
   }
   if (d.design.mode == counting_mode::down) count += 1 + (p.bit_zero_fix ? 1 : 0);  // loaded, flip0
+  if (p.deferred_reset) count += 1;  // starting
   if (p.recovers) {
     count += 1 + (p.ahead_taps != 0 ? 1 : 0) + (p.ahead_fix ? 1 : 0);  // locked, fb_ahead, ahead_flip
     for (const unsigned size : p.lock_levels) count += size;

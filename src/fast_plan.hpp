@@ -115,6 +115,14 @@ struct plan {
   // some ratios and not for others: the flip flop ahead_flip holds the
   // change, loaded with the period as flip0 is.
   bool ahead_fix = false;
+  // Reset only sets the flip flop `starting`; the next enabled clock gives
+  // every other register the value that reset loading the start and that
+  // clock stepping it would have given. So ce alone enables the flip flops
+  // and rst reaches none of them: were both to, every flip flop's enable
+  // would be ce OR rst, one LUT before a global buffer, and with ce driven
+  // that path bounds the whole divider. Designs with sel, whose reset
+  // samples it, and recovering designs load in reset itself.
+  bool deferred_reset = false;
   // The lock-up tree's compares: four bits each, the first from bit 2, the
   // last running round past the top bit to bits 0 and 1 (low + bits may
   // pass the width; the bits are taken modulo it). Offset so, none reads

@@ -39,6 +39,7 @@ std::string ports(const fast_view& s, bool probes) {
     if (!s.up) out += "  output wire probe_loaded,\n";
     out += "  output wire " + vector_range(s.span + 1) + " probe_due,\n";
     if (s.p.bit_zero_fix) out += "  output wire probe_flip0,\n";
+    if (s.p.deferred_reset) out += "  output wire probe_starting,\n";
   }
   out += "  output wire tick\n";
   out += ");\n";
@@ -157,7 +158,21 @@ std::string declarations(const fast_view& s) {
   }
   if (p.ahead_taps != 0) out += "  reg  fb_ahead;  // ^(state & AHEAD_TAPS), worked out a clock ahead\n";
   if (p.ahead_fix) out += "  reg  ahead_flip;  // the period's first flip of ^(state & AHEAD_TAPS)\n";
+  if (p.deferred_reset) out += "  reg  starting;  // rst came; the next enabled clock loads the start, stepped\n";
   return out + "\n";
+}
+
+// The next state from the stepped state, given the flag that reloads it:
+// hit counting up, loaded counting down.
+std::string reload_of(const fast_view& s, const std::string& stepped, const std::string& flag) {
+  const fast::plan& p = s.p;
+  const unsigned n = s.n;
+  if (s.up) return stepped + " & ~({" + decimal(n) + "{" + flag + "}} & " + literal(p.reload_masks[0], n) + ")";
+  std::vector<std::uint64_t> masks = p.reload_masks;
+  if (p.bit_zero_fix)
+    for (std::uint64_t& mask : masks) mask &= ~std::uint64_t{1};
+  return stepped + " ^ ({" + decimal(n) + "{" + flag + "}} & (" + choice(s.w > 0 ? "period_sel" : "", s.w, literals(masks, n)) +
+         "))" + (p.bit_zero_fix ? " ^ {" + literal(0, n - 1) + ", flip0}" : std::string());
 }
 
 std::string selections(const fast_view& s) {
@@ -191,20 +206,14 @@ std::string selections(const fast_view& s) {
   else
     out += "  wire " + vector_range(n) + " stepped = {state" + range(n - 2, 0) + ", fb_ahead ^ state[" +
            decimal(static_cast<unsigned>(std::countr_zero(config.xors))) + "] ^ (^INVERTS)};  // step(state)\n";
-  std::string reload;
-  if (s.up) {
-    reload = "stepped & ~({" + decimal(n) + "{hit}} & " + literal(p.reload_masks[0], n) + ")";
-  } else {
-    std::vector<std::uint64_t> masks = p.reload_masks;
-    if (p.bit_zero_fix)
-      for (std::uint64_t& mask : masks) mask &= ~std::uint64_t{1};
-    reload = "stepped ^ ({" + decimal(n) + "{loaded}} & (" + choice(period, s.w, literals(masks, n)) + "))" +
-             (p.bit_zero_fix ? " ^ {" + literal(0, n - 1) + ", flip0}" : std::string());
-  }
+  std::string reload = reload_of(s, "stepped", s.up ? "hit" : "loaded");
   // The way out of the lock-up state: a 0 into bit 0 instead of the feedback.
   if (p.recovers) reload = "(" + reload + ") & ~{" + literal(0, n - 1) + ", locked}";
-  out += "  wire " + vector_range(n) + " reloaded = " + reload + ";\n\n";
-  return out;
+  out += "  wire " + vector_range(n) + " reloaded = " + reload + ";\n";
+  if (p.deferred_reset)
+    out += "  wire " + vector_range(n) + " first_state = " +
+           reload_of(s, "step(start)", s.up ? "start_hit" : "~START_OVERRIDE") + ";  // start, stepped\n";
+  return out + "\n";
 }
 
 // A recovering design clears the tree in the clock that starts a period
@@ -219,7 +228,7 @@ std::string tree_clear(const fast_view& s) {
 // An AND of registers [in.first, in.first + in.count) of `from`, with the
 // clear when the register takes it.
 std::string and_of(const fast_view& s, const std::string& from, const fast::fan_in& in) {
-  if (in.count == 0) return "~" + cleared(s);
+  if (in.count == 0) return std::string("~").append(cleared(s));  // appended: GCC 12 warns falsely on "~" + temporary
   return "&" + from + range(in.first + in.count - 1, in.first) + (in.clear ? tree_clear(s) : std::string());
 }
 
@@ -284,18 +293,18 @@ std::string next_hit(const fast_view& s) {
 // feedback. Counting up the reload clears bits with hit; counting down
 // the period's first flip, with loaded, changes the parity by a constant,
 // or by ahead_flip where that differs between ratios.
-std::string next_ahead(const fast_view& s) {
+std::string next_ahead(const fast_view& s, const std::string& indent) {
   const fast::plan& p = s.p;
   if (p.ahead_taps == 0) return "";
   const unsigned n = s.n;
-  if (s.up) return "      fb_ahead <= ^(reloaded & AHEAD_TAPS);\n";
+  if (s.up) return indent + "fb_ahead <= ^(reloaded & AHEAD_TAPS);\n";
   std::string flip;
   if (p.ahead_fix)
     flip = " ^ ahead_flip";
   else if (fast::flips_ahead(p, 0))
     flip = " ^ loaded";
-  std::string out = "      fb_ahead <= ^({state" + range(n - 2, 0) + ", 1'b0} & AHEAD_TAPS)" + flip + ";\n";
-  if (p.ahead_fix) out += "      ahead_flip <= hit & AHEAD_FLIPS[chosen];\n";
+  std::string out = indent + "fb_ahead <= ^({state" + range(n - 2, 0) + ", 1'b0} & AHEAD_TAPS)" + flip + ";\n";
+  if (p.ahead_fix) out += indent + "ahead_flip <= hit & AHEAD_FLIPS[chosen];\n";
   return out;
 }
 
@@ -309,39 +318,96 @@ std::string period_sel_register(const fast_view& s) {
   return out;
 }
 
-std::string registers(const fast_view& s) {
+std::string near_shift(const fast_view& s, const std::string& near) {
+  return s.span > 1 ? "{1'b0, " + near + range(s.span, 2) + "}" : std::string("1'b0");
+}
+
+// What reset loads: the start and the history of a period that starts there.
+std::string reset_assignments(const fast_view& s, const std::string& indent) {
   const fast::plan& p = s.p;
+  std::string out = indent + "state <= start;\n";
+  for (std::size_t level = 0; level < p.levels.size(); ++level)
+    out += indent + level_name(level) + " <= " + literal(0, p.levels[level]) + ";\n";
+  if (s.span > 0) out += indent + "near <= near_start;\n";
+  out += indent + "hit <= start_hit;\n";
+  for (std::size_t level = 0; level < p.lock_levels.size(); ++level)
+    out += indent + lock_level_name(level) + " <= " + literal(0, p.lock_levels[level]) + ";\n";
+  if (p.recovers) out += indent + "locked <= 1'b0;\n";
+  if (!s.up) {
+    out += indent + "loaded <= ~START_OVERRIDE;\n";
+    if (p.bit_zero_fix) out += indent + "flip0 <= ~START_OVERRIDE & BIT0_FLIPS[chosen];\n";
+  }
+  if (p.ahead_taps != 0) out += indent + "fb_ahead <= ^(start & AHEAD_TAPS);\n";
+  if (p.ahead_fix) out += indent + "ahead_flip <= ~START_OVERRIDE & AHEAD_FLIPS[chosen];\n";
+  return out;
+}
+
+// The same values one enabled clock later, for a design that defers its
+// reset: each register's step below, from the values reset would load (the
+// tree's registers load 0, so every AND of them is 0). One ratio, no
+// recovery: there is no sel, flip0, locked or fb_ahead.
+std::string first_assignments(const fast_view& s, const std::string& indent) {
+  const fast::plan& p = s.p;
+  std::string out = indent + "state <= first_state;\n";
+  for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
+    const fast::bit_group& g = p.groups[j];
+    const std::string bits = range(g.low + g.bits - 1, g.low);
+    out += indent + "part[" + decimal(static_cast<unsigned>(j)) + "] <= (start" + bits + " == target" + bits + ");\n";
+  }
+  for (unsigned level = 1; level < p.levels.size(); ++level)
+    out += indent + level_name(level) + " <= " + literal(0, p.levels[level]) + ";\n";
+  std::string first_hit = p.levels.empty() ? std::string("(start == target)") : std::string("1'b0");
+  if (s.span > 0) first_hit = p.levels.empty() ? first_hit + " | near_start[1]" : std::string("near_start[1]");
+  out += indent + "hit <= " + first_hit + ";\n";
+  if (s.span > 0) out += indent + "near <= start_hit ? near_next : " + near_shift(s, "near_start") + ";\n";
+  if (!s.up) out += indent + "loaded <= start_hit;\n";
+  return out;
+}
+
+// One enabled clock.
+std::string step_assignments(const fast_view& s, const std::string& indent) {
+  const fast::plan& p = s.p;
+  std::string out = indent + "state <= reloaded;\n";
+  out += tree_assignments(s, indent);
+  out += indent + "hit <= " + next_hit(s) + ";\n";
+  out += lock_assignments(s, indent);
+  if (s.span > 0) out += indent + "near <= hit ? near_next : " + near_shift(s, "near") + ";\n";
+  if (!s.up) {
+    out += indent + "loaded <= hit;\n";
+    if (p.bit_zero_fix) out += indent + "flip0 <= hit & BIT0_FLIPS[chosen];\n";
+  }
+  return out + next_ahead(s, indent);
+}
+
+std::string deferred_registers(const fast_view& s) {
+  std::string out = "  // rst only sets starting, so that ce alone enables every other flip flop\n";
+  out += "  // (if both did, each enable would be ce OR rst, a LUT before a global\n";
+  out += "  // buffer, and the slowest path here). The first enabled clock after reset\n";
+  out += "  // loads what reset and that clock would have made: the start, stepped.\n";
+  out += "  always @(posedge clk)\n";
+  out += "    starting <= rst | (starting & ~ce);\n\n";
+  out += "  always @(posedge clk) begin\n";
+  out += "    if (ce) begin\n";
+  out += "      if (starting) begin\n";
+  out += first_assignments(s, "        ");
+  out += "      end else begin\n";
+  out += step_assignments(s, "        ");
+  out += "      end\n";
+  out += "    end\n";
+  out += "  end\n\n";
+  out += "  assign tick = ce & ~rst & (starting ? start_hit : hit);\n\n";
+  return out;
+}
+
+std::string registers(const fast_view& s) {
+  if (s.p.deferred_reset) return deferred_registers(s);
   std::string out;
   if (s.w > 0) out += period_sel_register(s);
   out += "  always @(posedge clk) begin\n";
   out += "    if (rst) begin\n";
-  out += "      state <= start;\n";
-  for (std::size_t level = 0; level < p.levels.size(); ++level)
-    out += "      " + level_name(level) + " <= " + literal(0, p.levels[level]) + ";\n";
-  if (s.span > 0) out += "      near <= near_start;\n";
-  out += "      hit <= start_hit;\n";
-  for (std::size_t level = 0; level < p.lock_levels.size(); ++level)
-    out += "      " + lock_level_name(level) + " <= " + literal(0, p.lock_levels[level]) + ";\n";
-  if (p.recovers) out += "      locked <= 1'b0;\n";
-  if (!s.up) {
-    out += "      loaded <= ~START_OVERRIDE;\n";
-    if (p.bit_zero_fix) out += "      flip0 <= ~START_OVERRIDE & BIT0_FLIPS[chosen];\n";
-  }
-  if (p.ahead_taps != 0) out += "      fb_ahead <= ^(start & AHEAD_TAPS);\n";
-  if (p.ahead_fix) out += "      ahead_flip <= ~START_OVERRIDE & AHEAD_FLIPS[chosen];\n";
+  out += reset_assignments(s, "      ");
   out += "    end else if (ce) begin\n";
-  out += "      state <= reloaded;\n";
-  out += tree_assignments(s, "      ");
-  out += "      hit <= " + next_hit(s) + ";\n";
-  out += lock_assignments(s, "      ");
-  if (s.span > 0)
-    out += "      near <= hit ? near_next : " +
-           (s.span > 1 ? "{1'b0, near" + range(s.span, 2) + "}" : std::string("1'b0")) + ";\n";
-  if (!s.up) {
-    out += "      loaded <= hit;\n";
-    if (p.bit_zero_fix) out += "      flip0 <= hit & BIT0_FLIPS[chosen];\n";
-  }
-  out += next_ahead(s);
+  out += step_assignments(s, "      ");
   out += "    end\n";
   out += "  end\n\n";
   out += "  assign tick = ce & ~rst & hit;\n\n";
@@ -357,6 +423,7 @@ std::string probe_assignments(const fast_view& s) {
   if (!s.up) out += "  assign probe_loaded = loaded;\n";
   out += "  assign probe_due[0] = hit;\n";
   if (p.bit_zero_fix) out += "  assign probe_flip0 = flip0;\n";
+  if (p.deferred_reset) out += "  assign probe_starting = starting;\n";
   for (unsigned m = 1; m <= s.span; ++m) {
     std::string tree;
     if (m < p.depth) tree = "(&" + level_name(p.depth - 1 - m) + ") | ";

@@ -20,9 +20,11 @@ std::string downto(unsigned high, unsigned low) {
   return out;
 }
 
-std::string lock_level_name(std::size_t level) {
-  return level == 0 ? std::string("lock_part") : "lock_join" + decimal(static_cast<unsigned>(level));
+std::string level_name(std::size_t level) {
+  return level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
 }
+
+std::string lock_level_name(std::size_t level) { return "lock_" + level_name(level); }
 
 std::string entity(const fast_view& s) {
   std::string out = "entity " + s.d.name + " is\n";
@@ -169,7 +171,7 @@ std::string declarations(const fast_view& s) {
   if (s.w > 0)
     out += "  signal period_sel : natural range 0 to " + decimal(s.k - 1) + ";  -- the ratio of the period under way\n";
   for (std::size_t level = 0; level < p.levels.size(); ++level) {
-    const std::string name = level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
+    const std::string name = level_name(level);
     out += "  signal " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + ": std_logic_vector" +
            downto(p.levels[level] - 1, 0) + ";\n";
   }
@@ -196,6 +198,10 @@ std::string declarations(const fast_view& s) {
   if (s.span > 0) out += "  signal near_start : near_bits;\n";
   out += "  signal start_hit  : std_logic;\n";
   out += "  signal start      : word;\n";
+  if (p.deferred_reset) {
+    out += "  signal starting   : std_logic;  -- rst came; the next enabled clock loads the start, stepped\n";
+    out += "  signal first_state : word;\n";
+  }
   out += "  signal every_bit  : word;\n";
   out += "  signal reloaded   : word;\n";
   return out;
@@ -235,8 +241,15 @@ std::string concurrent(const fast_view& s) {
   }
   // The way out of the lock-up state: a 0 into bit 0 instead of the feedback.
   if (s.p.recovers) reload = "(" + reload + ") and not (zero(" + decimal(s.n - 1) + " downto 1) & locked)";
-  out += "  reloaded <= " + reload + ";\n\n";
-  return out;
+  out += "  reloaded <= " + reload + ";\n";
+  if (s.p.deferred_reset) {
+    // One ratio, no recovery: the reload of the start is a constant's.
+    const std::string stepped_start = "step(start)";
+    out += "  first_state <= " + stepped_start +
+           (s.up ? " and not reload_masks(0) when start_hit = '1'" : " xor reload_masks(0) when not start_override") +
+           " else " + stepped_start + ";  -- start, stepped\n";
+  }
+  return out + "\n";
 }
 
 // A recovering design clears the tree in the clock that starts a period
@@ -256,21 +269,21 @@ std::string and_of(const fast_view& s, const std::string& from, const fast::fan_
          (in.clear ? tree_clear(s) : std::string());
 }
 
-std::string tree(const fast_view& s) {
+std::string tree(const fast_view& s, const std::string& indent) {
   const fast::plan& p = s.p;
   std::string out;
   for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
     const fast::bit_group& g = p.groups[j];
     const std::string r = downto(g.low + g.bits - 1, g.low);
-    out += "        part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(state" + r + " = target" + r + ");\n";
+    out += indent + "part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(state" + r + " = target" + r + ");\n";
   }
   if (p.clears_tree && !p.levels.empty())
-    out += "        part(" + decimal(static_cast<unsigned>(p.groups.size())) + ") <= not " + cleared(s) +
+    out += indent + "part(" + decimal(static_cast<unsigned>(p.groups.size())) + ") <= not " + cleared(s) +
            ";  -- 0: the compares beside it are stale\n";
   for (unsigned level = 1; level < p.levels.size(); ++level) {
-    const std::string from = level == 1 ? std::string("part") : "join" + decimal(level - 1);
+    const std::string from = level_name(level - 1);
     for (unsigned j = 0; j < p.levels[level]; ++j)
-      out += "        join" + decimal(level) + "(" + decimal(j) + ") <= " + and_of(s, from, fast::and_inputs(p, level, j)) +
+      out += indent + level_name(level) + "(" + decimal(j) + ") <= " + and_of(s, from, fast::and_inputs(p, level, j)) +
              ";\n";
   }
   return out;
@@ -284,93 +297,158 @@ std::string wrapped_bits(const fast::bit_group& g, unsigned n) {
 
 // The lock-up detector's tree: the same shape as the prediction's, against
 // all ones.
-std::string lock_tree(const fast_view& s) {
+std::string lock_tree(const fast_view& s, const std::string& indent) {
   const fast::plan& p = s.p;
   if (!p.recovers) return "";
-  if (p.lock_levels.empty()) return "        locked <= all_ones(state);\n";
+  if (p.lock_levels.empty()) return indent + "locked <= all_ones(state);\n";
   std::string out;
   for (std::size_t j = 0; j < p.lock_groups.size(); ++j) {
     const fast::bit_group& g = p.lock_groups[j];
-    out += "        lock_part(" + decimal(static_cast<unsigned>(j)) + ") <= all_ones(" + wrapped_bits(g, s.n) + ");\n";
+    out += indent + "lock_part(" + decimal(static_cast<unsigned>(j)) + ") <= all_ones(" + wrapped_bits(g, s.n) + ");\n";
   }
   for (unsigned level = 1; level < p.lock_levels.size(); ++level) {
     for (unsigned j = 0; j < p.lock_levels[level]; ++j) {
       const fast::fan_in in = fast::lock_and_inputs(p, level, j);
-      out += "        " + lock_level_name(level) + "(" + decimal(j) + ") <= all_ones(" + lock_level_name(level - 1) +
+      out += indent + lock_level_name(level) + "(" + decimal(j) + ") <= all_ones(" + lock_level_name(level - 1) +
              downto(in.first + in.count - 1, in.first) + ");\n";
     }
   }
-  return out + "        locked <= all_ones(" + lock_level_name(p.lock_levels.size() - 1) + ");\n";
+  return out + indent + "locked <= all_ones(" + lock_level_name(p.lock_levels.size() - 1) + ");\n";
 }
 
 // fb_ahead's next value: the parity of the next state's bits in
 // ahead_taps, from the bits below them and the reload (see the Verilog
 // writer).
-std::string next_ahead(const fast_view& s) {
+std::string next_ahead(const fast_view& s, const std::string& indent) {
   const fast::plan& p = s.p;
   if (p.ahead_taps == 0) return "";
-  if (s.up) return "        fb_ahead <= parity(reloaded and ahead_taps);\n";
+  if (s.up) return indent + "fb_ahead <= parity(reloaded and ahead_taps);\n";
   std::string flip;
   if (p.ahead_fix)
     flip = " xor ahead_flip";
   else if (fast::flips_ahead(p, 0))
     flip = " xor loaded";
-  std::string out = "        fb_ahead <= parity((state" + downto(s.n - 2, 0) + " & '0') and ahead_taps)" + flip + ";\n";
-  if (p.ahead_fix) out += "        ahead_flip <= hit and ahead_flips(" + std::string(s.w > 0 ? "chosen" : "0") + ");\n";
+  std::string out = indent + "fb_ahead <= parity((state" + downto(s.n - 2, 0) + " & '0') and ahead_taps)" + flip + ";\n";
+  if (p.ahead_fix) out += indent + "ahead_flip <= hit and ahead_flips(" + std::string(s.w > 0 ? "chosen" : "0") + ");\n";
+  return out;
+}
+
+std::string near_shift(const fast_view& s, const std::string& near) {
+  return s.span > 1 ? "'0' & " + near + downto(s.span, 2) : std::string("(others => '0')");
+}
+
+// near's next value, after a state in which the flag (hit) says whether a
+// period ends.
+std::string near_assignment(const fast_view& s, const std::string& flag, const std::string& near,
+                            const std::string& indent) {
+  if (s.span == 0) return "";
+  std::string out = indent + "if " + flag + " = '1' then\n";
+  out += indent + "  near <= near_ends(" + std::string(s.w > 0 ? "chosen" : "0") + ");\n";
+  out += indent + "else\n";
+  out += indent + "  near <= " + near_shift(s, near) + ";\n";
+  return out + indent + "end if;\n";
+}
+
+// What reset loads: the start and the history of a period that starts there.
+std::string reset_assignments(const fast_view& s, const std::string& indent) {
+  const fast::plan& p = s.p;
+  std::string out = indent + "state <= start;\n";
+  if (s.w > 0) out += indent + "period_sel <= chosen;\n";
+  for (std::size_t level = 0; level < p.levels.size(); ++level)
+    out += indent + level_name(level) + " <= (others => '0');\n";
+  if (s.span > 0) out += indent + "near <= near_start;\n";
+  out += indent + "hit <= start_hit;\n";
+  for (std::size_t level = 0; level < p.lock_levels.size(); ++level)
+    out += indent + lock_level_name(level) + " <= (others => '0');\n";
+  if (p.recovers) out += indent + "locked <= '0';\n";
+  if (!s.up) {
+    out += indent + "loaded <= flag(not start_override);\n";
+    if (p.bit_zero_fix) out += indent + "flip0 <= flag(not start_override) and bit0_flips(chosen);\n";
+  }
+  if (p.ahead_taps != 0) out += indent + "fb_ahead <= parity(start and ahead_taps);\n";
+  if (p.ahead_fix) out += indent + "ahead_flip <= flag(not start_override) and ahead_flips(chosen);\n";
+  return out;
+}
+
+// The same values one enabled clock later, for a design that defers its
+// reset (see the Verilog writer).
+std::string first_assignments(const fast_view& s, const std::string& indent) {
+  const fast::plan& p = s.p;
+  std::string out = indent + "state <= first_state;\n";
+  for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
+    const fast::bit_group& g = p.groups[j];
+    const std::string r = downto(g.low + g.bits - 1, g.low);
+    out += indent + "part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(start" + r + " = target" + r + ");\n";
+  }
+  for (unsigned level = 1; level < p.levels.size(); ++level) out += indent + level_name(level) + " <= (others => '0');\n";
+  std::string first_hit = p.levels.empty() ? std::string("flag(start = target)") : std::string("'0'");
+  if (s.span > 0) first_hit = p.levels.empty() ? first_hit + " or near_start(1)" : std::string("near_start(1)");
+  out += indent + "hit <= " + first_hit + ";\n";
+  out += near_assignment(s, "start_hit", "near_start", indent);
+  if (!s.up) out += indent + "loaded <= start_hit;\n";
+  return out;
+}
+
+// One enabled clock.
+std::string step_assignments(const fast_view& s, const std::string& indent) {
+  const fast::plan& p = s.p;
+  std::string last = p.levels.empty() ? std::string("flag(state = target)")
+                                      : "all_ones(" + level_name(p.levels.size() - 1) + ")";
+  if (p.clears_tree) last = "(" + last + tree_clear(s) + ")";
+  if (s.span > 0) last += " or near(1)";
+  std::string out = indent + "state <= reloaded;\n";
+  if (s.w > 0) {
+    out += indent + "if hit = '1' then\n";
+    out += indent + "  period_sel <= chosen;\n";
+    out += indent + "end if;\n";
+  }
+  out += tree(s, indent);
+  out += indent + "hit <= " + last + ";\n";
+  out += lock_tree(s, indent);
+  out += near_assignment(s, "hit", "near", indent);
+  if (!s.up) {
+    out += indent + "loaded <= hit;\n";
+    if (p.bit_zero_fix) out += indent + "flip0 <= hit and bit0_flips(chosen);\n";
+  }
+  return out + next_ahead(s, indent);
+}
+
+std::string deferred_registers(const fast_view& s) {
+  std::string out = "  -- rst only sets starting, so that ce alone enables every other flip flop\n";
+  out += "  -- (if both did, each enable would be ce or rst, a LUT before a global\n";
+  out += "  -- buffer, and the slowest path here). The first enabled clock after reset\n";
+  out += "  -- loads what reset and that clock would have made: the start, stepped.\n";
+  out += "  process (clk)\n";
+  out += "  begin\n";
+  out += "    if rising_edge(clk) then\n";
+  out += "      starting <= rst or (starting and not ce);\n";
+  out += "    end if;\n";
+  out += "  end process;\n\n";
+  out += "  process (clk)\n";
+  out += "  begin\n";
+  out += "    if rising_edge(clk) then\n";
+  out += "      if ce = '1' then\n";
+  out += "        if starting = '1' then\n";
+  out += first_assignments(s, "          ");
+  out += "        else\n";
+  out += step_assignments(s, "          ");
+  out += "        end if;\n";
+  out += "      end if;\n";
+  out += "    end if;\n";
+  out += "  end process;\n\n";
+  out += "  tick <= ce and not rst and ((starting and start_hit) or (not starting and hit));\n";
   return out;
 }
 
 std::string registers(const fast_view& s) {
-  const fast::plan& p = s.p;
-  const std::string chosen = s.w > 0 ? "chosen" : "0";
-  std::string last = p.levels.empty() ? std::string("flag(state = target)")
-                                      : "all_ones(" + (p.levels.size() == 1 ? std::string("part")
-                                                       : "join" + decimal(static_cast<unsigned>(p.levels.size() - 1))) + ")";
-  if (p.clears_tree) last = "(" + last + tree_clear(s) + ")";
-  if (s.span > 0) last += " or near(1)";
+  if (s.p.deferred_reset) return deferred_registers(s);
   std::string out = "  process (clk)\n";
   out += "  begin\n";
   out += "    if rising_edge(clk) then\n";
   out += "      if rst = '1' then\n";
-  out += "        state <= start;\n";
-  if (s.w > 0) out += "        period_sel <= chosen;\n";
-  for (std::size_t level = 0; level < p.levels.size(); ++level)
-    out += "        " + (level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level))) +
-           " <= (others => '0');\n";
-  if (s.span > 0) out += "        near <= near_start;\n";
-  out += "        hit <= start_hit;\n";
-  for (std::size_t level = 0; level < p.lock_levels.size(); ++level)
-    out += "        " + lock_level_name(level) + " <= (others => '0');\n";
-  if (p.recovers) out += "        locked <= '0';\n";
-  if (!s.up) {
-    out += "        loaded <= flag(not start_override);\n";
-    if (p.bit_zero_fix) out += "        flip0 <= flag(not start_override) and bit0_flips(chosen);\n";
-  }
-  if (p.ahead_taps != 0) out += "        fb_ahead <= parity(start and ahead_taps);\n";
-  if (p.ahead_fix) out += "        ahead_flip <= flag(not start_override) and ahead_flips(chosen);\n";
+  out += reset_assignments(s, "        ");
   out += "      elsif ce = '1' then\n";
-  out += "        state <= reloaded;\n";
-  if (s.w > 0) {
-    out += "        if hit = '1' then\n";
-    out += "          period_sel <= chosen;\n";
-    out += "        end if;\n";
-  }
-  out += tree(s);
-  out += "        hit <= " + last + ";\n";
-  out += lock_tree(s);
-  if (s.span > 0) {
-    out += "        if hit = '1' then\n";
-    out += "          near <= near_ends(" + chosen + ");\n";
-    out += "        else\n";
-    out += std::string("          near <= ") +
-           (s.span > 1 ? "'0' & near" + downto(s.span, 2) : std::string("(others => '0')")) + ";\n";
-    out += "        end if;\n";
-  }
-  if (!s.up) {
-    out += "        loaded <= hit;\n";
-    if (p.bit_zero_fix) out += "        flip0 <= hit and bit0_flips(chosen);\n";
-  }
-  out += next_ahead(s);
+  out += step_assignments(s, "        ");
   out += "      end if;\n";
   out += "    end if;\n";
   out += "  end process;\n\n";

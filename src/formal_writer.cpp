@@ -22,7 +22,7 @@ std::string choice(const std::string& index, unsigned index_bits, const std::vec
 
 std::vector<std::string> top_header(const fast_view& s) {
   const std::string& name = s.d.name;
-  return {
+  std::vector<std::string> lines{
       name + "_formal: proves that " + name + "_fast gives the same tick as " + name + "_compact",
       "in every clock after the first reset, whatever clk, rst, ce and sel do.",
       "Written by tapdiv-hdl " + s.d.version + " from the command line",
@@ -37,7 +37,13 @@ std::vector<std::string> top_header(const fast_view& s) {
       std::string("    (") + (s.up ? "and so is period_sel" : "but in the stepped zero that starts a period down") +
           "), and each",
       "    stage of the pipeline predicts exactly the end that comes that many",
-      "    enabled clocks later.",
+      std::string("    enabled clocks later") +
+          (s.p.deferred_reset ? "; from reset to the enabled clock in which the fast" : "."),
+  };
+  if (s.p.deferred_reset) {
+    lines.push_back("    design takes its start, the compact one is at its start instead.");
+  }
+  const std::vector<std::string> proving{
       "Prove it with Yosys and Z3 (base case, then induction):",
       "  yosys -p 'read_verilog -formal " + name + "_formal.v; prep -top " + name + "_formal;",
       "           async2sync; dffunmap; write_smt2 -wires " + name + "_formal.smt2'",
@@ -45,6 +51,8 @@ std::vector<std::string> top_header(const fast_view& s) {
       "  yosys-smtbmc -s z3 --unroll -i -t 4 " + name + "_formal.smt2",
       "Both print PASSED and exit 0 when the designs agree.",
   };
+  lines.insert(lines.end(), proving.begin(), proving.end());
+  return lines;
 }
 
 std::string functions(const fast_view& s) {
@@ -78,12 +86,14 @@ std::string instances(const fast_view& s) {
   if (!s.up) out += "  wire fast_loaded;\n";
   out += "  wire " + vector_range(s.span + 1) + " fast_due;\n";
   if (s.p.bit_zero_fix) out += "  wire fast_flip0;\n";
+  if (s.p.deferred_reset) out += "  wire fast_starting;\n";
   out += "\n  " + name + "_compact compact (.clk(clk), .rst(rst), .ce(ce), " + sel + ".probe_state(compact_state), " +
          (s.up && s.w > 0 ? ".probe_period_sel(compact_period_sel), " : "") + ".tick(tick_compact));\n";
   out += "  " + name + "_fast fast (.clk(clk), .rst(rst), .ce(ce), " + sel + ".probe_state(fast_state), " +
          (s.w > 0 ? ".probe_period_sel(fast_period_sel), " : "") + (s.up ? "" : ".probe_loaded(fast_loaded), ") +
          ".probe_due(fast_due), " +
-         (s.p.bit_zero_fix ? ".probe_flip0(fast_flip0), " : "") + ".tick(tick_fast));\n\n";
+         (s.p.bit_zero_fix ? ".probe_flip0(fast_flip0), " : "") +
+         (s.p.deferred_reset ? ".probe_starting(fast_starting), " : "") + ".tick(tick_fast));\n\n";
   out += "  // High from the first reset on: before it the registers hold anything.\n";
   out += "  reg started = 1'b0;\n";
   out += "  always @(posedge clk)\n";
@@ -116,24 +126,34 @@ std::string assertions(const fast_view& s) {
   }
   for (const std::uint64_t stuck : stuck_states(s.d.design.config))
     out += "      assert (compact_state != " + literal(stuck, n) + ");\n";
+  // Between reset and the enabled clock that loads the fast design, the
+  // compact one waits at its start and the fast one's registers are stale.
+  std::string indent = "      ";
+  if (p.deferred_reset) {
+    out += "      if (fast_starting) begin\n";
+    out += "        assert (compact_state == " + literal(s.up ? 0 : s.d.design.patterns[0], n) + ");\n";
+    out += "      end else begin\n";
+    indent = "        ";
+  }
   if (s.up) {
-    out += "      assert (fast_state == compact_state);\n";
-    if (s.w > 0) out += "      assert (fast_period_sel == compact_period_sel);\n";
+    out += indent + "assert (fast_state == compact_state);\n";
+    if (s.w > 0) out += indent + "assert (fast_period_sel == compact_period_sel);\n";
   } else {
     const std::uint64_t stepped_zero = fast::state_ahead(s.d.design.config, 0, 1);
-    out += "      assert (fast_state == (loaded ? " + literal(stepped_zero, n) + " : compact_state));\n";
-    out += "      assert (!loaded || compact_state == period_pattern);\n";
+    out += indent + "assert (fast_state == (loaded ? " + literal(stepped_zero, n) + " : compact_state));\n";
+    out += indent + "assert (!loaded || compact_state == period_pattern);\n";
     if (p.bit_zero_fix) {
       std::uint64_t flips = 0;
       for (std::size_t r = 0; r < s.k; ++r) flips |= (p.reload_masks[r] & 1u) << r;
-      out += "      assert (fast_flip0 == (loaded & ((" + literal(flips, static_cast<unsigned>(s.k)) +
+      out += indent + "assert (fast_flip0 == (loaded & ((" + literal(flips, static_cast<unsigned>(s.k)) +
              " >> fast_period_sel) & 1'b1)));\n";
     }
   }
   for (unsigned m = 0; m <= s.span; ++m) {
     const std::string due = "(ahead(compact_state, " + decimal(m) + ") == period_end)";
-    out += "      assert (fast_due[" + decimal(m) + "] == " + (m < p.depth ? due : "(loaded && " + due + ")") + ");\n";
+    out += indent + "assert (fast_due[" + decimal(m) + "] == " + (m < p.depth ? due : "(loaded && " + due + ")") + ");\n";
   }
+  if (p.deferred_reset) out += "      end\n";
   out += "    end\n";
   out += "  end\n\n";
   return out;
