@@ -116,7 +116,7 @@ plan plan_for(const wide::design& design) {
     p.lock_groups = lock_groups(config.flip_flops);
     p.lock_levels = tree_levels(p.lock_groups, 0, 0, 0);
   }
-  p.deferred_reset = design.ratios.size() == 1 && !p.recovers;
+  p.deferred_reset = design.ratios.size() == 1;
   return p;
 }
 

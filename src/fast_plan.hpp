@@ -121,7 +121,8 @@ struct plan {
   // and rst reaches none of them: were both to, every flip flop's enable
   // would be ce OR rst, one LUT before a global buffer, and with ce driven
   // that path bounds the whole divider. Designs with sel, whose reset
-  // samples it, and recovering designs load in reset itself.
+  // samples it, load in reset itself. An upset of `starting` only restarts
+  // the period.
   bool deferred_reset = false;
   // The lock-up tree's compares: four bits each, the first from bit 2, the
   // last running round past the top bit to bits 0 and 1 (low + bits may

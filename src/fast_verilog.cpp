@@ -252,9 +252,9 @@ std::string tree_assignments(const fast_view& s, const std::string& indent) {
 }
 
 // State bits [g.low, g.low + g.bits) modulo the width, as one vector.
-std::string wrapped_bits(const fast::bit_group& g, unsigned n) {
-  if (g.low + g.bits <= n) return "state" + range(g.low + g.bits - 1, g.low);
-  return "{state" + range(g.low + g.bits - n - 1, 0) + ", state" + range(n - 1, g.low) + "}";
+std::string wrapped_bits(const std::string& name, const fast::bit_group& g, unsigned n) {
+  if (g.low + g.bits <= n) return name + range(g.low + g.bits - 1, g.low);
+  return "{" + name + range(g.low + g.bits - n - 1, 0) + ", " + name + range(n - 1, g.low) + "}";
 }
 
 // The lock-up detector's tree: the same shape as the prediction's, against
@@ -266,7 +266,7 @@ std::string lock_assignments(const fast_view& s, const std::string& indent) {
   std::string out;
   for (std::size_t j = 0; j < p.lock_groups.size(); ++j) {
     const fast::bit_group& g = p.lock_groups[j];
-    out += indent + "lock_part[" + decimal(static_cast<unsigned>(j)) + "] <= &" + wrapped_bits(g, s.n) + ";\n";
+    out += indent + "lock_part[" + decimal(static_cast<unsigned>(j)) + "] <= &" + wrapped_bits("state", g, s.n) + ";\n";
   }
   for (unsigned level = 1; level < p.lock_levels.size(); ++level) {
     for (unsigned j = 0; j < p.lock_levels[level]; ++j) {
@@ -343,24 +343,45 @@ std::string reset_assignments(const fast_view& s, const std::string& indent) {
 }
 
 // The same values one enabled clock later, for a design that defers its
-// reset: each register's step below, from the values reset would load (the
-// tree's registers load 0, so every AND of them is 0). One ratio, no
-// recovery: there is no sel, flip0, locked or fb_ahead.
+// reset: each register's step below, from the values reset would load.
+// Every tree register loads 0, so an AND of them is 0 too; the clear is
+// the start's (hit or loaded, locked 0). One ratio: no sel, flip0 or
+// ahead_flip.
 std::string first_assignments(const fast_view& s, const std::string& indent) {
   const fast::plan& p = s.p;
+  const std::string not_cleared = s.up ? "~start_hit" : "START_OVERRIDE";
   std::string out = indent + "state <= first_state;\n";
   for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
     const fast::bit_group& g = p.groups[j];
     const std::string bits = range(g.low + g.bits - 1, g.low);
     out += indent + "part[" + decimal(static_cast<unsigned>(j)) + "] <= (start" + bits + " == target" + bits + ");\n";
   }
+  if (p.clears_tree && !p.levels.empty())
+    out += indent + "part[" + decimal(static_cast<unsigned>(p.groups.size())) + "] <= " + not_cleared + ";\n";
   for (unsigned level = 1; level < p.levels.size(); ++level)
-    out += indent + level_name(level) + " <= " + literal(0, p.levels[level]) + ";\n";
-  std::string first_hit = p.levels.empty() ? std::string("(start == target)") : std::string("1'b0");
+    for (unsigned j = 0; j < p.levels[level]; ++j)
+      out += indent + level_name(level) + "[" + decimal(j) + "] <= " +
+             (fast::and_inputs(p, level, j).count == 0 ? not_cleared : std::string("1'b0")) + ";\n";
+  std::string first_hit = "1'b0";
+  if (p.levels.empty()) first_hit = p.clears_tree ? "(start == target) & " + not_cleared : std::string("(start == target)");
   if (s.span > 0) first_hit = p.levels.empty() ? first_hit + " | near_start[1]" : std::string("near_start[1]");
   out += indent + "hit <= " + first_hit + ";\n";
+  if (p.recovers) {
+    for (std::size_t j = 0; j < p.lock_groups.size() && !p.lock_levels.empty(); ++j)
+      out += indent + "lock_part[" + decimal(static_cast<unsigned>(j)) + "] <= &" +
+             wrapped_bits("start", p.lock_groups[j], s.n) + ";\n";
+    for (unsigned level = 1; level < p.lock_levels.size(); ++level)
+      out += indent + lock_level_name(level) + " <= " + literal(0, p.lock_levels[level]) + ";\n";
+    out += indent + "locked <= " + (p.lock_levels.empty() ? std::string("&start") : std::string("1'b0")) + ";\n";
+  }
   if (s.span > 0) out += indent + "near <= start_hit ? near_next : " + near_shift(s, "near_start") + ";\n";
   if (!s.up) out += indent + "loaded <= start_hit;\n";
+  if (p.ahead_taps != 0)
+    out += indent + "fb_ahead <= " +
+           (s.up ? std::string("^(first_state & AHEAD_TAPS)")
+                 : "^({start" + range(s.n - 2, 0) + ", 1'b0} & AHEAD_TAPS)" +
+                       (fast::flips_ahead(p, 0) ? " ^ ~START_OVERRIDE" : "")) +
+           ";\n";
   return out;
 }
 

@@ -243,7 +243,7 @@ std::string concurrent(const fast_view& s) {
   if (s.p.recovers) reload = "(" + reload + ") and not (zero(" + decimal(s.n - 1) + " downto 1) & locked)";
   out += "  reloaded <= " + reload + ";\n";
   if (s.p.deferred_reset) {
-    // One ratio, no recovery: the reload of the start is a constant's.
+    // One ratio, and locked is 0 at the start: the reload is a constant's.
     const std::string stepped_start = "step(start)";
     out += "  first_state <= " + stepped_start +
            (s.up ? " and not reload_masks(0) when start_hit = '1'" : " xor reload_masks(0) when not start_override") +
@@ -290,9 +290,9 @@ std::string tree(const fast_view& s, const std::string& indent) {
 }
 
 // State bits [g.low, g.low + g.bits) modulo the width, as one vector.
-std::string wrapped_bits(const fast::bit_group& g, unsigned n) {
-  if (g.low + g.bits <= n) return "state" + downto(g.low + g.bits - 1, g.low);
-  return "state" + downto(g.low + g.bits - n - 1, 0) + " & state" + downto(n - 1, g.low);
+std::string wrapped_bits(const std::string& name, const fast::bit_group& g, unsigned n) {
+  if (g.low + g.bits <= n) return name + downto(g.low + g.bits - 1, g.low);
+  return name + downto(g.low + g.bits - n - 1, 0) + " & " + name + downto(n - 1, g.low);
 }
 
 // The lock-up detector's tree: the same shape as the prediction's, against
@@ -304,7 +304,7 @@ std::string lock_tree(const fast_view& s, const std::string& indent) {
   std::string out;
   for (std::size_t j = 0; j < p.lock_groups.size(); ++j) {
     const fast::bit_group& g = p.lock_groups[j];
-    out += indent + "lock_part(" + decimal(static_cast<unsigned>(j)) + ") <= all_ones(" + wrapped_bits(g, s.n) + ");\n";
+    out += indent + "lock_part(" + decimal(static_cast<unsigned>(j)) + ") <= all_ones(" + wrapped_bits("state", g, s.n) + ");\n";
   }
   for (unsigned level = 1; level < p.lock_levels.size(); ++level) {
     for (unsigned j = 0; j < p.lock_levels[level]; ++j) {
@@ -374,18 +374,40 @@ std::string reset_assignments(const fast_view& s, const std::string& indent) {
 // reset (see the Verilog writer).
 std::string first_assignments(const fast_view& s, const std::string& indent) {
   const fast::plan& p = s.p;
+  const std::string not_cleared = s.up ? "not start_hit" : "flag(start_override)";
   std::string out = indent + "state <= first_state;\n";
   for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
     const fast::bit_group& g = p.groups[j];
     const std::string r = downto(g.low + g.bits - 1, g.low);
     out += indent + "part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(start" + r + " = target" + r + ");\n";
   }
-  for (unsigned level = 1; level < p.levels.size(); ++level) out += indent + level_name(level) + " <= (others => '0');\n";
-  std::string first_hit = p.levels.empty() ? std::string("flag(start = target)") : std::string("'0'");
+  if (p.clears_tree && !p.levels.empty())
+    out += indent + "part(" + decimal(static_cast<unsigned>(p.groups.size())) + ") <= " + not_cleared + ";\n";
+  for (unsigned level = 1; level < p.levels.size(); ++level)
+    for (unsigned j = 0; j < p.levels[level]; ++j)
+      out += indent + level_name(level) + "(" + decimal(j) + ") <= " +
+             (fast::and_inputs(p, level, j).count == 0 ? not_cleared : std::string("'0'")) + ";\n";
+  std::string first_hit = "'0'";
+  if (p.levels.empty())
+    first_hit = p.clears_tree ? "(flag(start = target) and " + not_cleared + ")" : std::string("flag(start = target)");
   if (s.span > 0) first_hit = p.levels.empty() ? first_hit + " or near_start(1)" : std::string("near_start(1)");
   out += indent + "hit <= " + first_hit + ";\n";
+  if (p.recovers) {
+    for (std::size_t j = 0; j < p.lock_groups.size() && !p.lock_levels.empty(); ++j)
+      out += indent + "lock_part(" + decimal(static_cast<unsigned>(j)) + ") <= all_ones(" +
+             wrapped_bits("start", p.lock_groups[j], s.n) + ");\n";
+    for (unsigned level = 1; level < p.lock_levels.size(); ++level)
+      out += indent + lock_level_name(level) + " <= (others => '0');\n";
+    out += indent + "locked <= " + (p.lock_levels.empty() ? std::string("all_ones(start)") : std::string("'0'")) + ";\n";
+  }
   out += near_assignment(s, "start_hit", "near_start", indent);
   if (!s.up) out += indent + "loaded <= start_hit;\n";
+  if (p.ahead_taps != 0)
+    out += indent + "fb_ahead <= " +
+           (s.up ? std::string("parity(first_state and ahead_taps)")
+                 : "parity((start" + downto(s.n - 2, 0) + " & '0') and ahead_taps)" +
+                       (fast::flips_ahead(p, 0) ? " xor flag(not start_override)" : "")) +
+           ";\n";
   return out;
 }
 
