@@ -5,7 +5,9 @@
 #   depth           Yosys synth -flatten -lut 4; ltp -noff: at most 2 LUT4
 #                   levels between flip flops; and synth makes at most the
 #                   flip flops the header's cost line counts, and no more
-#                   than two fewer (it may merge two that hold one value)
+#                   than two fewer (it may merge two that hold one value);
+#                   with one ratio, rst reaches the logic of one flip flop
+#                   only (starting), so that ce alone enables the others
 #   formal          the --formal file proves with yosys-smtbmc and Z3, base
 #                   case and induction, 4 steps each
 #   formal-fast-fault, formal-compact-fault
@@ -57,8 +59,10 @@ case "$tool" in
   depth)
     need yosys
     "$tapdiv_hdl" --style fast "${design[@]}" > "$work/fast.v"
+    # The flip flops whose inputs rst reaches other than through a flip flop.
     yosys -q -l "$work/ltp.log" -p "read_verilog $work/fast.v; synth -flatten -top lfsr_divider -lut 4; ltp -noff;
-      tee -q -o $work/stat.txt stat" > /dev/null 2>&1 || { cat "$work/ltp.log"; fail "yosys exited non-zero"; }
+      tee -q -o $work/stat.txt stat; tee -q -o $work/rst.txt select -count w:rst %co*:-[Q] t:*DFF* %i" > /dev/null 2>&1 ||
+      { cat "$work/ltp.log"; fail "yosys exited non-zero"; }
     levels="$(sed -n 's/^Longest topological path in .* (length=\([0-9]*\)).*/\1/p' "$work/ltp.log" | sort -n | tail -1)"
     [ -n "$levels" ] || fail "no longest path in the yosys log"
     [ "$levels" -le 2 ] || fail "$levels LUT levels between flip flops, more than 2"
@@ -67,9 +71,15 @@ case "$tool" in
     [ -n "$promised" ] || fail "the header has no cost line"
     [ "$cells" -le "$promised" ] && [ "$cells" -ge $((promised - 2)) ] ||
       fail "the header promises at most $promised flip flops, yosys made $cells"
-    width="$("$tapdiv_hdl" --lang text "${design[@]}" | sed -n 's/^number of flip flops required will be *//p')"
+    report="$("$tapdiv_hdl" --lang text "${design[@]}")"
+    width="$(sed -n 's/^number of flip flops required will be *//p' <<< "$report")"
     [ "$width" = "$flip_flops" ] || fail "expected $flip_flops stages, the design has $width"
-    echo "ok: depth $levels, $cells flip flops: ${design[*]}" ;;
+    reached="$(sed -n 's/^\([0-9]*\) objects\.$/\1/p' "$work/rst.txt")"
+    [ -n "$reached" ] || fail "no count of the flip flops rst reaches"
+    if [ "$(grep -c '^the pattern for the' <<< "$report")" -eq 1 ]; then
+      [ "$reached" -eq 1 ] || fail "with one ratio rst reaches $reached flip flops, not starting alone"
+    fi
+    echo "ok: depth $levels, $cells flip flops, rst reaches $reached: ${design[*]}" ;;
   formal)
     need yosys yosys-smtbmc z3
     "$tapdiv_hdl" --formal "${design[@]}" > "$work/lfsr_divider_formal.v"
