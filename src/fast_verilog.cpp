@@ -357,7 +357,8 @@ std::string first_assignments(const fast_view& s, const std::string& indent) {
     out += indent + "part[" + decimal(static_cast<unsigned>(j)) + "] <= (start" + bits + " == target" + bits + ");\n";
   }
   if (p.clears_tree && !p.levels.empty())
-    out += indent + "part[" + decimal(static_cast<unsigned>(p.groups.size())) + "] <= " + not_cleared + ";\n";
+    out += indent + "part[" + decimal(static_cast<unsigned>(p.groups.size())) + "] <= " + not_cleared +
+           ";  // NOT the start's clear\n";
   for (unsigned level = 1; level < p.levels.size(); ++level)
     for (unsigned j = 0; j < p.levels[level]; ++j)
       out += indent + level_name(level) + "[" + decimal(j) + "] <= " +
@@ -409,7 +410,7 @@ std::string deferred_registers(const fast_view& s) {
   out += "    starting <= rst | (starting & ~ce);\n\n";
   out += "  always @(posedge clk) begin\n";
   out += "    if (ce) begin\n";
-  out += "      if (starting) begin\n";
+  out += "      if (starting) begin  // the start, stepped once\n";
   out += first_assignments(s, "        ");
   out += "      end else begin\n";
   out += step_assignments(s, "        ");

@@ -382,7 +382,8 @@ std::string first_assignments(const fast_view& s, const std::string& indent) {
     out += indent + "part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(start" + r + " = target" + r + ");\n";
   }
   if (p.clears_tree && !p.levels.empty())
-    out += indent + "part(" + decimal(static_cast<unsigned>(p.groups.size())) + ") <= " + not_cleared + ";\n";
+    out += indent + "part(" + decimal(static_cast<unsigned>(p.groups.size())) + ") <= " + not_cleared +
+           ";  -- not the start's clear\n";
   for (unsigned level = 1; level < p.levels.size(); ++level)
     for (unsigned j = 0; j < p.levels[level]; ++j)
       out += indent + level_name(level) + "(" + decimal(j) + ") <= " +
@@ -450,7 +451,7 @@ std::string deferred_registers(const fast_view& s) {
   out += "  begin\n";
   out += "    if rising_edge(clk) then\n";
   out += "      if ce = '1' then\n";
-  out += "        if starting = '1' then\n";
+  out += "        if starting = '1' then  -- the start, stepped once\n";
   out += first_assignments(s, "          ");
   out += "        else\n";
   out += step_assignments(s, "          ");
