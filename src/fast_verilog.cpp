@@ -232,14 +232,21 @@ std::string and_of(const fast_view& s, const std::string& from, const fast::fan_
   return "&" + from + range(in.first + in.count - 1, in.first) + (in.clear ? tree_clear(s) : std::string());
 }
 
-std::string tree_assignments(const fast_view& s, const std::string& indent) {
+// The partial compares of `from` (the state, or the start) with target.
+std::string compare_assignments(const fast_view& s, const std::string& from, const std::string& indent) {
   const fast::plan& p = s.p;
   std::string out;
   for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
     const fast::bit_group& g = p.groups[j];
     const std::string bits = range(g.low + g.bits - 1, g.low);
-    out += indent + "part[" + decimal(static_cast<unsigned>(j)) + "] <= (state" + bits + " == target" + bits + ");\n";
+    out += indent + "part[" + decimal(static_cast<unsigned>(j)) + "] <= (" + from + bits + " == target" + bits + ");\n";
   }
+  return out;
+}
+
+std::string tree_assignments(const fast_view& s, const std::string& indent) {
+  const fast::plan& p = s.p;
+  std::string out = compare_assignments(s, "state", indent);
   if (p.clears_tree && !p.levels.empty())
     out += indent + "part[" + decimal(static_cast<unsigned>(p.groups.size())) + "] <= " +
            "~" + cleared(s) + ";  // 0: the compares beside it are stale\n";
@@ -257,17 +264,23 @@ std::string wrapped_bits(const std::string& name, const fast::bit_group& g, unsi
   return "{" + name + range(g.low + g.bits - n - 1, 0) + ", " + name + range(n - 1, g.low) + "}";
 }
 
+// The lock-up tree's compares of `from` (the state, or the start) with all
+// ones.
+std::string lock_compare_assignments(const fast_view& s, const std::string& from, const std::string& indent) {
+  std::string out;
+  for (std::size_t j = 0; j < s.p.lock_groups.size() && !s.p.lock_levels.empty(); ++j)
+    out += indent + "lock_part[" + decimal(static_cast<unsigned>(j)) + "] <= &" +
+           wrapped_bits(from, s.p.lock_groups[j], s.n) + ";\n";
+  return out;
+}
+
 // The lock-up detector's tree: the same shape as the prediction's, against
 // all ones.
 std::string lock_assignments(const fast_view& s, const std::string& indent) {
   const fast::plan& p = s.p;
   if (!p.recovers) return "";
   if (p.lock_levels.empty()) return indent + "locked <= &state;\n";
-  std::string out;
-  for (std::size_t j = 0; j < p.lock_groups.size(); ++j) {
-    const fast::bit_group& g = p.lock_groups[j];
-    out += indent + "lock_part[" + decimal(static_cast<unsigned>(j)) + "] <= &" + wrapped_bits("state", g, s.n) + ";\n";
-  }
+  std::string out = lock_compare_assignments(s, "state", indent);
   for (unsigned level = 1; level < p.lock_levels.size(); ++level) {
     for (unsigned j = 0; j < p.lock_levels[level]; ++j) {
       const fast::fan_in in = fast::lock_and_inputs(p, level, j);
@@ -292,19 +305,24 @@ std::string next_hit(const fast_view& s) {
 // from the bits below them and the reload, not from the next state's
 // feedback. Counting up the reload clears bits with hit; counting down
 // the period's first flip, with loaded, changes the parity by a constant,
-// or by ahead_flip where that differs between ratios.
-std::string next_ahead(const fast_view& s, const std::string& indent) {
+// or by ahead_flip where that differs between ratios. Given the names of
+// the next state, the state and loaded (the start's, in a deferred reset).
+std::string ahead_value(const fast_view& s, const std::string& next_state, const std::string& state,
+                        const std::string& loaded) {
   const fast::plan& p = s.p;
-  if (p.ahead_taps == 0) return "";
-  const unsigned n = s.n;
-  if (s.up) return indent + "fb_ahead <= ^(reloaded & AHEAD_TAPS);\n";
+  if (s.up) return "^(" + next_state + " & AHEAD_TAPS)";
   std::string flip;
   if (p.ahead_fix)
     flip = " ^ ahead_flip";
   else if (fast::flips_ahead(p, 0))
-    flip = " ^ loaded";
-  std::string out = indent + "fb_ahead <= ^({state" + range(n - 2, 0) + ", 1'b0} & AHEAD_TAPS)" + flip + ";\n";
-  if (p.ahead_fix) out += indent + "ahead_flip <= hit & AHEAD_FLIPS[chosen];\n";
+    flip = " ^ " + loaded;
+  return "^({" + state + range(s.n - 2, 0) + ", 1'b0} & AHEAD_TAPS)" + flip;
+}
+
+std::string next_ahead(const fast_view& s, const std::string& indent) {
+  if (s.p.ahead_taps == 0) return "";
+  std::string out = indent + "fb_ahead <= " + ahead_value(s, "reloaded", "state", "loaded") + ";\n";
+  if (s.p.ahead_fix) out += indent + "ahead_flip <= hit & AHEAD_FLIPS[chosen];\n";
   return out;
 }
 
@@ -351,11 +369,7 @@ std::string first_assignments(const fast_view& s, const std::string& indent) {
   const fast::plan& p = s.p;
   const std::string not_cleared = s.up ? "~start_hit" : "START_OVERRIDE";
   std::string out = indent + "state <= first_state;\n";
-  for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
-    const fast::bit_group& g = p.groups[j];
-    const std::string bits = range(g.low + g.bits - 1, g.low);
-    out += indent + "part[" + decimal(static_cast<unsigned>(j)) + "] <= (start" + bits + " == target" + bits + ");\n";
-  }
+  out += compare_assignments(s, "start", indent);
   if (p.clears_tree && !p.levels.empty())
     out += indent + "part[" + decimal(static_cast<unsigned>(p.groups.size())) + "] <= " + not_cleared +
            ";  // NOT the start's clear\n";
@@ -368,9 +382,7 @@ std::string first_assignments(const fast_view& s, const std::string& indent) {
   if (s.span > 0) first_hit = p.levels.empty() ? first_hit + " | near_start[1]" : std::string("near_start[1]");
   out += indent + "hit <= " + first_hit + ";\n";
   if (p.recovers) {
-    for (std::size_t j = 0; j < p.lock_groups.size() && !p.lock_levels.empty(); ++j)
-      out += indent + "lock_part[" + decimal(static_cast<unsigned>(j)) + "] <= &" +
-             wrapped_bits("start", p.lock_groups[j], s.n) + ";\n";
+    out += lock_compare_assignments(s, "start", indent);
     for (unsigned level = 1; level < p.lock_levels.size(); ++level)
       out += indent + lock_level_name(level) + " <= " + literal(0, p.lock_levels[level]) + ";\n";
     out += indent + "locked <= " + (p.lock_levels.empty() ? std::string("&start") : std::string("1'b0")) + ";\n";
@@ -378,11 +390,7 @@ std::string first_assignments(const fast_view& s, const std::string& indent) {
   if (s.span > 0) out += indent + "near <= start_hit ? near_next : " + near_shift(s, "near_start") + ";\n";
   if (!s.up) out += indent + "loaded <= start_hit;\n";
   if (p.ahead_taps != 0)
-    out += indent + "fb_ahead <= " +
-           (s.up ? std::string("^(first_state & AHEAD_TAPS)")
-                 : "^({start" + range(s.n - 2, 0) + ", 1'b0} & AHEAD_TAPS)" +
-                       (fast::flips_ahead(p, 0) ? " ^ ~START_OVERRIDE" : "")) +
-           ";\n";
+    out += indent + "fb_ahead <= " + ahead_value(s, "first_state", "start", "~START_OVERRIDE") + ";\n";
   return out;
 }
 

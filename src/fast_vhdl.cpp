@@ -269,14 +269,21 @@ std::string and_of(const fast_view& s, const std::string& from, const fast::fan_
          (in.clear ? tree_clear(s) : std::string());
 }
 
-std::string tree(const fast_view& s, const std::string& indent) {
+// The partial compares of `from` (the state, or the start) with target.
+std::string compare_assignments(const fast_view& s, const std::string& from, const std::string& indent) {
   const fast::plan& p = s.p;
   std::string out;
   for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
     const fast::bit_group& g = p.groups[j];
     const std::string r = downto(g.low + g.bits - 1, g.low);
-    out += indent + "part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(state" + r + " = target" + r + ");\n";
+    out += indent + "part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(" + from + r + " = target" + r + ");\n";
   }
+  return out;
+}
+
+std::string tree(const fast_view& s, const std::string& indent) {
+  const fast::plan& p = s.p;
+  std::string out = compare_assignments(s, "state", indent);
   if (p.clears_tree && !p.levels.empty())
     out += indent + "part(" + decimal(static_cast<unsigned>(p.groups.size())) + ") <= not " + cleared(s) +
            ";  -- 0: the compares beside it are stale\n";
@@ -295,17 +302,23 @@ std::string wrapped_bits(const std::string& name, const fast::bit_group& g, unsi
   return name + downto(g.low + g.bits - n - 1, 0) + " & " + name + downto(n - 1, g.low);
 }
 
+// The lock-up tree's compares of `from` (the state, or the start) with all
+// ones.
+std::string lock_compare_assignments(const fast_view& s, const std::string& from, const std::string& indent) {
+  std::string out;
+  for (std::size_t j = 0; j < s.p.lock_groups.size() && !s.p.lock_levels.empty(); ++j)
+    out += indent + "lock_part(" + decimal(static_cast<unsigned>(j)) + ") <= all_ones(" +
+           wrapped_bits(from, s.p.lock_groups[j], s.n) + ");\n";
+  return out;
+}
+
 // The lock-up detector's tree: the same shape as the prediction's, against
 // all ones.
 std::string lock_tree(const fast_view& s, const std::string& indent) {
   const fast::plan& p = s.p;
   if (!p.recovers) return "";
   if (p.lock_levels.empty()) return indent + "locked <= all_ones(state);\n";
-  std::string out;
-  for (std::size_t j = 0; j < p.lock_groups.size(); ++j) {
-    const fast::bit_group& g = p.lock_groups[j];
-    out += indent + "lock_part(" + decimal(static_cast<unsigned>(j)) + ") <= all_ones(" + wrapped_bits("state", g, s.n) + ");\n";
-  }
+  std::string out = lock_compare_assignments(s, "state", indent);
   for (unsigned level = 1; level < p.lock_levels.size(); ++level) {
     for (unsigned j = 0; j < p.lock_levels[level]; ++j) {
       const fast::fan_in in = fast::lock_and_inputs(p, level, j);
@@ -318,18 +331,23 @@ std::string lock_tree(const fast_view& s, const std::string& indent) {
 
 // fb_ahead's next value: the parity of the next state's bits in
 // ahead_taps, from the bits below them and the reload (see the Verilog
-// writer).
-std::string next_ahead(const fast_view& s, const std::string& indent) {
+// writer), given the names of the next state, the state and loaded.
+std::string ahead_value(const fast_view& s, const std::string& next_state, const std::string& state,
+                        const std::string& loaded) {
   const fast::plan& p = s.p;
-  if (p.ahead_taps == 0) return "";
-  if (s.up) return indent + "fb_ahead <= parity(reloaded and ahead_taps);\n";
+  if (s.up) return "parity(" + next_state + " and ahead_taps)";
   std::string flip;
   if (p.ahead_fix)
     flip = " xor ahead_flip";
   else if (fast::flips_ahead(p, 0))
-    flip = " xor loaded";
-  std::string out = indent + "fb_ahead <= parity((state" + downto(s.n - 2, 0) + " & '0') and ahead_taps)" + flip + ";\n";
-  if (p.ahead_fix) out += indent + "ahead_flip <= hit and ahead_flips(" + std::string(s.w > 0 ? "chosen" : "0") + ");\n";
+    flip = " xor " + loaded;
+  return "parity((" + state + downto(s.n - 2, 0) + " & '0') and ahead_taps)" + flip;
+}
+
+std::string next_ahead(const fast_view& s, const std::string& indent) {
+  if (s.p.ahead_taps == 0) return "";
+  std::string out = indent + "fb_ahead <= " + ahead_value(s, "reloaded", "state", "loaded") + ";\n";
+  if (s.p.ahead_fix) out += indent + "ahead_flip <= hit and ahead_flips(" + std::string(s.w > 0 ? "chosen" : "0") + ");\n";
   return out;
 }
 
@@ -376,11 +394,7 @@ std::string first_assignments(const fast_view& s, const std::string& indent) {
   const fast::plan& p = s.p;
   const std::string not_cleared = s.up ? "not start_hit" : "flag(start_override)";
   std::string out = indent + "state <= first_state;\n";
-  for (std::size_t j = 0; j < p.groups.size() && !p.levels.empty(); ++j) {
-    const fast::bit_group& g = p.groups[j];
-    const std::string r = downto(g.low + g.bits - 1, g.low);
-    out += indent + "part(" + decimal(static_cast<unsigned>(j)) + ") <= flag(start" + r + " = target" + r + ");\n";
-  }
+  out += compare_assignments(s, "start", indent);
   if (p.clears_tree && !p.levels.empty())
     out += indent + "part(" + decimal(static_cast<unsigned>(p.groups.size())) + ") <= " + not_cleared +
            ";  -- not the start's clear\n";
@@ -394,9 +408,7 @@ std::string first_assignments(const fast_view& s, const std::string& indent) {
   if (s.span > 0) first_hit = p.levels.empty() ? first_hit + " or near_start(1)" : std::string("near_start(1)");
   out += indent + "hit <= " + first_hit + ";\n";
   if (p.recovers) {
-    for (std::size_t j = 0; j < p.lock_groups.size() && !p.lock_levels.empty(); ++j)
-      out += indent + "lock_part(" + decimal(static_cast<unsigned>(j)) + ") <= all_ones(" +
-             wrapped_bits("start", p.lock_groups[j], s.n) + ");\n";
+    out += lock_compare_assignments(s, "start", indent);
     for (unsigned level = 1; level < p.lock_levels.size(); ++level)
       out += indent + lock_level_name(level) + " <= (others => '0');\n";
     out += indent + "locked <= " + (p.lock_levels.empty() ? std::string("all_ones(start)") : std::string("'0'")) + ";\n";
@@ -404,11 +416,7 @@ std::string first_assignments(const fast_view& s, const std::string& indent) {
   out += near_assignment(s, "start_hit", "near_start", indent);
   if (!s.up) out += indent + "loaded <= start_hit;\n";
   if (p.ahead_taps != 0)
-    out += indent + "fb_ahead <= " +
-           (s.up ? std::string("parity(first_state and ahead_taps)")
-                 : "parity((start" + downto(s.n - 2, 0) + " & '0') and ahead_taps)" +
-                       (fast::flips_ahead(p, 0) ? " xor flag(not start_override)" : "")) +
-           ";\n";
+    out += indent + "fb_ahead <= " + ahead_value(s, "first_state", "start", "flag(not start_override)") + ";\n";
   return out;
 }
 
@@ -436,47 +444,30 @@ std::string step_assignments(const fast_view& s, const std::string& indent) {
   return out + next_ahead(s, indent);
 }
 
+// A process on the rising edge of clk around the given statements, which
+// are indented for it.
+std::string clocked_process(const std::string& body) {
+  return "  process (clk)\n  begin\n    if rising_edge(clk) then\n" + body + "    end if;\n  end process;\n\n";
+}
+
 std::string deferred_registers(const fast_view& s) {
   std::string out = "  -- rst only sets starting, so that ce alone enables every other flip flop\n";
   out += "  -- (if both did, each enable would be ce or rst, a LUT before a global\n";
   out += "  -- buffer, and the slowest path here). The first enabled clock after reset\n";
   out += "  -- loads what reset and that clock would have made: the start, stepped.\n";
-  out += "  process (clk)\n";
-  out += "  begin\n";
-  out += "    if rising_edge(clk) then\n";
-  out += "      starting <= rst or (starting and not ce);\n";
-  out += "    end if;\n";
-  out += "  end process;\n\n";
-  out += "  process (clk)\n";
-  out += "  begin\n";
-  out += "    if rising_edge(clk) then\n";
-  out += "      if ce = '1' then\n";
-  out += "        if starting = '1' then  -- the start, stepped once\n";
-  out += first_assignments(s, "          ");
-  out += "        else\n";
-  out += step_assignments(s, "          ");
-  out += "        end if;\n";
-  out += "      end if;\n";
-  out += "    end if;\n";
-  out += "  end process;\n\n";
+  out += clocked_process("      starting <= rst or (starting and not ce);\n");
+  out += clocked_process("      if ce = '1' then\n        if starting = '1' then  -- the start, stepped once\n" +
+                         first_assignments(s, "          ") + "        else\n" + step_assignments(s, "          ") +
+                         "        end if;\n      end if;\n");
   out += "  tick <= ce and not rst and ((starting and start_hit) or (not starting and hit));\n";
   return out;
 }
 
 std::string registers(const fast_view& s) {
   if (s.p.deferred_reset) return deferred_registers(s);
-  std::string out = "  process (clk)\n";
-  out += "  begin\n";
-  out += "    if rising_edge(clk) then\n";
-  out += "      if rst = '1' then\n";
-  out += reset_assignments(s, "        ");
-  out += "      elsif ce = '1' then\n";
-  out += step_assignments(s, "        ");
-  out += "      end if;\n";
-  out += "    end if;\n";
-  out += "  end process;\n\n";
-  out += "  tick <= ce and not rst and hit;\n";
-  return out;
+  return clocked_process("      if rst = '1' then\n" + reset_assignments(s, "        ") + "      elsif ce = '1' then\n" +
+                         step_assignments(s, "        ") + "      end if;\n") +
+         "  tick <= ce and not rst and hit;\n";
 }
 
 }  // namespace

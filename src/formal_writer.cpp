@@ -40,18 +40,15 @@ std::vector<std::string> top_header(const fast_view& s) {
       std::string("    enabled clocks later") +
           (s.p.deferred_reset ? "; from reset to the enabled clock in which the fast" : "."),
   };
-  if (s.p.deferred_reset) {
-    lines.push_back("    design takes its start, the compact one is at its start instead.");
-  }
-  const std::vector<std::string> proving{
+  if (s.p.deferred_reset) lines.push_back("    design takes its start, the compact one is at its start instead.");
+  lines.insert(lines.end(), {
       "Prove it with Yosys and Z3 (base case, then induction):",
       "  yosys -p 'read_verilog -formal " + name + "_formal.v; prep -top " + name + "_formal;",
       "           async2sync; dffunmap; write_smt2 -wires " + name + "_formal.smt2'",
       "  yosys-smtbmc -s z3 --unroll -t 4 " + name + "_formal.smt2",
       "  yosys-smtbmc -s z3 --unroll -i -t 4 " + name + "_formal.smt2",
       "Both print PASSED and exit 0 when the designs agree.",
-  };
-  lines.insert(lines.end(), proving.begin(), proving.end());
+  });
   return lines;
 }
 
