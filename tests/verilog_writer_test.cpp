@@ -1,4 +1,5 @@
 // Tests of the Verilog module and testbench writer.
+#include "hdl_modules.hpp"
 #include "verilog_writer.hpp"
 
 #include <gtest/gtest.h>

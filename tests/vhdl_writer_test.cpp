@@ -1,4 +1,5 @@
 // Tests of the VHDL entity and testbench writer.
+#include "hdl_modules.hpp"
 #include "vhdl_writer.hpp"
 
 #include <gtest/gtest.h>

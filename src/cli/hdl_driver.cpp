@@ -22,6 +22,7 @@
 #include "recovery.hpp"
 #include "json_writer.hpp"
 #include "report_lines.hpp"
+#include "hdl_modules.hpp"
 #include "verilog_writer.hpp"
 #include "vhdl_writer.hpp"
 

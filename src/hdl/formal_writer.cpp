@@ -8,7 +8,7 @@
 #include "fast_verilog.hpp"
 #include "short_cycles.hpp"
 #include "verilog_text.hpp"
-#include "verilog_writer.hpp"
+#include "hdl_modules.hpp"
 
 namespace tapdiv::hdl {
 namespace {

@@ -1,5 +1,5 @@
-// Writes a divider design as a Verilog-2001 module and as its
-// self-checking testbench for Icarus Verilog.
+// Writes a divider design's self-checking testbench for Icarus Verilog (the
+// module itself comes from its form: hdl_modules.hpp).
 #pragma once
 
 #include <string>
@@ -8,10 +8,6 @@
 
 namespace tapdiv::hdl {
 
-// With probes, the module also shows its registers on output ports
-// (probe_state, and probe_period_sel where it holds one) for the proof that
-// the styles agree.
-std::string verilog_module(const hdl_design& d, bool probes = false);
 std::string verilog_testbench(const hdl_design& d);
 
 }  // namespace tapdiv::hdl

@@ -1,5 +1,6 @@
-// Writes a divider design as a VHDL-93 entity (numeric_std; it analyses as
-// VHDL-2008 too) and as its self-checking testbench for GHDL.
+// Writes a divider design's self-checking testbench for GHDL (numeric_std;
+// it analyses as VHDL-2008 too). The entity comes from its form
+// (hdl_modules.hpp).
 #pragma once
 
 #include <string>
@@ -8,7 +9,6 @@
 
 namespace tapdiv::hdl {
 
-std::string vhdl_module(const hdl_design& d);
 std::string vhdl_testbench(const hdl_design& d);
 
 }  // namespace tapdiv::hdl

@@ -1,0 +1,34 @@
+// The form's parts common to the styles.
+#include "form_parts.hpp"
+
+namespace tapdiv::hdl {
+
+void add_hook(const wide::design& design, rtl::module& m) {
+  const unsigned n = design.config.flip_flops;
+  m.parameter_lead = hook_comment(design, "@start_override@", "@start_state@");
+  m.parameters.push_back({"start_override", rtl::one_bit, 0, true});
+  m.parameters.push_back({"start_state", rtl::bits(n), 0, false});
+}
+
+void add_inputs(const wide::design& design, rtl::module& m) {
+  const unsigned w = select_width(design.ratios.size());
+  m.ports.push_back({"clk", rtl::direction::in, rtl::one_bit});
+  m.ports.push_back({"rst", rtl::direction::in, rtl::one_bit});
+  m.ports.push_back({"ce", rtl::direction::in, rtl::one_bit});
+  if (w > 0) m.ports.push_back({"sel", rtl::direction::in, rtl::bits(w)});
+}
+
+void add_feedback_constants(const wide::design& design, rtl::module& m) {
+  const unsigned n = design.config.flip_flops;
+  m.constants.push_back({"xors", rtl::bits(n), design.config.xors, "", false});
+  m.constants.push_back({"inverts", rtl::bits(n), design.config.inverts, "", false});
+}
+
+rtl::constant zero_constant(unsigned flip_flops) { return {"zero", rtl::bits(flip_flops), 0, "", true}; }
+
+rtl::expr feedback_of(const rtl::expr& state) {
+  const unsigned n = state->width;
+  return rtl::parity(state & rtl::ref("xors", n)) ^ rtl::parity(rtl::ref("inverts", n));
+}
+
+}  // namespace tapdiv::hdl

@@ -1,0 +1,335 @@
+// Verilog-2001 spelling of the RTL form: parameters and constants in upper
+// case, aliases and tables written out where they are used, registers in
+// one always block per timing.
+#include "verilog_printer.hpp"
+
+#include <cctype>
+#include <stdexcept>
+
+#include "print_support.hpp"
+
+namespace tapdiv::print {
+namespace {
+
+using rtl::expr;
+using rtl::op;
+
+std::string upper(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// "[high:low] " for a vector of more than one bit, else nothing.
+std::string range(const rtl::type& of) {
+  if (of.width < 2) return "";
+  std::string out = "[";
+  out.append(decimal(of.width - 1)).append(":0] ");
+  return out;
+}
+
+std::string literal(std::uint64_t value, unsigned width, rtl::radix base) {
+  std::string out = decimal(width);
+  switch (base) {
+    case rtl::radix::decimal:
+      return out.append("'d").append(decimal(value));
+    case rtl::radix::binary:
+      return out.append("'b").append(binary(value, width));
+    case rtl::radix::hex:
+      break;
+  }
+  return out.append("'h").append(hex(value, (width + 3) / 4));
+}
+
+std::uint64_t mask(unsigned width) { return width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1; }
+
+class printer {
+ public:
+  explicit printer(const rtl::module& m) : m_(m), names_(m) {}
+
+  std::string module() const;
+
+ private:
+  // The name as printed: parameters, constants and functions' counts keep
+  // Verilog's upper case.
+  std::string spelled(const std::string& name) const {
+    const kind what = names_.at(name).what;
+    return what == kind::parameter || what == kind::constant ? upper(name) : name;
+  }
+  std::string comment_names(const std::string& text) const {
+    return with_names(text, [this](const std::string& name) { return spelled(name); });
+  }
+
+  std::string text(const expr& e) const;     // at the top of an expression
+  std::string operand(const expr& e) const;  // safe as the operand of any operator
+  std::string condition(const expr& e) const;
+  std::string chain(const expr& e, bool comments) const;
+
+  std::string ports() const;
+  std::string declarations() const;
+  std::string function(const rtl::function& f) const;
+  std::string wire(const rtl::wire& w) const;
+  std::string blocks() const;
+  std::string statements_text(const std::vector<statement>& list, const std::string& indent) const;
+  std::string assignments(const std::vector<const rtl::reg*>& regs, expr rtl::reg::*value,
+                          const std::string& indent) const;
+
+  const rtl::module& m_;
+  symbols names_;
+};
+
+std::string printer::operand(const expr& e) const {
+  switch (e->kind) {
+    case op::bit_and:
+    case op::bit_or:
+    case op::bit_xor:
+    case op::choose:
+    case op::branch:
+    case op::below:
+      return "(" + text(e) + ")";
+    default:
+      return text(e);
+  }
+}
+
+std::string printer::text(const expr& e) const {
+  switch (e->kind) {
+    case op::literal:
+      return literal(e->value, e->width, e->base);
+    case op::ref: {
+      const symbol& s = names_.at(e->name);
+      if (s.what == kind::alias) return literal(s.value, s.of.width, rtl::radix::hex);
+      return spelled(e->name);
+    }
+    case op::slice: {
+      const expr& of = e->args[0];
+      if (of->kind == op::ref && names_.at(of->name).what == kind::alias)
+        return literal((names_.at(of->name).value >> e->low) & mask(e->width), e->width, rtl::radix::hex);
+      std::string out = text(of) + "[" + decimal(e->high);
+      if (e->vector) out += ":" + decimal(e->low);
+      return out + "]";
+    }
+    case op::concat: {
+      std::string out = "{";
+      for (std::size_t i = 0; i < e->args.size(); ++i) out += (i > 0 ? ", " : "") + text(e->args[i]);
+      return out + "}";
+    }
+    case op::replicate:
+      return "{" + decimal(e->width) + "{" + text(e->args[0]) + "}}";
+    case op::bit_not:
+      return "~" + operand(e->args[0]);
+    case op::bit_and:
+    case op::bit_or:
+    case op::bit_xor: {
+      const std::string sign = e->kind == op::bit_and ? " & " : e->kind == op::bit_or ? " | " : " ^ ";
+      std::string out;
+      for (std::size_t i = 0; i < e->args.size(); ++i) out += (i > 0 ? sign : "") + operand(e->args[i]);
+      return out;
+    }
+    case op::equal:
+      return "(" + operand(e->args[0]) + " == " + operand(e->args[1]) + ")";
+    case op::less:
+      return "(" + operand(e->args[0]) + " < " + operand(e->args[1]) + ")";
+    case op::choose:
+    case op::branch:
+      return operand(e->args[0]) + " ? " + text(e->args[1]) + " : " + text(e->args[2]);
+    case op::parity:
+      return "(^" + operand(e->args[0]) + ")";
+    case op::all_ones:
+      return "&" + operand(e->args[0]);
+    case op::table_at:
+      return chain(e, false);
+    case op::below: {
+      const expr& index = e->args[0];
+      // Every value of the index is below the limit: nothing to check.
+      if (index->width < 64 && (std::uint64_t{1} << index->width) <= e->value) return text(index);
+      return "(" + operand(index) + " < " + literal(e->value, index->width, rtl::radix::decimal) + ") ? " +
+             text(index) + " : " + literal(0, index->width, rtl::radix::hex);
+    }
+    case op::call: {
+      std::string out = e->name + "(";
+      for (std::size_t i = 0; i < e->args.size(); ++i) out += (i > 0 ? ", " : "") + text(e->args[i]);
+      return out + ")";
+    }
+    case op::group:
+      return "(" + text(e->args[0]) + ")";
+  }
+  throw std::logic_error("verilog printer: unknown expression");
+}
+
+// A table entry by index as a ?: chain, one line an entry, entry 0 last
+// (for every index past the last too). With comments, each line ends with
+// the entry's and the chain ends the statement.
+std::string printer::chain(const expr& e, bool comments) const {
+  const rtl::table& t = *names_.at(e->name).table;
+  const expr& index = e->args[0];
+  const auto entry_comment = [&](std::size_t i) {
+    if (!comments || t.entries[i].comment.empty()) return std::string();
+    const bool past = i == 0 && index->kind == op::ref && names_.at(index->name).what == kind::port;
+    return "  // " + decimal(i) + (past ? " and past the last" : "") + ": " + t.entries[i].comment;
+  };
+  std::string out;
+  for (std::size_t i = 1; i < t.entries.size(); ++i) {
+    // Appended piece by piece: GCC 12 warns falsely on a literal plus a temporary.
+    out.append("(").append(operand(index)).append(" == ").append(literal(i, index->width, rtl::radix::decimal));
+    out.append(") ? ").append(literal(t.entries[i].value, t.of.width, rtl::radix::hex)).append(" :");
+    out += comments ? entry_comment(i) + "\n      " : "\n      ";
+  }
+  out += literal(t.entries[0].value, t.of.width, rtl::radix::hex);
+  if (comments) out += ";" + entry_comment(0);
+  return out;
+}
+
+// An if's condition: one-bit ANDs and ORs as logical ones.
+std::string printer::condition(const expr& e) const {
+  if (e->kind == op::bit_or || e->kind == op::bit_and) {
+    std::string out;
+    for (std::size_t i = 0; i < e->args.size(); ++i)
+      out += (i > 0 ? (e->kind == op::bit_or ? " || " : " && ") : "") + condition(e->args[i]);
+    return out;
+  }
+  if (e->kind == op::bit_not) return "!" + condition(e->args[0]);
+  return text(e);
+}
+
+std::string printer::ports() const {
+  std::string out = "module " + m_.name + " #(\n";
+  out += comment_block(with_names(m_.parameter_lead, [this](const std::string& n) { return spelled(n); }), "  //");
+  for (std::size_t i = 0; i < m_.parameters.size(); ++i) {
+    const rtl::parameter& p = m_.parameters[i];
+    out += "  parameter ";
+    out += p.flag ? "[0:0] " : range(p.of);
+    out += upper(p.name) + " = " +
+           (p.flag ? literal(p.initial, 1, rtl::radix::binary) : literal(p.initial, p.of.width, rtl::radix::hex));
+    out += i + 1 < m_.parameters.size() ? ",\n" : "\n";
+  }
+  out += ") (\n";
+  for (std::size_t i = 0; i < m_.ports.size(); ++i) {
+    const rtl::port& p = m_.ports[i];
+    out += p.dir == rtl::direction::in ? "  input  wire " : "  output wire ";
+    out += range(p.of) + p.name + (i + 1 < m_.ports.size() ? ",\n" : "\n");
+  }
+  return out + ");\n";
+}
+
+std::string printer::function(const rtl::function& f) const {
+  std::string out = comment_block(with_names(f.lead, [this](const std::string& n) { return spelled(n); }), "  //");
+  out += "  function " + range(f.result) + f.name + ";\n";
+  for (const rtl::function::argument& a : f.args)
+    out += "    input " + (a.count ? std::string("integer ") : range(a.of)) + a.name + ";\n";
+  if (!f.repeats.empty()) out += "    integer c;\n";
+  out += "    begin\n";
+  if (f.repeats.empty()) {
+    out += "      " + f.name + " = " + text(f.body) + ";\n";
+  } else {
+    const std::string& s = f.args[0].name;
+    out += "      " + f.name + " = " + s + ";\n";
+    out += "      for (c = 0; c < " + f.args[1].name + "; c = c + 1) " + f.name + " = " + f.repeats + "(" + f.name +
+           ");\n";
+  }
+  out += "    end\n";
+  return out + "  endfunction\n\n";
+}
+
+std::string printer::wire(const rtl::wire& w) const {
+  std::string out = w.gap ? "\n" : "";
+  out += comment_block(with_names(w.lead, [this](const std::string& n) { return spelled(n); }), "  //");
+  out += "  wire " + range(w.of) + w.name + " =";
+  if (w.value->kind == op::table_at) {
+    const rtl::table& t = *names_.at(w.value->name).table;
+    const bool comments = !t.entries[0].comment.empty();
+    if (comments && t.entries.size() == 1)
+      return out + " " + literal(t.entries[0].value, t.of.width, rtl::radix::hex) + ";  // " + t.entries[0].comment +
+             "\n";
+    return out + "\n      " + chain(w.value, comments) + (comments ? "\n" : ";\n");
+  }
+  out += " " + text(w.value) + ";";
+  if (!w.comment.empty()) out += "  // " + comment_names(w.comment);
+  return out + "\n";
+}
+
+std::string printer::declarations() const {
+  std::string out;
+  for (const rtl::constant& c : m_.constants) {
+    if (c.alias) continue;
+    out += "  localparam " + range(c.of) + padded(upper(c.name), 7) + " = " +
+           literal(c.value, c.of.width, rtl::radix::hex) + ";";
+    if (!c.comment.empty()) out += "  // " + comment_names(c.comment);
+    out += "\n";
+  }
+  if (!out.empty()) out += "\n";
+  for (const rtl::function& f : m_.functions) out += function(f);
+  for (const rtl::reg& r : m_.registers) {
+    out += "  reg  " + range(r.of) + r.name + ";";
+    if (!r.comment.empty()) out += "  // " + comment_names(r.comment);
+    out += "\n";
+  }
+  for (const rtl::wire& w : m_.wires) out += wire(w);
+  return out + "\n";
+}
+
+std::string printer::statements_text(const std::vector<statement>& list, const std::string& indent) const {
+  std::string out;
+  for (const statement& s : list) {
+    if (!s.condition) {
+      out += indent + s.target + " <= " + text(s.value) + ";\n";
+      continue;
+    }
+    out += indent + "if (" + condition(s.condition) + ") begin\n";
+    out += statements_text(s.then, indent + "  ");
+    if (!s.otherwise.empty()) out += indent + "end else begin\n" + statements_text(s.otherwise, indent + "  ");
+    out += indent + "end\n";
+  }
+  return out;
+}
+
+std::string printer::assignments(const std::vector<const rtl::reg*>& regs, expr rtl::reg::*value,
+                                 const std::string& indent) const {
+  std::vector<std::pair<std::string, expr>> list;
+  for (const rtl::reg* r : regs) list.emplace_back(r->name, r->*value);
+  return statements_text(statements(list), indent);
+}
+
+// A block per register updated in every clock, then one for the registers
+// reset by rst and enabled by ce, then one for those of a deferred reset.
+std::string printer::blocks() const {
+  std::string out;
+  for (const rtl::reg* r : registers_of(m_, rtl::reg::timing::every)) {
+    out += comment_block(with_names(r->lead, [this](const std::string& n) { return spelled(n); }), "  //");
+    out += "  always @(posedge " + m_.clock + ")\n    " + r->name + " <= " + text(r->step) + ";\n\n";
+  }
+  const auto enabled = registers_of(m_, rtl::reg::timing::enabled);
+  if (!enabled.empty()) {
+    out += "  always @(posedge " + m_.clock + ") begin\n";
+    out += "    if (" + m_.reset + ") begin\n" + assignments(enabled, &rtl::reg::reset, "      ");
+    out += "    end else if (" + m_.enable + ") begin\n" + assignments(enabled, &rtl::reg::step, "      ");
+    out += "    end\n  end\n\n";
+  }
+  const auto deferred = registers_of(m_, rtl::reg::timing::deferred);
+  if (!deferred.empty()) {
+    out += "  always @(posedge " + m_.clock + ") begin\n";
+    out += "    if (" + m_.enable + ") begin\n";
+    out += "      if (" + m_.deferred + ") begin" + (m_.first_comment.empty() ? "" : "  // " + m_.first_comment) + "\n";
+    out += assignments(deferred, &rtl::reg::first, "        ");
+    out += "      end else begin\n" + assignments(deferred, &rtl::reg::step, "        ");
+    out += "      end\n    end\n  end\n\n";
+  }
+  return out;
+}
+
+std::string printer::module() const {
+  std::string out = comment_block(m_.header, "//");
+  out += "\n`timescale 1ns / 1ps\n`default_nettype none\n\n";
+  out += ports();
+  out += "\n";
+  out += declarations();
+  out += blocks();
+  for (const rtl::output& o : m_.outputs) out += std::string(o.gap ? "\n" : "") + "  assign " + o.port + " = " + text(o.value) + ";\n";
+  if (!m_.outputs.empty()) out += "\n";
+  return out + "endmodule\n\n`default_nettype wire\n";
+}
+
+}  // namespace
+
+std::string verilog(const rtl::module& m) { return printer(m).module(); }
+
+}  // namespace tapdiv::print
