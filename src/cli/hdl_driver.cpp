@@ -23,8 +23,8 @@
 #include "json_writer.hpp"
 #include "report_lines.hpp"
 #include "hdl_modules.hpp"
-#include "verilog_writer.hpp"
-#include "vhdl_writer.hpp"
+#include "verilog_testbench.hpp"
+#include "vhdl_testbench.hpp"
 
 namespace tapdiv {
 namespace hdl {

@@ -1,23 +1,20 @@
-// Verilog-2001 output: the divider's self-checking testbench.
-#include "verilog_writer.hpp"
+// Verilog output: the divider's self-checking testbench for Icarus Verilog
+// and Verilator.
+#include "verilog_testbench.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <string_view>
 
+#include "verilog_text.hpp"
+
 namespace tapdiv::hdl {
 namespace {
 
-std::string literal(std::uint64_t value, unsigned bits) {
-  return decimal(bits) + "'h" + hex(value, (bits + 3) / 4);
-}
+using verilog_text::literal;
 
-// Appended piece by piece: GCC 12 warns falsely on a literal plus a temporary.
-std::string range(unsigned bits) {
-  std::string out;
-  if (bits > 1) out.append("[").append(decimal(bits - 1)).append(":0] ");
-  return out;
-}
+// "[bits-1:0] " before a declared name, nothing for one bit.
+std::string range(unsigned bits) { return bits > 1 ? verilog_text::vector_range(bits) + " " : std::string(); }
 
 // The testbench's fixed part. Lines marked @SEL@ are kept only with a sel
 // port, @ONE@ only without one and @NEAR@ only with near-end instances.

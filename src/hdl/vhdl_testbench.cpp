@@ -1,6 +1,7 @@
-// VHDL output: the divider's testbench. Wide values are written
-// as bit-string literals, never as integers, which stop at 31 bits.
-#include "vhdl_writer.hpp"
+// VHDL output: the divider's self-checking testbench for GHDL. Wide values
+// are written as bit-string literals, never as integers, which stop at 31
+// bits.
+#include "vhdl_testbench.hpp"
 
 #include <string_view>
 
@@ -10,15 +11,11 @@ namespace tapdiv::hdl {
 namespace {
 
 using vhdl_text::bits;
-
-std::string vector_of(unsigned width) { return "std_logic_vector(" + decimal(width - 1) + " downto 0)"; }
+using vhdl_text::logic_library;
+using vhdl_text::vector_of;
 
 // Exactly 64 bits: sixteen hex digits are a legal VHDL-93 bit string.
 std::string word64(std::uint64_t value) { return "x\"" + hex(value, 16) + "\""; }
-
-constexpr std::string_view logic_library =
-    "library ieee;\n"
-    "use ieee.std_logic_1164.all;\n";
 
 // The testbench's process: the model, the random inputs and the checks.
 // Lines marked @SEL@ are kept only with a sel port, @ONE@ only without

@@ -1,5 +1,5 @@
-// Writes a divider design's self-checking testbench for Icarus Verilog (the
-// module itself comes from its form: hdl_modules.hpp).
+// Writes the self-checking testbench of a divider design in Verilog-2001,
+// for Icarus Verilog and Verilator; it serves every style alike.
 #pragma once
 
 #include <string>

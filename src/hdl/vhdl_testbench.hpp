@@ -1,6 +1,5 @@
-// Writes a divider design's self-checking testbench for GHDL (numeric_std;
-// it analyses as VHDL-2008 too). The entity comes from its form
-// (hdl_modules.hpp).
+// Writes the self-checking testbench of a divider design in VHDL-93 (it
+// analyses as VHDL-2008 too), for GHDL; it serves every style alike.
 #pragma once
 
 #include <string>
