@@ -150,6 +150,9 @@ TEST_P(FormLockStep, CompactFormFollowsTheRule) {
     rule.clock(ce, rst, sel, reset_state_for(sel));
     if (design.lockup_state && settle_limit && upset(random)) {
       for (const auto& r : sim.registers()) sim.deposit(r.name, random());
+      // Half the upsets land in the lock-up state, which a random value
+      // would hardly ever hit.
+      if (random() & 1) sim.deposit("state", *design.lockup_state);
       settling = true;
       since_upset = 0;
     }
