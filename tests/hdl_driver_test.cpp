@@ -169,6 +169,40 @@ INSTANTIATE_TEST_SUITE_P(
                    "pipeline's count, which an upset can leave wrong, or could take more than 2^n + 2N clocks to "
                    "come back after one"}));
 
+// Fractions and decimals with a point: each refusal names the value.
+INSTANTIATE_TEST_SUITE_P(
+    Fractions, ErrorTest,
+    ::testing::Values(
+        error_case{{"U", "3/0"}, 1, "bad ratio '3/0': its denominator is 0: it must be at least 1"},
+        error_case{{"U", "3/2"}, 1, "bad ratio '3/2': its value, 3/2, is under 2: division ratios must be at least 2"},
+        error_case{{"D", "9", "1.5"}, 1,
+                   "bad ratio '1.5': its value, 3/2, is under 2: division ratios must be at least 2"},
+        error_case{{"U", "2.5.1"}, 1,
+                   "bad ratio '2.5.1': not a decimal with digits either side of one point, such as 54.25"},
+        error_case{{"U", "-7/2"}, 1,
+                   "bad ratio '-7/2': not a fraction P/Q of two plain decimal or 0x hexadecimal numbers"},
+        error_case{{"U", "7/"}, 1, "bad ratio '7/': not a fraction P/Q of two plain decimal or 0x hexadecimal numbers"},
+        error_case{{"U", "/3"}, 1, "bad ratio '/3': not a fraction P/Q of two plain decimal or 0x hexadecimal numbers"},
+        error_case{{"U", "10/3/2"}, 1,
+                   "bad ratio '10/3/2': not a fraction P/Q of two plain decimal or 0x hexadecimal numbers"},
+        error_case{{"U", "18446744073709551616/3"}, 1,
+                   "bad ratio '18446744073709551616/3': its part '18446744073709551616' passes 2^64 - 1"},
+        error_case{{"U", "5/0x10000000000000000"}, 1,
+                   "bad ratio '5/0x10000000000000000': its part '0x10000000000000000' passes 2^64 - 1"},
+        error_case{{"U", "2.12345678901234567890"}, 1,
+                   "bad ratio '2.12345678901234567890': more than 19 digits after the point: the denominator would "
+                   "pass 2^64 - 1"},
+        error_case{{"U", "18446744073709551615.5"}, 1,
+                   "bad ratio '18446744073709551615.5': its whole part passes 2^64 - 2, the largest a fractional "
+                   "ratio may have"},
+        error_case{{"--fractional", "U", "5"}, 1,
+                   "option '--fractional' reads targets with a unit: give the clock with --clock"},
+        error_case{{"--clock", "100MHz", "--fractional", "U", "80MHz"}, 1,
+                   "bad target '80MHz': from the 100MHz clock it needs ratio 5/4, under 2"},
+        error_case{{"--clock", "1GHz", "--fractional", "U", "100000000000s"}, 1,
+                   "bad target '100000000000s': from the 1GHz clock it needs ratio 100000000000000000000, above the "
+                   "largest, 2^64 - 1"}));
+
 struct report_case {
   std::vector<std::string> args;
 };
@@ -362,6 +396,18 @@ TEST(TargetTest, HardwareHeaderListsEachSelWithItsTarget) {
     EXPECT_EQ(r.out.find("sel 1: target"), std::string::npos) << lang;
   }
   EXPECT_NE(run_hdl({"--clock", "100MHz", "--ppm", "0", "U", "1kHz"}).out.find("--clock 100MHz --ppm 0 U 1kHz"),
+            std::string::npos);
+}
+
+// A fraction or decimal of whole value, and an exact target that is a whole
+// ratio, design just what the whole number does.
+TEST(FractionTest, WholeValuesAreTheWholeRatiosDesign) {
+  const std::string whole = run_hdl({"--lang", "text", "U", "100", "3"}).out;
+  EXPECT_EQ(run_hdl({"--lang", "text", "U", "300/3", "3.000"}).out, whole);
+  EXPECT_EQ(run_hdl({"--lang", "text", "U", "0x64/1", "0x6/0x2"}).out, whole);
+  EXPECT_EQ(run_hdl({"--clock", "100MHz", "--fractional", "--lang", "text", "U", "1MHz", "3"}).out,
+            whole + "clock 100MHz, target 1MHz, ratio 100, reached 1MHz, error 0.000 ppm\n");
+  EXPECT_NE(run_hdl({"--clock", "100MHz", "--fractional", "U", "1MHz"}).out.find("--clock 100MHz --fractional U 1MHz"),
             std::string::npos);
 }
 

@@ -21,6 +21,7 @@
 #include "hdl_recovery.hpp"
 #include "recovery.hpp"
 #include "json_writer.hpp"
+#include "ratio_value.hpp"
 #include "report_lines.hpp"
 #include "hdl_modules.hpp"
 #include "verilog_testbench.hpp"
@@ -40,7 +41,9 @@ constexpr std::string_view help_text =
     "down from a pattern to zero. Several ratios give a sel input that picks one\n"
     "by its position, from 0. With --clock, a ratio may also be given as the\n"
     "frequency (Hz, kHz, MHz, GHz) or period (s, ms, us, ns) it is to reach:\n"
-    "9600Hz, 12.288MHz, 1us; the nearest ratio is taken.\n"
+    "9600Hz, 12.288MHz, 1us; the nearest ratio is taken. A fractional ratio is\n"
+    "written P/Q (each part decimal or 0x) or with a point (54.25); its periods\n"
+    "are a clock longer or shorter so that the average is exact.\n"
     "\n"
     "  --lang verilog|vhdl|text|json  output language (default verilog); text\n"
     "                            is tapdiv's design report, json the design as\n"
@@ -61,6 +64,8 @@ constexpr std::string_view help_text =
     "                            not with --testbench or another --lang\n"
     "  --clock FREQ              the clock, for targets with a unit (100MHz)\n"
     "  --ppm LIMIT               refuse a target missed by more than LIMIT ppm\n"
+    "  --fractional              take each target with a unit as the exact,\n"
+    "                            fractional ratio clock/target (needs --clock)\n"
     "  --decode                  read register values (hex) from standard input\n"
     "                            and answer each with the clocks since zero (U)\n"
     "                            or until zero (D), off, or ?; not with --lang,\n"
@@ -86,6 +91,7 @@ struct options {
   bool recover = false;
   bool formal = false;
   bool decode = false;
+  bool fractional = false;
   std::string name{default_name};
   std::optional<freq::quantity> clock;
   std::string_view clock_text;
@@ -171,6 +177,8 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
       opts.decode = true;
     } else if (arg == "--formal") {
       opts.formal = true;
+    } else if (arg == "--fractional") {
+      opts.fractional = true;
     } else if (takes_value(arg, "--style")) {
       const auto value = option_value(arg, "--style", args, at);
       if (!value) return failure(status_usage, "option '--style' needs a value: compact or fast");
@@ -215,32 +223,41 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
     return failure(status_usage, "option '--decode' writes no design: drop --testbench and --lang");
   if (opts.formal && (opts.testbench || opts.lang != language::verilog))
     return failure(status_usage, "option '--formal' writes Verilog only, and no testbench");
+  if (opts.fractional && !opts.clock)
+    return failure(status_usage, "option '--fractional' reads targets with a unit: give the clock with --clock");
   if (opts.decode && opts.formal) return failure(status_usage, "option '--decode' writes no design: drop --formal");
   // The proof's invariants do not cover the lock-up detector.
   if (opts.recover && opts.formal) return failure(status_usage, "option '--recover' takes no --formal: drop one");
   return std::nullopt;
 }
 
-// Digits of the right base only, whatever their value.
-bool is_number_text(std::string_view text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-    return text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos;
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 std::optional<outcome> bad_ratio(std::string_view text) {
   return failure(status_usage, "bad ratio " + shown(text) +
-                                   (is_number_text(text) ? ": above the largest ratio, 2^64 - 1"
+                                   (ratio::is_whole_text(text) ? ": above the largest ratio, 2^64 - 1"
                                                          : ": not a plain decimal or 0x hexadecimal number"));
+}
+
+// With --fractional, a target with a unit is the exact ratio clock/target.
+std::optional<outcome> read_exact_target(const freq::quantity& clock, std::string_view text,
+                                         const freq::quantity& target, std::vector<ratio::value>& ratios,
+                                         std::vector<std::optional<target_note>>& notes) {
+  const freq::checked<ratio::value> exact = ratio::from_fraction(freq::exact_ratio(clock, target));
+  if (!exact.value)
+    return failure(status_usage,
+                   "bad target " + shown(text) + ": from the " + clock.text + " clock it needs ratio " + exact.problem);
+  ratios.push_back(*exact.value);
+  notes.emplace_back(target_note{target.text, freq::value_text(target), "0.000"});
+  return std::nullopt;
 }
 
 // A target with a unit becomes the ratio nearest it from the clock, and its
 // note for the reports.
-std::optional<outcome> read_unit_target(const options& opts, std::string_view text, std::vector<std::uint64_t>& ratios,
+std::optional<outcome> read_unit_target(const options& opts, std::string_view text, std::vector<ratio::value>& ratios,
                                         std::vector<std::optional<target_note>>& notes) {
   const freq::checked<freq::quantity> target = freq::parse_quantity(text);
   if (!target.value) return failure(status_usage, "bad target " + shown(text) + ": " + target.problem);
   if (!opts.clock) return failure(status_usage, "target " + shown(text) + " has a unit: give the clock with --clock");
+  if (opts.fractional) return read_exact_target(*opts.clock, text, *target.value, ratios, notes);
   const freq::checked<freq::fit> fit = freq::nearest_ratio(*opts.clock, *target.value);
   if (!fit.value)
     return failure(status_usage,
@@ -250,19 +267,24 @@ std::optional<outcome> read_unit_target(const options& opts, std::string_view te
     return failure(status_usage, "target " + shown(text) + ": ratio " + decimal(fit.value->ratio) + " reaches " +
                                      note.reached + ", an error of " + note.error_ppm + " ppm, beyond --ppm " +
                                      std::string(opts.ppm_text));
-  ratios.push_back(fit.value->ratio);
+  ratios.push_back({fit.value->ratio, 0, 1});
   notes.emplace_back(note);
   return std::nullopt;
 }
 
 // Each target as a ratio; notes gets one entry per target, empty for plain ratios.
 std::optional<outcome> read_targets(const options& opts, std::span<const std::string_view> texts,
-                                    std::vector<std::uint64_t>& ratios,
+                                    std::vector<ratio::value>& ratios,
                                     std::vector<std::optional<target_note>>& notes) {
   for (const std::string_view text : texts) {
     if (const auto value = parse_ratio_text(text)) {
       if (*value < 2) return failure(status_usage, "bad ratio " + shown(text) + ": division ratios must be at least 2");
-      ratios.push_back(*value);
+      ratios.push_back({*value, 0, 1});
+      notes.emplace_back();
+    } else if (ratio::looks_fractional(text)) {
+      const freq::checked<ratio::value> value = ratio::parse_fractional(text);
+      if (!value.value) return failure(status_usage, "bad ratio " + shown(text) + ": " + value.problem);
+      ratios.push_back(*value.value);
       notes.emplace_back();
     } else if (freq::has_unit(text)) {
       if (auto bad = read_unit_target(opts, text, ratios, notes)) return bad;
@@ -291,6 +313,7 @@ std::string command_line(const options& opts) {
   if (opts.name != default_name) line += " --name " + opts.name;
   if (opts.clock) line.append(" --clock ").append(opts.clock_text);
   if (opts.ppm_limit) line.append(" --ppm ").append(opts.ppm_text);
+  if (opts.fractional) line += " --fractional";
   for (const std::string_view arg : opts.positional) line.append(" ").append(arg);
   return line;
 }
@@ -333,9 +356,16 @@ outcome run(std::span<const char* const> args) {
   if (opts.positional.size() < 2)
     return failure(status_usage, "missing ratios after " + shown(opts.positional[0]) + "; " + std::string(usage_line));
   const std::span<const std::string_view> ratio_texts = std::span(opts.positional).subspan(1);
-  std::vector<std::uint64_t> ratios;
+  std::vector<ratio::value> values;
   std::vector<std::optional<target_note>> notes;
-  if (auto bad = read_targets(opts, ratio_texts, ratios, notes)) return *bad;
+  if (auto bad = read_targets(opts, ratio_texts, values, notes)) return *bad;
+  const auto fraction_at = std::find_if(values.begin(), values.end(), [](const auto& v) { return v.fractional(); });
+  if (fraction_at != values.end())
+    return failure(status_usage, "ratio " + shown(ratio_texts[static_cast<std::size_t>(fraction_at - values.begin())]) +
+                                     " is fractional (" + ratio::fraction_text(*fraction_at) +
+                                     "): fractional dividers are not written yet");
+  std::vector<std::uint64_t> ratios;
+  for (const ratio::value& v : values) ratios.push_back(v.whole);
   const std::size_t largest = largest_at(ratios);
   const std::optional<wide::design> usual = wide::design_divider(*mode, ratios, true);
   std::optional<wide::design> design = usual;
@@ -371,30 +401,7 @@ outcome run(std::span<const char* const> args) {
 
 }  // namespace
 
-std::optional<std::uint64_t> parse_ratio_text(std::string_view text) {
-  unsigned base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-    if (value > (UINT64_MAX - digit) / base) return std::nullopt;
-    value = value * base + digit;
-  }
-  return value;
-}
+std::optional<std::uint64_t> parse_ratio_text(std::string_view text) { return ratio::parse_whole(text); }
 
 std::optional<counting_mode> parse_direction(std::string_view text) {
   std::string folded(text);

@@ -158,13 +158,18 @@ checked<quantity> parse_clock(std::string_view text) {
 
 std::optional<fraction> parse_limit(std::string_view text) { return parse_decimal(text); }
 
+fraction exact_ratio(const quantity& clock, const quantity& target) {
+  const fraction& f = clock.value;
+  const fraction& t = target.value;
+  if (target.kind == dimension::frequency) return {f.numerator * t.denominator, f.denominator * t.numerator};
+  return {f.numerator * t.numerator, f.denominator * t.denominator};
+}
+
 checked<fit> nearest_ratio(const quantity& clock, const quantity& target) {
   const fraction& f = clock.value;
   const fraction& t = target.value;
   const bool by_frequency = target.kind == dimension::frequency;
-  // The real ratio: clock / target frequency, or target period * clock.
-  const fraction exact = by_frequency ? fraction{f.numerator * t.denominator, f.denominator * t.numerator}
-                                      : fraction{f.numerator * t.numerator, f.denominator * t.denominator};
+  const fraction exact = exact_ratio(clock, target);
   const natural ratio = nearest_integer(exact, by_frequency);
   const std::optional<std::uint64_t> small = ratio.to_u64();
   if (!small) return {std::nullopt, "needs ratio " + ratio.to_decimal() + ", above the largest, 2^64 - 1"};
@@ -186,6 +191,8 @@ bool within_ppm(const fit& result, const fraction& limit_ppm) { return compare(i
 std::string reached_text(const fit& result, const quantity& target) {
   return fixed_text(scaled(result.reached, -target.unit_exponent), 9, true) + target.unit;
 }
+
+std::string value_text(const quantity& target) { return reached_text(fit{.ratio = 0, .reached = target.value, .error_below = false, .relative_error = {}}, target); }
 
 std::string ppm_text(const fit& result) {
   const std::string magnitude = fixed_text(in_ppm(result), 3, false);

@@ -57,6 +57,10 @@ struct fit {
   fraction relative_error;      // |reached - target| / target
 };
 
+// The real ratio a target needs from the clock: clock / target frequency,
+// or target period * clock.
+fraction exact_ratio(const quantity& clock, const quantity& target);
+
 // The ratio from 2 to 2^64 - 1 whose frequency (for a frequency target) or
 // period (for a period target) is nearest the target; on an exact tie the
 // larger ratio. The problem names a ratio that would be under 2 or too large.
@@ -68,6 +72,9 @@ bool within_ppm(const fit& result, const fraction& limit_ppm);
 // The reached value in the target's unit, to nine decimals without trailing
 // zeros, followed by the unit: "9599.69280983Hz".
 std::string reached_text(const fit& result, const quantity& target);
+
+// The target's own value as reached_text writes a reached one: "48000Hz".
+std::string value_text(const quantity& target);
 
 // The signed error in ppm to three decimals: "-32.008", "0.000".
 std::string ppm_text(const fit& result);
