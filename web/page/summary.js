@@ -69,7 +69,9 @@
     const sel = tapdivDesign.selWidth(design.ratios.length);
     const ports = ['clk', 'rst', 'ce'].concat(sel ? ['sel'] : [], ['tick']);
     const pad = (port) => port.padEnd(4);
-    const choices = design.ratios.map((r) => `${r.sel}: ${r.ratio}`).join(', ');
+    // The ratios sel picks, where they are few enough to list.
+    const choices = design.ratios.length <= 8 ? design.ratios.map((r) => `${r.sel}: ${r.ratio}`).join(', ')
+      : `one of ${design.ratios.length} ratios by its position`;
     if (lang === 'vhdl') {
       const selNote = sel ? `  -- sel : std_logic_vector(${sel - 1} downto 0); ${choices}\n` : '';
       return `${selNote}u_${name} : entity work.${name}\n  port map (\n` +
