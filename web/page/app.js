@@ -1,5 +1,5 @@
-// The page: fills the form from the URL query at once, runs tapdiv-hdl in
-// WebAssembly once the typing pauses, shows the summary, the chosen output,
+// The page: fills the form from the URL query at once, has its worker run
+// tapdiv-hdl in WebAssembly as the user types, shows the summary, the chosen output,
 // the instantiation and the drawings, keeps the state in the URL, and offers
 // copy and download. On an error the message stands beside the field it
 // belongs to, and what is shown is marked out of date and cannot be copied.
@@ -20,14 +20,20 @@
     json: () => 'JSON',
   };
   const outputButtons = ['copy-output', 'download-output', 'download-pair', 'copy-instance'];
-  // A run this long (all of one update, in ms) makes the page wait for a
-  // pause in the typing before the next one, so that keystrokes stay quick.
-  const slowRun = 20;
+  // Showing a design this long (in ms) makes the page wait for a pause in
+  // the typing before it asks for the next, so that keystrokes stay quick.
+  const slowShow = 20;
   const pause = 250;
+  // Output shown in blocks of this many lines, which the browser lays out
+  // only as they scroll into view.
+  const blockLines = 200;
 
-  let run = null;
+  let worker = null;
+  let ready = false;
   let shown = null;
   let timer = null;
+  let asking = false;
+  let askAgain = false;
   let lastCost = 0;
 
   function readForm() {
@@ -84,10 +90,24 @@
     }
   }
 
+  // The text as blocks of lines, so that a long output costs no more to show
+  // than the part on screen; its text is the output byte for byte.
+  function showText(pre, text) {
+    const lines = text.split(/(?<=\n)/);
+    const blocks = [];
+    for (let at = 0; at < lines.length; at += blockLines) {
+      const block = document.createElement('span');
+      block.className = 'block';
+      block.textContent = lines.slice(at, at + blockLines).join('');
+      blocks.push(block);
+    }
+    pre.replaceChildren(...blocks);
+  }
+
   function showDesign(state, outputText, json, header) {
     const design = tapdivDesign.fromJson(json);
     const name = options.moduleName(state);
-    byId('output-text').textContent = outputText;
+    showText(byId('output-text'), outputText);
     byId('output-title').textContent = outputTitles[state.output](state.lang);
     byId('output-file').textContent = options.outputFileName(state);
     byId('instance-title').textContent = `Instantiation (${languageNames[state.lang]})`;
@@ -99,37 +119,52 @@
     shown = { state, output: outputText, instance: byId('instance').textContent };
   }
 
-  // One run for the output, one for the JSON the drawings read, and one for
-  // the module whose header the summary reads where the output is another.
-  function update() {
-    timer = null;
+  function show(state, result) {
     const started = performance.now();
-    const state = readForm();
-    history.replaceState(null, '', '?' + options.queryFromState(state));
-    const args = options.outputArgs(state);
-    byId('command').textContent = options.commandLine(args);
-    const output = run(args);
-    const json = output.status === 0 ? run(options.jsonArgs(state)) : output;
-    const header = json.status !== 0 || state.output === 'module' ? output : run(options.moduleArgs(state));
-    const failed = [output, json, header].find((result) => result.status !== 0);
-    if (failed) {
-      showError(options.failingField(state, run), withoutNewline(failed.stderr));
+    byId('command').textContent = result.command;
+    if (result.error) {
+      showError(result.error.field, result.error.message);
     } else {
       clearError();
-      showDesign(state, output.stdout, json.stdout, header.stdout);
+      showDesign(state, result.output, result.json, result.header);
     }
-    markStale(Boolean(failed));
+    markStale(Boolean(result.error));
     lastCost = performance.now() - started;
-    html.dataset.busy = 'false';
   }
 
-  // Each change runs at once while runs are quick, and after a pause in the
-  // typing once they are not; before the module has loaded it waits for it.
+  // Asks the worker for the form's design; one question at a time, and an
+  // answer that the form has moved past since is not shown.
+  function ask() {
+    timer = null;
+    if (asking) {
+      askAgain = true;
+      return;
+    }
+    const state = readForm();
+    history.replaceState(null, '', '?' + options.queryFromState(state));
+    asking = true;
+    worker.postMessage({ kind: 'design', state });
+  }
+
+  function answered(data) {
+    if (data.kind === 'pair') return data.files.forEach(([fileName, text]) => download(text, fileName));
+    asking = false;
+    if (askAgain) {
+      askAgain = false;
+      return ask();
+    }
+    show(data.state, data.result);
+    if (timer === null) html.dataset.busy = 'false';
+  }
+
+  // Each change is asked for at once while designs show quickly, and after
+  // a pause in the typing once they do not; before the module has loaded it
+  // waits for it.
   function schedule() {
     html.dataset.busy = 'true';
-    if (run === null) return;
+    if (!ready) return;
     clearTimeout(timer);
-    timer = setTimeout(update, lastCost > slowRun ? pause : 0);
+    timer = setTimeout(ask, lastCost > slowShow ? pause : 0);
   }
 
   function download(text, fileName) {
@@ -153,10 +188,7 @@
 
   // The module and its testbench in the chosen language, as two files.
   function downloadPair() {
-    for (const output of ['module', 'testbench']) {
-      const state = options.withOutput(shown.state, output);
-      download(run(options.outputArgs(state)).stdout, options.outputFileName(state));
-    }
+    worker.postMessage({ kind: 'pair', state: shown.state });
   }
 
   function wireButtons() {
@@ -175,18 +207,29 @@
   form.addEventListener('input', schedule);
   form.addEventListener('submit', (event) => event.preventDefault());
 
-  TapdivModule().then((module) => {
-    run = makeTapdivRunner(module);
-    byId('loading').hidden = true;
-    update();
-    html.dataset.ready = 'true';
-  }, (problem) => {
-    // Most often the page was opened as a file, from which browsers load no
-    // WebAssembly.
+  function cannotStart(problem) {
+    // Most often the page was opened as a file, from which browsers start
+    // no worker and load no WebAssembly.
     byId('loading').hidden = true;
     const banner = byId('startup-error');
     banner.textContent = `The designer could not start (${problem}). Open the page through a web server, ` +
       'for example: node web/serve.js build-web/site, then http://127.0.0.1:8000/';
     banner.hidden = false;
+  }
+
+  try {
+    worker = new Worker('worker.js');
+  } catch (problem) {
+    cannotStart(problem);
+    return;
+  }
+  worker.addEventListener('error', (event) => cannotStart(event.message || 'its worker did not load'));
+  worker.addEventListener('message', ({ data }) => {
+    if (data.kind === 'failed') return cannotStart(data.problem);
+    if (data.kind !== 'ready') return answered(data);
+    ready = true;
+    byId('loading').hidden = true;
+    html.dataset.ready = 'true';
+    ask();
   });
 })();

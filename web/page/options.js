@@ -162,8 +162,30 @@
     return 'ratios';
   }
 
+  // Everything the page shows for one state, from the runs it needs: the
+  // output, the JSON the drawings read and the module whose header the
+  // summary reads; or the first failure's message and the field it belongs to.
+  function designRuns(state, run) {
+    const args = outputArgs(state);
+    const command = commandLine(args);
+    const output = run(args);
+    const json = output.status === 0 ? run(jsonArgs(state)) : output;
+    const header = json.status !== 0 || state.output === 'module' ? output : run(moduleArgs(state));
+    const failed = [output, json, header].find((result) => result.status !== 0);
+    if (failed) return { command, error: { field: failingField(state, run), message: failed.stderr.replace(/\n$/, '') } };
+    return { command, output: output.stdout, json: json.stdout, header: header.stdout };
+  }
+
+  // The module and its testbench in the state's language, as [file name, text].
+  function pairFiles(state, run) {
+    return ['module', 'testbench'].map((output) => {
+      const chosen = withOutput(state, output);
+      return [outputFileName(chosen), run(outputArgs(chosen)).stdout];
+    });
+  }
+
   const api = {
-    defaults, languages, outputs, styles, stateFromQuery, queryFromState, outputArgs, jsonArgs, moduleArgs,
+    defaults, designRuns, pairFiles, languages, outputs, styles, stateFromQuery, queryFromState, outputArgs, jsonArgs, moduleArgs,
     withOutput, moduleName, outputFileName, commandLine, failingField, ratioWords,
   };
   if (typeof module === 'object' && module.exports) module.exports = api;

@@ -285,3 +285,22 @@ test('the instantiation template compiles with its module, in Verilog and VHDL',
   }
   fs.rmSync(dir, { recursive: true, force: true });
 });
+
+test('one state gives the page the program\'s output, JSON and module header, or its failure by field', () => {
+  const state = Object.assign({}, options.defaults, { dir: 'D', ratios: '1000 7', output: 'report', lang: 'vhdl' });
+  assert.deepEqual(options.designRuns(state, run), {
+    command: 'tapdiv-hdl --lang text -- D 1000 7',
+    output: runProgram(['--lang', 'text', 'D', '1000', '7']).stdout,
+    json: runProgram(['--lang', 'json', 'D', '1000', '7']).stdout,
+    header: runProgram(['--lang', 'vhdl', 'D', '1000', '7']).stdout,
+  });
+  const bad = Object.assign({}, state, { name: 'x--ppm' });
+  assert.deepEqual(options.designRuns(bad, run), {
+    command: 'tapdiv-hdl --name x--ppm --lang text -- D 1000 7',
+    error: { field: 'name', message: runProgram(['--name', 'x--ppm', 'D', '1000', '7']).stderr.replace(/\n$/, '') },
+  });
+  assert.deepEqual(options.pairFiles(Object.assign({}, state, { name: 'baud' }), run), [
+    ['baud.vhd', runProgram(['--lang', 'vhdl', '--name', 'baud', 'D', '1000', '7']).stdout],
+    ['baud_tb.vhd', runProgram(['--lang', 'vhdl', '--testbench', '--name', 'baud', 'D', '1000', '7']).stdout],
+  ]);
+});
