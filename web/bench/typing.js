@@ -49,9 +49,10 @@ async function main() {
   await page.waitForSelector('html[data-busy=false]', { timeout: 120000 });
   const settle = Date.now() - lastKey;
   const latencies = await page.evaluate(() => window.keyLatencies);
+  const shownMs = await page.evaluate(() => document.documentElement.dataset.shownMs);
   console.log(`${count} ratios: first design shown ${firstDesign} ms after the field was filled`);
   console.log(`${latencies.length} keys at ${delay} ms apart: keydown to next frame ${summary(latencies)}`);
-  console.log(`last key to the new design on screen: ${settle} ms (the worker's runs, then showing the design)`);
+  console.log(`last key to the new design on screen: ${settle} ms (the worker's runs, then showing the design, which took the page's thread ${shownMs} ms)`);
   await browser.close();
   server.close();
 }

@@ -74,6 +74,9 @@
     byId('summary').classList.toggle('stale', stale);
     byId('command').classList.toggle('failed', stale);
     byId('stale-note').hidden = !stale;
+    byId('stale-note').textContent = shown === null ? 'Nothing designed yet: the form has an error.'
+      : 'Out of date: the form has an error, so what follows is the last design that worked.';
+    byId('results').hidden = shown === null;
     for (const id of outputButtons) byId(id).disabled = stale || shown === null;
   }
 
@@ -94,6 +97,10 @@
   // than the part on screen; its text is the output byte for byte.
   function showText(pre, text) {
     const lines = text.split(/(?<=\n)/);
+    if (lines.length <= blockLines) {
+      pre.textContent = text;
+      return;
+    }
     const blocks = [];
     for (let at = 0; at < lines.length; at += blockLines) {
       const block = document.createElement('span');
@@ -130,6 +137,8 @@
     }
     markStale(Boolean(result.error));
     lastCost = performance.now() - started;
+    // For web/bench/typing.js: what showing the last design cost this thread.
+    html.dataset.shownMs = lastCost.toFixed(1);
   }
 
   // Asks the worker for the form's design; one question at a time, and an

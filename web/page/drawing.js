@@ -296,7 +296,7 @@
       drawSignal(svg, row, columns.map((column) => Boolean(column[row])), starts, at, delay, level);
     }
     columns.forEach((column, i) => {
-      if (column.cut) return drawCut(svg, starts[i], widths[i], height - 10, y('count') + 20, column, chosen.ratio);
+      if (column.cut) return drawCut(svg, starts[i], widths[i], y('count'), y('count') + 20, column, chosen.ratio);
       if (column.count !== undefined)
         svg.appendChild(element('text', { class: 'label small count', x: starts[i] + step, y: y('count') + 20,
           'text-anchor': 'middle' }, countLabel(column.count, chosen.ratio)));
@@ -351,8 +351,8 @@
     return Math.max(60, textWidth(cutLabel(column, ratio), 11) + 30);
   }
 
-  // A cut: a gap with two slanted strokes across every row, and the enabled
-  // clocks it leaves out in the count row.
+  // A cut: a gap with two slanted strokes across every signal, and below
+  // them, in the count row, the enabled clocks it leaves out.
   function drawCut(svg, x0, width, height, labelY, column, ratio) {
     const middle = x0 + width / 2;
     svg.appendChild(element('rect', { class: 'cut-gap', x: middle - 7, y: 0, width: 14, height }));

@@ -73,7 +73,7 @@
     const choices = design.ratios.length <= 8 ? design.ratios.map((r) => `${r.sel}: ${r.ratio}`).join(', ')
       : `one of ${design.ratios.length} ratios by its position`;
     if (lang === 'vhdl') {
-      const selNote = sel ? `  -- sel : std_logic_vector(${sel - 1} downto 0); ${choices}\n` : '';
+      const selNote = sel ? `-- sel : std_logic_vector(${sel - 1} downto 0); ${choices}\n` : '';
       return `${selNote}u_${name} : entity work.${name}\n  port map (\n` +
         ports.map((port, i) => `    ${pad(port)} => ${port}${i + 1 < ports.length ? ',' : ''}`).join('\n') + '\n  );\n';
     }

@@ -303,7 +303,7 @@ test('copy puts the output and the instantiation on the clipboard', async () => 
   await page.click('#copy-instance');
   await page.waitForFunction(() => document.getElementById('copy-instance').textContent === 'Copied');
   const instance = await page.evaluate(() => navigator.clipboard.readText());
-  assert.match(instance, /^ {2}-- sel : std_logic_vector\(0 downto 0\); 0: 10, 1: 5\nu_lfsr_divider : entity work\.lfsr_divider\n/);
+  assert.match(instance, /^-- sel : std_logic_vector\(0 downto 0\); 0: 10, 1: 5\nu_lfsr_divider : entity work\.lfsr_divider\n/);
   assert.equal(await text(page, 'instance-title'), 'Instantiation (VHDL)');
   await page.context().close();
 });
