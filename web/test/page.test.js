@@ -647,7 +647,12 @@ test('while the module loads the form is filled, a loading note shows, and typin
   const page = await newPage({ viewport: phone });
   let release;
   const held = new Promise((resolve) => { release = resolve; });
-  await page.route('**/tapdiv_core.wasm', async (route) => { await held; await route.continue(); });
+  let heldRequests = 0;
+  await page.context().route('**/tapdiv_core.wasm', async (route) => {
+    heldRequests += 1;
+    await held;
+    await route.continue();
+  });
   await page.goto(`${origin}/?dir=D&ratios=1000+7`);
   await page.waitForSelector('#loading', { state: 'visible' });
   assert.equal(await page.inputValue('#ratios'), '1000 7');
@@ -655,6 +660,8 @@ test('while the module loads the form is filled, a loading note shows, and typin
   await page.keyboard.press('End');
   await page.keyboard.type(' 3');
   await page.selectOption('#lang', 'vhdl');
+  assert.equal(heldRequests, 1);
+  assert.equal(await page.isVisible('#loading'), true);
   release();
   await page.waitForSelector('html[data-ready=true]');
   await settled(page);
