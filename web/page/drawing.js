@@ -289,11 +289,9 @@
       d: path([[at, 0], [at, height - 10]]) }));
 
     drawClock(svg, columns, starts, { step, widths, top: y('clk') + high, bottom: y('clk') + low, end: at });
-    const level = { top: 0, bottom: 0 };
     for (const row of ['rst', 'ce', 'tick']) {
-      level.top = y(row) + high;
-      level.bottom = y(row) + low;
-      drawSignal(svg, row, columns.map((column) => Boolean(column[row])), starts, at, delay, level);
+      drawSignal(svg, row, columns.map((column) => Boolean(column[row])), starts, at, delay,
+        { top: y(row) + high, bottom: y(row) + low });
     }
     columns.forEach((column, i) => {
       if (column.cut) return drawCut(svg, starts[i], widths[i], y('count'), y('count') + 20, column, chosen.ratio);
@@ -312,7 +310,7 @@
   }
 
   // clk: high for the first half of each period, rising on every boundary;
-  // across a cut, dotted.
+  // a cut leaves a gap in it.
   function drawClock(svg, columns, starts, size) {
     const points = [[starts[0], size.bottom]];
     columns.forEach((column, i) => {
