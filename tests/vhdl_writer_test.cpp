@@ -1,5 +1,6 @@
 // Tests of the VHDL entity and testbench writer.
 #include "vhdl_writer.hpp"
+#include "vhdl_testbench.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// Writes a divider design as a Verilog-2001 module and as its
-// self-checking testbench for Icarus Verilog.
+// Writes a divider design as a Verilog-2001 module (its testbench:
+// verilog_testbench.hpp).
 #pragma once
 
 #include <string>
@@ -12,6 +12,5 @@ namespace tapdiv::hdl {
 // (probe_state, and probe_period_sel where it holds one) for the proof that
 // the styles agree.
 std::string verilog_module(const hdl_design& d, bool probes = false);
-std::string verilog_testbench(const hdl_design& d);
 
 }  // namespace tapdiv::hdl

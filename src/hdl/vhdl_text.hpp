@@ -1,4 +1,5 @@
-// Small pieces of VHDL text that the compact and fast writers share.
+// Small pieces of VHDL text that the compact and fast writers and the
+// testbench share.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,17 @@ inline std::string bits(std::uint64_t value, unsigned width) {
   out.append(binary(value, width)).append("\"");
   return out;
 }
+
+// A std_logic_vector of width bits, numbered width-1 downto 0.
+inline std::string vector_of(unsigned width) {
+  std::string out = "std_logic_vector(";
+  out.append(decimal(width - 1)).append(" downto 0)");
+  return out;
+}
+
+inline constexpr std::string_view logic_library =
+    "library ieee;\n"
+    "use ieee.std_logic_1164.all;\n";
 
 // The parity of a vector, from which the feedback is taken.
 inline constexpr std::string_view parity_function =

@@ -1,5 +1,5 @@
 // Writes a divider design as a VHDL-93 entity (numeric_std; it analyses as
-// VHDL-2008 too) and as its self-checking testbench for GHDL.
+// VHDL-2008 too; its testbench: vhdl_testbench.hpp).
 #pragma once
 
 #include <string>
@@ -9,6 +9,5 @@
 namespace tapdiv::hdl {
 
 std::string vhdl_module(const hdl_design& d);
-std::string vhdl_testbench(const hdl_design& d);
 
 }  // namespace tapdiv::hdl

@@ -1,4 +1,5 @@
-// Small pieces of Verilog text that the fast style's writers share.
+// Small pieces of Verilog text that the fast style's writers and the
+// testbench share.
 #pragma once
 
 #include <cstdint>

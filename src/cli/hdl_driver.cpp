@@ -22,7 +22,9 @@
 #include "recovery.hpp"
 #include "json_writer.hpp"
 #include "report_lines.hpp"
+#include "verilog_testbench.hpp"
 #include "verilog_writer.hpp"
+#include "vhdl_testbench.hpp"
 #include "vhdl_writer.hpp"
 
 namespace tapdiv {
