@@ -149,10 +149,8 @@
       askAgain = true;
       return;
     }
-    const state = readForm();
-    history.replaceState(null, '', '?' + options.queryFromState(state));
     asking = true;
-    worker.postMessage({ kind: 'design', state });
+    worker.postMessage({ kind: 'design', state: readForm() });
   }
 
   function answered(data) {
@@ -171,6 +169,8 @@
   // waits for it.
   function schedule() {
     html.dataset.busy = 'true';
+    // The address holds the form at once, for Copy link and for a reload.
+    history.replaceState(null, '', '?' + options.queryFromState(readForm()));
     if (!ready) return;
     clearTimeout(timer);
     timer = setTimeout(ask, lastCost > slowShow ? pause : 0);
