@@ -109,75 +109,79 @@ const formCases = [
 ];
 
 test('the page shows what the program writes, for each design of the table', async () => {
-  const page = await openPage();
-  for (const [state, args] of formCases) {
-    await setForm(page, state);
-    const expected = runProgram(args);
-    assert.equal(expected.status, 0);
-    assert.equal(await text(page, 'output-text'), expected.stdout, JSON.stringify(state));
-    assert.equal(await page.isVisible('.error'), false);
-    for (const button of outputButtons) assert.equal(await page.isEnabled(button), true, button);
+  for (const viewport of [phone, desktop]) {
+    const page = await openPage(undefined, { viewport });
+    for (const [state, args] of formCases) {
+      await setForm(page, state);
+      const expected = runProgram(args);
+      assert.equal(expected.status, 0);
+      assert.equal(await text(page, 'output-text'), expected.stdout, JSON.stringify(state));
+      assert.equal(await page.isVisible('.error'), false);
+      for (const button of outputButtons) assert.equal(await page.isEnabled(button), true, button);
+    }
+    assert.deepEqual(page.scriptErrors, []);
+    await page.context().close();
   }
-  assert.deepEqual(page.scriptErrors, []);
-  await page.context().close();
 });
 
 test('an error stands beside its field, and what is shown is marked out of date and offered no more', async () => {
-  const page = await openPage();
-  const base = { dir: 'D', ratios: '1000 7', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog', output: 'module' };
-  // A valid form, then the one change that makes it fail, and the field the
-  // message belongs to.
-  const table = [
-    [{}, { ratios: '1000 7x' }, 'ratios'],
-    [{}, { ratios: '10 5 1' }, 'ratios'],
-    [{}, { ratios: '10 --help' }, 'ratios'],
-    [{}, { ratios: '18446744073709551615' }, 'ratios'],
-    [{}, { ratios: '' }, 'ratios'],
-    [{}, { ratios: 'style' }, 'ratios'],
-    [{}, { ratios: '10 --name' }, 'ratios'],
-    [{}, { name: 'bad name' }, 'name'],
-    [{}, { name: 'entity' }, 'name'],
-    [{}, { name: 'x--ppm' }, 'name'],
-    [{ style: 'fast', ratios: '3 2' }, { recover: true }, 'recover'],
-    [{ output: 'proof' }, { recover: true }, 'recover'],
-    [{}, { ratios: '9600Hz' }, 'ratios'],
-    [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '100 MHz' }, 'clock'],
-    [{ clock: '100MHz' }, { ratios: '9600parsecs' }, 'ratios'],
-    [{ clock: '100MHz' }, { ratios: '80MHz' }, 'ratios'],
-    [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '0Hz' }, 'clock'],
-    [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: '1' }, 'ppm'],
-    [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: 'lots' }, 'ppm'],
-  ];
-  for (const [setup, change, field] of table) {
-    const valid = Object.assign({}, base, setup);
-    await setForm(page, valid);
-    assert.equal(await page.isVisible('.error'), false, JSON.stringify(setup));
+  for (const viewport of [phone, desktop]) {
+    const page = await openPage(undefined, { viewport });
+    const base = { dir: 'D', ratios: '1000 7', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog', output: 'module' };
+    // A valid form, then the one change that makes it fail, and the field the
+    // message belongs to.
+    const table = [
+      [{}, { ratios: '1000 7x' }, 'ratios'],
+      [{}, { ratios: '10 5 1' }, 'ratios'],
+      [{}, { ratios: '10 --help' }, 'ratios'],
+      [{}, { ratios: '18446744073709551615' }, 'ratios'],
+      [{}, { ratios: '' }, 'ratios'],
+      [{}, { ratios: 'style' }, 'ratios'],
+      [{}, { ratios: '10 --name' }, 'ratios'],
+      [{}, { name: 'bad name' }, 'name'],
+      [{}, { name: 'entity' }, 'name'],
+      [{}, { name: 'x--ppm' }, 'name'],
+      [{ style: 'fast', ratios: '3 2' }, { recover: true }, 'recover'],
+      [{ output: 'proof' }, { recover: true }, 'recover'],
+      [{}, { ratios: '9600Hz' }, 'ratios'],
+      [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '100 MHz' }, 'clock'],
+      [{ clock: '100MHz' }, { ratios: '9600parsecs' }, 'ratios'],
+      [{ clock: '100MHz' }, { ratios: '80MHz' }, 'ratios'],
+      [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '0Hz' }, 'clock'],
+      [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: '1' }, 'ppm'],
+      [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: 'lots' }, 'ppm'],
+    ];
+    for (const [setup, change, field] of table) {
+      const valid = Object.assign({}, base, setup);
+      await setForm(page, valid);
+      assert.equal(await page.isVisible('.error'), false, JSON.stringify(setup));
+      assert.equal(await page.isVisible('#stale-note'), false);
+      const before = await snapshot(page);
+      const state = Object.assign({}, valid, change);
+      await setForm(page, state);
+      const args = options.outputArgs(state);
+      const expected = runProgram(args);
+      assert.notEqual(expected.status, 0, JSON.stringify(change));
+      const shownErrors = await page.$$eval('.error:not([hidden])', (nodes) => nodes.map((node) => [node.id, node.textContent]));
+      assert.deepEqual(shownErrors, [[`${field}-error`, expected.stderr.replace(/\n$/, '')]], JSON.stringify(change));
+      assert.equal(await page.getAttribute(`#${field}`, 'aria-invalid'), 'true');
+      assert.deepEqual(await page.$$eval('[aria-invalid=true]', (nodes) => nodes.map((node) => node.id)), [field]);
+      // What is shown is the last design that worked, out of date and not
+      // offered; the command line is the one that failed.
+      assert.deepEqual(await snapshot(page), before, JSON.stringify(change));
+      assert.equal(await page.isVisible('#stale-note'), true);
+      assert.equal(await page.$eval('#results', (node) => node.classList.contains('stale')), true);
+      assert.ok(Number(await page.$eval('#results', (node) => getComputedStyle(node).opacity)) < 0.6);
+      for (const button of outputButtons) assert.equal(await page.isDisabled(button), true, button);
+      assert.equal(await text(page, 'command'), options.commandLine(args));
+    }
+    await setForm(page, base);
+    assert.equal(await page.isVisible('.error'), false);
     assert.equal(await page.isVisible('#stale-note'), false);
-    const before = await snapshot(page);
-    const state = Object.assign({}, valid, change);
-    await setForm(page, state);
-    const args = options.outputArgs(state);
-    const expected = runProgram(args);
-    assert.notEqual(expected.status, 0, JSON.stringify(change));
-    const shownErrors = await page.$$eval('.error:not([hidden])', (nodes) => nodes.map((node) => [node.id, node.textContent]));
-    assert.deepEqual(shownErrors, [[`${field}-error`, expected.stderr.replace(/\n$/, '')]], JSON.stringify(change));
-    assert.equal(await page.getAttribute(`#${field}`, 'aria-invalid'), 'true');
-    assert.deepEqual(await page.$$eval('[aria-invalid=true]', (nodes) => nodes.map((node) => node.id)), [field]);
-    // What is shown is the last design that worked, out of date and not
-    // offered; the command line is the one that failed.
-    assert.deepEqual(await snapshot(page), before, JSON.stringify(change));
-    assert.equal(await page.isVisible('#stale-note'), true);
-    assert.equal(await page.$eval('#results', (node) => node.classList.contains('stale')), true);
-    assert.ok(Number(await page.$eval('#results', (node) => getComputedStyle(node).opacity)) < 0.6);
-    for (const button of outputButtons) assert.equal(await page.isDisabled(button), true, button);
-    assert.equal(await text(page, 'command'), options.commandLine(args));
+    for (const button of outputButtons) assert.equal(await page.isEnabled(button), true, button);
+    assert.equal(await text(page, 'output-text'), runProgram(['D', '1000', '7']).stdout);
+    await page.context().close();
   }
-  await setForm(page, base);
-  assert.equal(await page.isVisible('.error'), false);
-  assert.equal(await page.isVisible('#stale-note'), false);
-  for (const button of outputButtons) assert.equal(await page.isEnabled(button), true, button);
-  assert.equal(await text(page, 'output-text'), runProgram(['D', '1000', '7']).stdout);
-  await page.context().close();
 });
 
 test('each field names its error line, and the placeholders are readable', async () => {
@@ -199,19 +203,21 @@ test('each field names its error line, and the placeholders are readable', async
 });
 
 test('a link with a bad state opens with its fields filled and its error shown', async () => {
-  const page = await openPage('dir=D&ratios=10+5+1&name=baud&style=fast');
-  assert.equal(await page.inputValue('#ratios'), '10 5 1');
-  assert.equal(await page.inputValue('#name'), 'baud');
-  assert.equal(await page.inputValue('#style'), 'fast');
-  assert.equal(await text(page, 'ratios-error'), runProgram(['--name', 'baud', '--style', 'fast', 'D', '10', '5', '1']).stderr.trim());
-  assert.equal(await page.isVisible('#ratios-error'), true);
-  for (const button of outputButtons) assert.equal(await page.isDisabled(button), true, button);
-  await page.fill('#ratios', '10 5');
-  await settled(page);
-  assert.equal(await text(page, 'output-text'), runProgram(['--name', 'baud', '--style', 'fast', 'D', '10', '5']).stdout);
-  for (const button of outputButtons) assert.equal(await page.isEnabled(button), true, button);
-  assert.deepEqual(page.scriptErrors, []);
-  await page.context().close();
+  for (const viewport of [phone, desktop]) {
+    const page = await openPage('dir=D&ratios=10+5+1&name=baud&style=fast', { viewport });
+    assert.equal(await page.inputValue('#ratios'), '10 5 1');
+    assert.equal(await page.inputValue('#name'), 'baud');
+    assert.equal(await page.inputValue('#style'), 'fast');
+    assert.equal(await text(page, 'ratios-error'), runProgram(['--name', 'baud', '--style', 'fast', 'D', '10', '5', '1']).stderr.trim());
+    assert.equal(await page.isVisible('#ratios-error'), true);
+    for (const button of outputButtons) assert.equal(await page.isDisabled(button), true, button);
+    await page.fill('#ratios', '10 5');
+    await settled(page);
+    assert.equal(await text(page, 'output-text'), runProgram(['--name', 'baud', '--style', 'fast', 'D', '10', '5']).stdout);
+    for (const button of outputButtons) assert.equal(await page.isEnabled(button), true, button);
+    assert.deepEqual(page.scriptErrors, []);
+    await page.context().close();
+  }
 });
 
 function formOf(page) {
