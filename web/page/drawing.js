@@ -125,8 +125,8 @@
 
     // Compare and reload above the register.
     svg.appendChild(element('rect', { class: 'block', x: x(0), y: 10, width: blockWidth, height: 30, rx: 4 }));
-    svg.appendChild(element('text', { class: 'label compare', x: x(0) + blockWidth / 2, y: 30, 'text-anchor': 'middle' },
-      words.compare));
+    // Left-aligned, so that a narrow screen shows it before any scrolling.
+    svg.appendChild(element('text', { class: 'label compare', x: x(0) + 12, y: 30 }, words.compare));
     const out = x(0) + blockWidth;
     svg.appendChild(element('path', { class: 'wire', d: path([[out, 25], [out + 36, 25]]), 'marker-end': 'url(#arrow)' }));
     svg.appendChild(element('text', { class: 'label', x: out + 42, y: 22 }, 'tick ='));
