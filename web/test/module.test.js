@@ -212,25 +212,29 @@ test('counts of 1000 and more are labelled from N, short enough for their column
       assert.ok(drawing.countLabel(column.count, ratio).length <= 4, `${ratio}: ${column.count}`);
 });
 
-// The documentation's speed tables, from whichever file holds them.
+// The documentation's speed tables, from each file that holds them.
 function documentedSpeeds() {
   const checkout = path.join(__dirname, '..', '..');
   const docs = fs.existsSync(path.join(checkout, 'docs'))
     ? fs.readdirSync(path.join(checkout, 'docs'), { recursive: true }).filter((f) => f.endsWith('.md')).map((f) => path.join('docs', f))
     : [];
-  const rows = {};
+  const tables = {};
   for (const file of ['README.md'].concat(docs)) {
     const textOf = fs.existsSync(path.join(checkout, file)) ? fs.readFileSync(path.join(checkout, file), 'utf8') : '';
     // | 16 | compact --recover | 3 | 31 / 28 | 258.8 | 161.3 |, and the fast
     // style's rows with their flip flops before the LUT levels.
+    const rows = {};
     for (const m of textOf.matchAll(/^\| (\d+) \| ((?:compact|fast)(?: --recover)?) \|(?: \d+ \|)? (\d+) \| \d+ \/ \d+ \| ([\d.]+) \| ([\d.]+) \|$/gm))
       (rows[m[2]] = rows[m[2]] || []).push([Number(m[1]), Number(m[3]), Number(m[4]), Number(m[5])]);
+    if (Object.keys(rows).length) tables[file] = rows;
   }
-  return rows;
+  return tables;
 }
 
 test('the summary quotes the measured speed tables', () => {
-  assert.deepEqual(documentedSpeeds(), summary.speedTable);
+  const tables = documentedSpeeds();
+  assert.ok(Object.keys(tables).length > 0, 'no speed table found in README.md or docs/');
+  for (const [file, rows] of Object.entries(tables)) assert.deepEqual(rows, summary.speedTable, file);
   assert.deepEqual(summary.speedRow('compact', false, 17), { bits: 32, levels: 3, driven: 234.2, high: 154.3 });
   assert.deepEqual(summary.speedRow('fast', true, 4), { bits: 16, levels: 1, driven: 440.9, high: 388.2 });
   assert.equal(summary.speedClass(summary.speedRow('compact', false, 64)), 125);
