@@ -246,7 +246,8 @@
     const chosen = tapdivDesign.smallestRatio(design);
     const n = chosen.ratio;
     return `Timing diagram for ratio ${n}${design.ratios.length > 1 ? ` (sel = ${chosen.sel})` : ''}: ` +
-      `rst is high for the first rising edge of clk, then ce is high but for one clock; tick goes high just after ` +
+      `rst is high in the first clock period, so the rising edge that ends it resets the divider; then ce is high ` +
+      `but for one clock period; tick goes high just after ` +
       `the rising edge before enabled clock ${n} and enabled clock ${2n * n}, and the rising edges of those ` +
       `enabled clocks take it.` + (n > 10n ? ` Enabled clocks 4 to ${n - 2n} and ${n + 3n} to ${2n * n - 2n} are cut out.` : '');
   }
