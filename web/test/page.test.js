@@ -44,7 +44,7 @@ const desktop = { width: 1280, height: 900 };
 async function newPage(pageOptions = {}) {
   const context = await browser.newContext(Object.assign({ acceptDownloads: true, viewport: desktop }, pageOptions));
   const page = await context.newPage();
-  page.on('request', (request) => requests.push(request.url()));
+  context.on('request', (request) => requests.push(request.url()));
   page.scriptErrors = [];
   page.on('pageerror', (error) => page.scriptErrors.push(error.message));
   return page;
@@ -703,6 +703,8 @@ test('the server answers a malformed path with 400 and goes on serving', async (
 
 test('the page asks no other host for anything', () => {
   assert.ok(requests.length > 0);
+  // The worker's own requests are among them.
+  assert.ok(requests.some((url) => url.endsWith('/worker.js')) && requests.some((url) => url.endsWith('/tapdiv_core.wasm')));
   for (const url of requests) {
     assert.ok(url.startsWith(origin + '/') || url.startsWith('data:') || url.startsWith('blob:' + origin) ||
       url.startsWith('file://'), url);
