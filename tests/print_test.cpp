@@ -42,7 +42,8 @@ rtl::module counter() {
                          .of = rtl::one_bit,
                          .reset = rtl::bit_lit(false),
                          .step = rtl::branch(at_end, ~rtl::ref("flag", 1), rtl::ref("flag", 1))});
-  m.wires.push_back({.name = "limit", .of = rtl::bits(2), .value = rtl::table_at("ends", rtl::ref("sel", 2), 2)});
+  m.wires.push_back(
+      {.name = "limit", .of = rtl::bits(2), .value = rtl::table_at("ends", rtl::ref("sel", 2), 2), .own_line = true});
   m.wires.push_back({.name = "at_end", .of = rtl::one_bit, .value = rtl::equal(count, rtl::ref("limit", 2))});
   m.outputs.push_back({.port = "tick", .value = rtl::ref("ce", 1) & at_end});
   return m;

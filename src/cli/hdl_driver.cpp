@@ -12,7 +12,6 @@
 #include "decode_filter.hpp"
 #include "driver.hpp"
 #include "fast_plan.hpp"
-#include "fast_verilog.hpp"
 #include "fast_vhdl.hpp"
 #include "formal_writer.hpp"
 #include "frequency.hpp"

@@ -76,6 +76,7 @@ rtl::module compact_form(const hdl_design& d, bool probes) {
                      .lead = {up ? "The pattern that ends the period under way."
                                  : "The pattern a period starts from, chosen by sel."},
                      .gap = true,
+                     .own_line = k > 1,
                      .note = up ? "ends the period under way" : "a period starts from"});
   m.wires.push_back({.name = "feedback", .of = rtl::one_bit, .value = feedback_of(state), .gap = true});
   m.wires.push_back({.name = "at_end", .of = rtl::one_bit, .value = rtl::equal(state, up ? pattern : zero)});

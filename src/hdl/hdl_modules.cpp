@@ -2,6 +2,7 @@
 #include "hdl_modules.hpp"
 
 #include "compact_form.hpp"
+#include "fast_form.hpp"
 #include "verilog_printer.hpp"
 #include "vhdl_printer.hpp"
 
@@ -10,5 +11,9 @@ namespace tapdiv::hdl {
 std::string verilog_module(const hdl_design& d, bool probes) { return print::verilog(compact_form(d, probes)); }
 
 std::string vhdl_module(const hdl_design& d) { return print::vhdl(compact_form(d)); }
+
+std::string verilog_fast_module(const hdl_design& d, bool probes) {
+  return print::verilog(fast_form(d, fast::plan_for(d.design), probes));
+}
 
 }  // namespace tapdiv::hdl

@@ -15,4 +15,9 @@ std::string verilog_module(const hdl_design& d, bool probes = false);
 // The compact style in VHDL.
 std::string vhdl_module(const hdl_design& d);
 
+// The fast style in Verilog-2001; with probes, the module also has output
+// ports that show its registers as the proof of agreement with the compact
+// divider reads them (fast_form.hpp).
+std::string verilog_fast_module(const hdl_design& d, bool probes = false);
+
 }  // namespace tapdiv::hdl
