@@ -132,14 +132,11 @@ void add_selections(const fast_names& f, rtl::module& m) {
   const unsigned n = s.n;
   const std::size_t first_wire = m.wires.size();
   if (s.w > 0) {
-    const expr sel = rtl::ref("sel", s.w, true);
-    if ((std::size_t{1} << s.w) > s.k)
-      m.wires.push_back({.name = "chosen",
-                         .of = rtl::bits(s.w),
-                         .value = rtl::choose(rtl::less(sel, rtl::index_lit(s.k, s.w)), sel, rtl::index_lit(0, s.w)),
-                         .comment = "the ratio sel picks; spare values pick ratio 0"});
-    else
-      m.wires.push_back({.name = "chosen", .of = rtl::bits(s.w), .value = sel, .comment = "the ratio sel picks"});
+    const bool spare = (std::size_t{1} << s.w) > s.k;
+    m.wires.push_back({.name = "chosen",
+                       .of = rtl::bits(s.w),
+                       .value = rtl::below(rtl::ref("sel", s.w, true), s.k),
+                       .comment = spare ? "the ratio sel picks; spare values pick ratio 0" : "the ratio sel picks"});
   }
   m.wires.push_back({.name = "target",
                      .of = rtl::bits(n),
@@ -257,7 +254,8 @@ expr ahead_value(const fast_names& f, const expr& next_state, const expr& state,
 }
 
 expr near_shift(const fast_names& f, const expr& near) {
-  return f.s.span > 1 ? rtl::concat({rtl::bit_lit(false), rtl::slice(near, f.s.span, 2)}) : rtl::bit_lit(false);
+  return f.s.span > 1 ? rtl::concat({rtl::bit_lit(false), rtl::slice(near, f.s.span, 2)})
+                      : rtl::lit(0, 1, rtl::radix::binary);
 }
 
 // The registers: each one's value under reset, in the first enabled clock
@@ -407,7 +405,13 @@ rtl::module fast_form(const hdl_design& d, const fast::plan& p, bool probes) {
   add_functions(s, m);
   add_registers(f, m);
   add_selections(f, m);
-  const expr tick_at = p.deferred_reset ? rtl::group(rtl::choose(rtl::ref("starting", 1), f.start_hit, f.hit)) : f.hit;
+  // An unknown state or period_sel shows as unknown on tick, and so does an
+  // unknown starting.
+  const expr starting = rtl::ref("starting", 1);
+  const expr tick_at =
+      p.deferred_reset
+          ? rtl::unknown_if(rtl::group(rtl::choose(starting, f.start_hit, rtl::unknown_if(f.hit, f.state))), starting)
+          : rtl::unknown_if(f.hit, s.w > 0 ? rtl::concat({f.state, f.period_sel}) : f.state);
   m.outputs.push_back({.port = "tick", .value = rtl::ref("ce", 1) & ~rtl::ref("rst", 1) & tick_at});
   if (probes) add_probes(f, m);
   return m;

@@ -168,6 +168,10 @@ unsigned settling_clocks(const plan& p, counting_mode mode) {
   return last_change + p.depth - 1;
 }
 
+unsigned shortest_recovering_ratio(const plan& p, counting_mode mode) {
+  return std::max(static_cast<unsigned>(p.near_ends.size()) + 2, (settling_clocks(p, mode) + 1) / 2);
+}
+
 std::uint64_t previous_state(const wide::configuration& config, std::uint64_t state) {
   const unsigned top = config.flip_flops - 1;
   const std::uint64_t shifted = state >> 1;

@@ -192,6 +192,12 @@ unsigned clear_inputs(const plan& p);
 // upset hit, may too.
 unsigned settling_clocks(const plan& p, counting_mode mode);
 
+// The shortest ratio a recovering fast divider may have. A short period's
+// end comes from near, loaded at each end, not from the state: upset, near
+// and the state can keep each other wrong. And the guarantee, 2^n + 2N,
+// needs 2N to cover the settling.
+unsigned shortest_recovering_ratio(const plan& p, counting_mode mode);
+
 // The state one enabled clock before the given one, so that stepping it
 // gives state back (xors includes the top stage, so the step is a bijection).
 std::uint64_t previous_state(const wide::configuration& config, std::uint64_t state);

@@ -16,4 +16,6 @@ std::string verilog_fast_module(const hdl_design& d, bool probes) {
   return print::verilog(fast_form(d, fast::plan_for(d.design), probes));
 }
 
+std::string vhdl_fast_module(const hdl_design& d) { return print::vhdl(fast_form(d, fast::plan_for(d.design))); }
+
 }  // namespace tapdiv::hdl

@@ -19,5 +19,7 @@ std::string vhdl_module(const hdl_design& d);
 // ports that show its registers as the proof of agreement with the compact
 // divider reads them (fast_form.hpp).
 std::string verilog_fast_module(const hdl_design& d, bool probes = false);
+// The fast style in VHDL.
+std::string vhdl_fast_module(const hdl_design& d);
 
 }  // namespace tapdiv::hdl

@@ -223,6 +223,15 @@ expr noted(expr of, std::string comment) {
   return make(std::move(n));
 }
 
+expr unknown_if(expr value, expr inputs) {
+  node n;
+  n.kind = op::unknown_if;
+  n.width = value->width;
+  n.vector = value->vector;
+  n.args = {std::move(value), std::move(inputs)};
+  return make(std::move(n));
+}
+
 type bits(unsigned width) { return {width, true, 0}; }
 
 type bits_from(unsigned low, unsigned high) { return {high - low + 1, true, low}; }

@@ -64,9 +64,11 @@ enum class op : std::uint8_t {
   parity,    // XOR of all bits of args[0]: one bit
   all_ones,  // AND of all bits of args[0]: one bit
   table_at,  // entry args[0] of the table `name`; an index past the last
-             // entry (or not a number at all) gives entry 0
+             // entry gives entry 0 (an unknown one, in a simulator that
+             // has unknowns, unknown)
   below,     // args[0] when it is less than `value`, else 0: an index that
-             // stays within a table of `value` entries
+             // stays within a table of `value` entries (unknown when args[0]
+             // is)
   call,      // the elaboration-time function `name` on args
   group,     // args[0]; printers put parentheses round it for the reader
   pick,      // args[1 + args[0]]: one of several expressions by the index
@@ -77,6 +79,8 @@ enum class op : std::uint8_t {
              // by bit
   noted,     // args[0]; a printer writes `name` as a comment after the
              // statement that assigns it
+  unknown_if,  // args[0]; in a simulator that has unknowns, unknown where
+               // any bit of args[1] is (Verilog's operators do so alone)
 };
 
 // How a printer spells a literal where the language lets it choose.
@@ -125,6 +129,7 @@ expr number(std::uint64_t value);
 expr bit_at(expr of, expr index);
 expr per_bit(std::vector<expr> bits);  // bit 0 first
 expr noted(expr of, std::string comment);
+expr unknown_if(expr value, expr inputs);
 
 // Whether two expressions are the same tree.
 bool same(const expr& a, const expr& b);

@@ -115,6 +115,7 @@ std::string printer::operand(const expr& e) const {
     case op::pick:
       return "(" + text(e) + ")";
     case op::noted:
+    case op::unknown_if:
       return operand(e->args[0]);
     default:
       return text(e);
@@ -200,6 +201,7 @@ std::string printer::text(const expr& e) const {
     case op::bit_at:
       return text(e->args[0]) + "[" + text(e->args[1]) + "]";
     case op::noted:
+    case op::unknown_if:
       return text(e->args[0]);
     case op::per_bit:
       break;

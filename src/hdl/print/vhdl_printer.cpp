@@ -84,6 +84,31 @@ constexpr helper helpers[] = {
      "    end loop;\n"
      "    return n;\n"
      "  end function index;\n"},
+    // Simulation shows an unknown as Verilog does: a value taken from inputs
+    // that hold a bit other than '0' or '1' (a missing reset, an undriven
+    // sel) reads 'X'. Synthesis skips the lines between the pragmas, so the
+    // value passes unchanged.
+    {"unless_unknown",
+     "  -- value; in simulation 'X' where inputs hold a bit that is not '0' or '1'.\n"
+     "  function unless_unknown(value : std_logic; inputs : std_logic_vector) return std_logic is\n"
+     "  begin\n"
+     "    -- pragma translate_off\n"
+     "    if is_x(inputs) then\n"
+     "      return 'X';\n"
+     "    end if;\n"
+     "    -- pragma translate_on\n"
+     "    return value;\n"
+     "  end function unless_unknown;\n"
+     "\n"
+     "  function unless_unknown(value : std_logic_vector; inputs : std_logic_vector) return std_logic_vector is\n"
+     "  begin\n"
+     "    -- pragma translate_off\n"
+     "    if is_x(inputs) then\n"
+     "      return (value'range => 'X');\n"
+     "    end if;\n"
+     "    -- pragma translate_on\n"
+     "    return value;\n"
+     "  end function unless_unknown;\n"},
 };
 
 // A signal the printer adds for a choice inside an expression.
@@ -160,9 +185,11 @@ std::string printer::operand(const expr& e) const {
     case op::bit_and:
     case op::bit_or:
     case op::bit_xor:
-    case op::concat:
     case op::choose:
       return "(" + value(e) + ")";
+    case op::concat:
+      return std::any_of(e->args.begin(), e->args.end(), [](const expr& a) { return a->vector; }) ? "(" + value(e) + ")"
+                                                                                                   : value(e);
     case op::noted:
       return operand(e->args[0]);
     default:
@@ -173,7 +200,9 @@ std::string printer::operand(const expr& e) const {
 // A choice inside an expression, as a signal of its own.
 std::string printer::hoist(const expr& e) const {
   if (target_.empty()) throw std::logic_error("vhdl printer: a choice among values inside a process");
-  const std::string name = target_ + "_" + decimal(hoisted_.size() + 1);
+  std::size_t before = 0;
+  for (const hoisted& h : hoisted_) before += h.name.rfind(target_ + "_choice", 0) == 0 ? 1 : 0;
+  const std::string name = target_ + "_choice" + (before > 0 ? decimal(before + 1) : std::string());
   hoisted_.push_back({name, {e->width, e->vector, 0}, e});
   return name;
 }
@@ -191,9 +220,15 @@ std::string printer::value(const expr& e) const {
       if (!e->vector) return value(e->args[0]) + "(" + decimal(e->high) + ")";
       return value(e->args[0]) + downto(e->high, e->low);
     case op::concat: {
+      // Bits alone as an aggregate: & of two bits is no vector to GHDL's
+      // synthesis, and one bit is no vector at all.
+      const bool bits_only =
+          std::none_of(e->args.begin(), e->args.end(), [](const expr& a) { return a->vector; });
       std::string out;
-      for (std::size_t i = 0; i < e->args.size(); ++i) out += (i > 0 ? " & " : "") + operand(e->args[i]);
-      return out;
+      for (std::size_t i = 0; i < e->args.size(); ++i)
+        out += (i > 0 ? (bits_only ? ", " : " & ") : "") + (bits_only ? value(e->args[i]) : operand(e->args[i]));
+      if (!bits_only) return out;
+      return "std_logic_vector'(" + (e->args.size() == 1 ? "0 => " + out : out) + ")";
     }
     case op::replicate:
       return "std_logic_vector'(" + decimal(e->width - 1) + " downto 0 => " + value(e->args[0]) + ")";
@@ -243,6 +278,11 @@ std::string printer::value(const expr& e) const {
     }
     case op::noted:
       return value(e->args[0]);
+    case op::unknown_if: {
+      const expr& inputs = e->args[1];
+      const std::string in = inputs->vector ? value(inputs) : "(0 => " + value(inputs) + ")";
+      return use("unless_unknown", "unless_unknown(" + value(e->args[0]) + ", " + in + ")");
+    }
     default:
       break;
   }
@@ -253,6 +293,10 @@ std::string printer::condition(const expr& e) const {
   switch (e->kind) {
     case op::equal:
       return value(e->args[0]) + " = " + value(e->args[1]);
+    case op::less:  // of vectors of one width: in order, bit by bit from the top
+      return value(e->args[0]) + " < " + value(e->args[1]);
+    case op::noted:
+      return condition(e->args[0]);
     case op::ref:
       return names_.at(e->name).flag ? e->name : e->name + " = '1'";
     case op::bit_not:
@@ -279,7 +323,8 @@ std::string printer::concurrent(const std::string& target, const expr& e) const 
     std::string out = "  with " + value(index) + " select " + target + " <=\n";
     for (std::size_t i = 1; i < t.entries.size(); ++i)
       out += "    " + e->name + "(" + decimal(i) + ") when " + bits(i, index->width) + ",\n";
-    return out + "    " + e->name + "(0) when others;\n";
+    return out + "    " + use("unless_unknown", "unless_unknown(" + e->name + "(0), " + value(index) + ")") +
+           " when others;\n";
   }
   if (e->kind == op::pick && e->args.size() > 2) {
     const expr& index = e->args[0];
@@ -292,7 +337,8 @@ std::string printer::concurrent(const std::string& target, const expr& e) const 
     const expr& index = e->args[0];
     std::string out = "  with " + value(index) + " select " + target + " <=\n    " + value(index) + " when ";
     for (std::uint64_t i = 0; i < e->value; ++i) out += (i == 0 ? "" : " | ") + bits(i, index->width);
-    return out + ",\n    (others => '0') when others;\n";
+    return out + ",\n    " + use("unless_unknown", "unless_unknown((" + value(index) + "'range => '0'), " + value(index) + ")") +
+           " when others;\n";
   }
   if (boolean(e)) return "  " + target + " <= '1' when " + condition(e) + " else '0';\n";
   if (e->kind == op::choose)
