@@ -14,6 +14,8 @@
 #include "compact_form.hpp"
 #include "cycle.hpp"
 #include "design_for.hpp"
+#include "fast_form.hpp"
+#include "fast_plan.hpp"
 #include "hdl_design.hpp"
 #include "recovery.hpp"
 #include "rtl_sim.hpp"
@@ -28,7 +30,6 @@ struct lockstep_case {
   bool recover = false;
 };
 
-void PrintTo(const lockstep_case& c, std::ostream* os) { *os << c.name; }
 
 wide::design design_of(const lockstep_case& c) {
   return c.recover ? wide::design_recovering_divider(c.mode, c.ratios) : tapdiv::testing::design_for(c.mode, c.ratios);
@@ -82,11 +83,42 @@ std::uint64_t near_end_state(const wide::design& d, std::size_t r, std::uint64_t
   return wide::state_after(d.config, d.config.cycle_length - lead);
 }
 
-class FormLockStep : public ::testing::TestWithParam<lockstep_case> {};
+enum class style { compact, fast };
 
-TEST_P(FormLockStep, CompactFormFollowsTheRule) {
-  const wide::design design = design_of(GetParam());
-  const rtl::module form = compact_form(view_of(design));
+struct style_form {
+  rtl::module form;
+  // Enabled clocks within which a tick follows an upset of every register,
+  // beyond 2^n, as the header states it.
+  std::uint64_t settling = 0;
+};
+
+style_form form_of(style s, const wide::design& design) {
+  std::uint64_t longest = *std::max_element(design.ratios.begin(), design.ratios.end());
+  if (s == style::compact) return {compact_form(view_of(design)), 2 * longest};
+  const fast::plan p = fast::plan_for(design);
+  return {fast_form(view_of(design), p), fast::settling_clocks(p, design.mode)};
+}
+
+// Whether the form's register can be compared with the compact one now,
+// and the value it must then hold. The fast style's registers hold no
+// value yet while `starting` waits for the first enabled clock after a
+// reset; counting down, its first state of a period is still the stepped
+// zero while `loaded` flips it to the pattern's successor.
+bool comparable(test::rtl_sim& sim, const rtl::module& form, const wide::design& design, std::uint64_t& expected) {
+  const auto has = [&](std::string_view name) {
+    return std::any_of(form.registers.begin(), form.registers.end(), [&](const rtl::reg& r) { return r.name == name; });
+  };
+  if (has("starting") && sim.get("starting")) return false;
+  if (has("loaded") && sim.get("loaded")) expected = step(design, 0);
+  return true;
+}
+
+class FormLockStep : public ::testing::TestWithParam<std::tuple<style, lockstep_case>> {};
+
+TEST_P(FormLockStep, FollowsTheRule) {
+  const auto& [form_style, c] = GetParam();
+  const wide::design design = design_of(c);
+  const auto [form, settling_clocks] = form_of(form_style, design);
   // A period longer than the run is entered near its end through the hook,
   // with sel tied to its ratio, so that its end is seen too.
   constexpr std::uint64_t lead = 40;
@@ -120,9 +152,13 @@ TEST_P(FormLockStep, CompactFormFollowsTheRule) {
   sim.clock();
   rule.clock(true, true, sel, reset_state_for(sel));
   std::uint64_t ticks = 0;
-  bool settling = false;
+  // After an upset the divider is free until a tick within the limit from
+  // which every period is exact: `settling` until a tick comes, `trying`
+  // the run that tick starts, which a mismatch within the limit gives up.
+  enum class phase { exact, settling, trying } now = phase::exact;
   std::uint64_t since_upset = 0;
-  const std::uint64_t settle_limit = design.config.flip_flops <= 20 ? (std::uint64_t{1} << design.config.flip_flops) + 2 * design.ratios[longest] : 0;
+  const std::uint64_t settle_limit =
+      design.config.flip_flops <= 20 ? (std::uint64_t{1} << design.config.flip_flops) + settling_clocks : 0;
   for (int clock = 0; clock < 300000; ++clock) {
     const bool rst = reset(random);
     const bool ce = ce_high(random);
@@ -132,28 +168,47 @@ TEST_P(FormLockStep, CompactFormFollowsTheRule) {
     if (hooked && rst) sel = longest;
     drive(ce, rst);
     const bool tick = sim.get("tick");
-    if (settling) {
-      // After an upset only the first tick is free; from it on, the rule.
-      ASSERT_FALSE(tick && (!ce || rst)) << "clock " << clock;
-      ++since_upset;
-      ASSERT_LE(since_upset, settle_limit) << "no tick within the settling limit, clock " << clock;
-      if (rst || tick) settling = false;
+    ASSERT_FALSE(tick && (!ce || rst)) << "tick with ce low or rst high, clock " << clock;
+    if (now != phase::exact && ce) ++since_upset;  // the limit counts enabled clocks
+    if (rst && now != phase::exact) {
+      // A reset ends what an upset left: the rule starts again with it.
+      now = phase::exact;
       sim.clock();
-      if (rst) rule.clock(ce, rst, sel, reset_state_for(sel));
-      else if (tick) rule.start(sel, 0, rule.period_start(sel));
+      rule.clock(ce, rst, sel, reset_state_for(sel));
+      continue;
+    }
+    if (now == phase::settling) {
+      ASSERT_LE(since_upset, settle_limit) << "no tick within " << settle_limit << " enabled clocks of an upset, clock " << clock;
+      sim.clock();
+      if (tick) {
+        rule.start(sel, 0, rule.period_start(sel));
+        now = phase::trying;
+      }
+      continue;
+    }
+    std::uint64_t expected = rule.state;
+    const bool agrees =
+        tick == rule.tick(ce, rst) && (!comparable(sim, form, design, expected) || sim.get("state") == expected);
+    if (now == phase::trying && !agrees) {
+      ASSERT_LE(since_upset, settle_limit) << "no exact run from a tick within " << settle_limit
+                                           << " enabled clocks of an upset, clock " << clock;
+      now = phase::settling;
+      sim.clock();
       continue;
     }
     ASSERT_EQ(tick, rule.tick(ce, rst)) << "clock " << clock << ", count " << rule.count;
-    ASSERT_EQ(sim.get("state"), rule.state) << "clock " << clock;
+    if (comparable(sim, form, design, expected)) {
+      ASSERT_EQ(sim.get("state"), expected) << "clock " << clock;
+    }
     ticks += tick;
     sim.clock();
     rule.clock(ce, rst, sel, reset_state_for(sel));
-    if (design.lockup_state && settle_limit && upset(random)) {
+    if (now == phase::exact && design.lockup_state && settle_limit && upset(random)) {
       for (const auto& r : sim.registers()) sim.deposit(r.name, random());
       // Half the upsets land in the lock-up state, which a random value
       // would hardly ever hit.
       if (random() & 1) sim.deposit("state", *design.lockup_state);
-      settling = true;
+      now = phase::settling;
       since_upset = 0;
     }
   }
@@ -162,7 +217,7 @@ TEST_P(FormLockStep, CompactFormFollowsTheRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Designs, FormLockStep,
-    ::testing::Values(lockstep_case{"up_3", counting_mode::up, {3}},
+    ::testing::Combine(::testing::Values(style::compact, style::fast), ::testing::Values(lockstep_case{"up_3", counting_mode::up, {3}},
                       lockstep_case{"down_3_2", counting_mode::down, {3, 2}},
                       lockstep_case{"up_10_5", counting_mode::up, {10, 5}},
                       lockstep_case{"down_15_10_5_2", counting_mode::down, {15, 10, 5, 2}},
@@ -177,8 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                       lockstep_case{"recover_down_1000_7", counting_mode::down, {1000, 7}, true},
                       lockstep_case{"recover_up_five", counting_mode::up, {21, 20, 19, 18, 17}, true},
                       lockstep_case{"recover_down_50000", counting_mode::down, {50000, 49999}, true},
-                      lockstep_case{"recover_up_64", counting_mode::up, {0xffffffffffffffff, 3}, true}),
-    [](const auto& info) { return info.param.name; });
+                      lockstep_case{"recover_up_64", counting_mode::up, {0xffffffffffffffff, 3}, true})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param) == style::compact ? "compact_" : "fast_") + std::get<1>(info.param).name;
+    });
 
 }  // namespace
 }  // namespace tapdiv::hdl

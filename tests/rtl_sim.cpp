@@ -22,25 +22,26 @@ void names_read(const rtl::expr& e, std::set<std::string>& out) {
 }  // namespace
 
 rtl_sim::rtl_sim(const rtl::module& m, const std::map<std::string, std::uint64_t>& parameters) {
-  const auto add_slot = [this](const std::string& name, unsigned width, std::uint64_t value) {
+  const auto add_slot = [this](const std::string& name, rtl::type of, std::uint64_t value) {
     if (slots_.count(name)) throw std::logic_error("rtl_sim: two declarations of " + name);
     slots_.emplace(name, static_cast<unsigned>(values_.size()));
-    values_.push_back(value & mask(width));
-    widths_.push_back(width);
+    values_.push_back(value & mask(of.width));
+    widths_.push_back(of.width);
+    lows_.push_back(of.low);
   };
-  for (const rtl::port& p : m.ports) add_slot(p.name, p.of.width, 0);
+  for (const rtl::port& p : m.ports) add_slot(p.name, p.of, 0);
   for (const rtl::parameter& p : m.parameters) {
     const auto given = parameters.find(p.name);
-    add_slot(p.name, p.of.width, given == parameters.end() ? p.initial : given->second);
+    add_slot(p.name, p.of, given == parameters.end() ? p.initial : given->second);
   }
   for (const auto& [name, value] : parameters)
     if (!slots_.count(name)) throw std::logic_error("rtl_sim: no parameter " + name);
-  for (const rtl::constant& c : m.constants) add_slot(c.name, c.of.width, c.value);
+  for (const rtl::constant& c : m.constants) add_slot(c.name, c.of, c.value);
   for (const rtl::reg& r : m.registers) {
-    add_slot(r.name, r.of.width, 0);
+    add_slot(r.name, r.of, 0);
     register_names_.push_back(r.name);
   }
-  for (const rtl::wire& w : m.wires) add_slot(w.name, w.of.width, 0);
+  for (const rtl::wire& w : m.wires) add_slot(w.name, w.of, 0);
 
   std::map<std::string, int> table_index, function_index;
   for (const rtl::table& t : m.tables) {
@@ -56,8 +57,8 @@ rtl_sim::rtl_sim(const rtl::module& m, const std::map<std::string, std::uint64_t
   functions_.resize(m.functions.size());
   for (std::size_t i = 0; i < m.functions.size(); ++i) {
     const rtl::function& f = m.functions[i];
-    std::map<std::string, unsigned> frame;
-    for (std::size_t a = 0; a < f.args.size(); ++a) frame[f.args[a].name] = static_cast<unsigned>(a);
+    std::map<std::string, std::pair<unsigned, rtl::type>> frame;
+    for (std::size_t a = 0; a < f.args.size(); ++a) frame[f.args[a].name] = {static_cast<unsigned>(a), f.args[a].of};
     functions_[i].width = f.result.width;
     if (f.body) functions_[i].body = compile(f.body, &frame);
     if (!f.repeats.empty()) functions_[i].repeats = function_index_.at(f.repeats);
@@ -67,8 +68,10 @@ rtl_sim::rtl_sim(const rtl::module& m, const std::map<std::string, std::uint64_t
     compiled_register c;
     c.slot = slot_of(r.name);
     c.when = r.when;
-    if (r.reset) c.reset = compile(r.reset, nullptr);
-    if (r.first) c.first = compile(r.first, nullptr);
+    // Only the values the register's timing uses: a builder may leave the
+    // others naming wires that this module does not have.
+    if (r.reset && r.when == rtl::reg::timing::enabled) c.reset = compile(r.reset, nullptr);
+    if (r.first && r.when == rtl::reg::timing::deferred) c.first = compile(r.first, nullptr);
     if (r.step) c.step = compile(r.step, nullptr);
     registers_.push_back(c);
   }
@@ -86,7 +89,7 @@ int rtl_sim::slot_of(const std::string& name) const {
   return static_cast<int>(found->second);
 }
 
-int rtl_sim::compile(const rtl::expr& e, const std::map<std::string, unsigned>* frame) {
+int rtl_sim::compile(const rtl::expr& e, const std::map<std::string, std::pair<unsigned, rtl::type>>* frame) {
   cnode n;
   n.kind = e->kind;
   n.width = e->width;
@@ -96,9 +99,11 @@ int rtl_sim::compile(const rtl::expr& e, const std::map<std::string, unsigned>* 
   if (e->kind == rtl::op::ref) {
     if (frame && frame->count(e->name)) {
       n.local = true;
-      n.target = static_cast<int>(frame->at(e->name));
+      n.target = static_cast<int>(frame->at(e->name).first);
+      n.base = frame->at(e->name).second.low;
     } else {
       n.target = slot_of(e->name);
+      n.base = lows_[static_cast<std::size_t>(n.target)];
     }
   } else if (e->kind == rtl::op::table_at) {
     n.target = table_index_.at(e->name);
@@ -144,11 +149,23 @@ std::uint64_t rtl_sim::eval(int index, const std::vector<std::uint64_t>& frame) 
   const cnode& n = nodes_[static_cast<std::size_t>(index)];
   const auto arg = [&](std::size_t i) { return eval(n.args[i], frame); };
   const auto arg_width = [&](std::size_t i) { return nodes_[static_cast<std::size_t>(n.args[i])].width; };
+  const auto base = [&](std::size_t i) { return nodes_[static_cast<std::size_t>(n.args[i])].base; };
   std::uint64_t v = 0;
   switch (n.kind) {
     case rtl::op::literal: v = n.value; break;
     case rtl::op::ref: v = n.local ? frame.at(static_cast<std::size_t>(n.target)) : values_[static_cast<std::size_t>(n.target)]; break;
-    case rtl::op::slice: v = arg(0) >> n.low; break;
+    case rtl::op::slice: v = arg(0) >> (n.low - base(0)); break;
+    case rtl::op::bit_at: v = arg(0) >> (arg(1) - base(0)); break;
+    case rtl::op::pick: {
+      const std::uint64_t i = arg(0);
+      v = i + 1 < n.args.size() ? arg(static_cast<std::size_t>(i) + 1) : arg(1);
+      break;
+    }
+    case rtl::op::per_bit:
+      for (std::size_t i = 0; i < n.args.size(); ++i) v |= (arg(i) & 1u) << i;
+      break;
+    case rtl::op::number: v = n.value; break;
+    case rtl::op::noted: v = arg(0); break;
     case rtl::op::concat:
       for (std::size_t i = 0; i < n.args.size(); ++i) {
         const unsigned w = arg_width(i);
@@ -192,7 +209,7 @@ std::uint64_t rtl_sim::eval(int index, const std::vector<std::uint64_t>& frame) 
     }
     case rtl::op::group: v = arg(0); break;
   }
-  return v & mask(n.width);
+  return n.kind == rtl::op::number ? v : v & mask(n.width);
 }
 
 void rtl_sim::settle() {

@@ -56,6 +56,7 @@ class rtl_sim {
     unsigned high = 0, low = 0;
     int target = -1;  // slot (ref), table (table_at), function (call)
     bool local = false;  // a ref to the function's argument `target`
+    unsigned base = 0;   // the index of the value's lowest bit (a ref's declared low)
     std::vector<int> args;
   };
   struct compiled_function {
@@ -69,7 +70,8 @@ class rtl_sim {
     int reset = -1, first = -1, step = -1;
   };
 
-  int compile(const rtl::expr& e, const std::map<std::string, unsigned>* frame);
+  // frame: a function's arguments, by name, with their declared types.
+  int compile(const rtl::expr& e, const std::map<std::string, std::pair<unsigned, rtl::type>>* frame);
   int slot_of(const std::string& name) const;
   std::uint64_t eval(int node, const std::vector<std::uint64_t>& frame);
   std::uint64_t call(int function, const std::vector<std::uint64_t>& args);
@@ -80,6 +82,7 @@ class rtl_sim {
   std::map<std::string, unsigned, std::less<>> slots_;
   std::vector<std::uint64_t> values_;
   std::vector<unsigned> widths_;
+  std::vector<unsigned> lows_;
   std::vector<std::vector<std::uint64_t>> tables_;
   std::map<std::string, int> table_index_, function_index_;
   std::vector<compiled_function> functions_;
