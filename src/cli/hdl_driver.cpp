@@ -345,6 +345,38 @@ std::string written(const options& opts, const hdl_design& d) {
   return hardware_module(opts, d);
 }
 
+// What a design with a fractional ratio cannot have yet, or an empty view.
+std::string_view fractional_limit(const options& opts) {
+  if (opts.style == hdl_style::fast) return "--style fast";
+  if (opts.recover) return "--recover";
+  if (opts.formal) return "--formal";
+  if (opts.testbench) return "--testbench";
+  if (opts.decode) return "--decode";
+  if (opts.lang == language::text) return "--lang text";
+  if (opts.lang == language::json) return "--lang json";
+  return {};
+}
+
+// A design in which at least one ratio is fractional: the compact style,
+// with patterns for each ratio's short and long period.
+outcome run_fractional(const options& opts, counting_mode mode, const std::vector<ratio::value>& values,
+                       const std::vector<std::optional<target_note>>& notes, std::string_view fraction_text) {
+  const std::string_view limit = fractional_limit(opts);
+  if (!limit.empty())
+    return failure(status_usage, "ratio " + shown(fraction_text) + " is fractional: " + std::string(limit) +
+                                     " does not take fractional ratios yet (the compact module in Verilog or VHDL"
+                                     " does)");
+  const std::vector<std::uint64_t> lengths = ratio::period_lengths(values);
+  const std::optional<wide::design> design = wide::design_divider(mode, lengths, true);
+  if (!design)
+    return failure(status_not_found, "no configuration of up to 64 stages reaches ratio " + shown(fraction_text));
+  const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
+  hdl_design d{*design, opts.name, command_line(opts), TAPDIV_VERSION, opts.clock ? opts.clock->text : std::string(),
+               any_target ? notes : std::vector<std::optional<target_note>>{}};
+  d.fractions = values;
+  return {status_ok, written(opts, d), std::nullopt};
+}
+
 outcome run(std::span<const char* const> args) {
   options opts;
   if (auto early = read_options(args, opts)) return *early;
@@ -359,9 +391,8 @@ outcome run(std::span<const char* const> args) {
   if (auto bad = read_targets(opts, ratio_texts, values, notes)) return *bad;
   const auto fraction_at = std::find_if(values.begin(), values.end(), [](const auto& v) { return v.fractional(); });
   if (fraction_at != values.end())
-    return failure(status_usage, "ratio " + shown(ratio_texts[static_cast<std::size_t>(fraction_at - values.begin())]) +
-                                     " is fractional (" + ratio::fraction_text(*fraction_at) +
-                                     "): fractional dividers are not written yet");
+    return run_fractional(opts, *mode, values, notes,
+                          ratio_texts[static_cast<std::size_t>(fraction_at - values.begin())]);
   std::vector<std::uint64_t> ratios;
   for (const ratio::value& v : values) ratios.push_back(v.whole);
   const std::size_t largest = largest_at(ratios);

@@ -173,6 +173,15 @@ std::uint64_t phase_after(const value& q, std::uint64_t periods) {
   return static_cast<std::uint64_t>(sum % q.denominator);
 }
 
+std::vector<std::uint64_t> period_lengths(const std::vector<value>& ratios) {
+  std::vector<std::uint64_t> out;
+  for (const value& q : ratios) {
+    out.push_back(q.short_period());
+    out.push_back(q.long_period());
+  }
+  return out;
+}
+
 unsigned phase_bits(const value& q) { return static_cast<unsigned>(std::bit_width(q.denominator - 1)); }
 
 }  // namespace tapdiv::ratio

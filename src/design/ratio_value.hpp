@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frequency.hpp"
 
@@ -77,6 +78,10 @@ period next_period(const value& q, std::uint64_t phase);
 
 // The phase after j periods of a run, for any j, without stepping.
 std::uint64_t phase_after(const value& q, std::uint64_t periods);
+
+// Each ratio's short then long period, whole ratios twice: the lengths a
+// fractional divider has patterns for, entry 2i + 1 the long one of ratio i.
+std::vector<std::uint64_t> period_lengths(const std::vector<value>& ratios);
 
 // Bits of the phase register: enough for Q - 1 (0 for a whole ratio).
 unsigned phase_bits(const value& q);

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdio>
 
+#include "fraction_form.hpp"
+#include "fraction_notes.hpp"
 #include "hdl_recovery.hpp"
 
 namespace tapdiv::hdl {
@@ -24,13 +26,35 @@ std::string field(const hdl_design& d, std::uint64_t value) {
   return "0x" + hex(value, hex_digits(d.design.config.flip_flops));
 }
 
-std::string ratio_list(const wide::design& design) {
+// The ratios sel chooses among: a fractional design's design.ratios holds
+// two period lengths for each.
+std::size_t ratio_count(const hdl_design& d) {
+  return d.fractions.empty() ? d.design.ratios.size() : d.fractions.size();
+}
+
+std::string ratio_text(const hdl_design& d, std::size_t i) {
+  return d.fractions.empty() ? decimal(d.design.ratios[i]) : ratio::fraction_text(d.fractions[i]);
+}
+
+std::string ratio_list(const hdl_design& d) {
   std::string out;
-  for (std::size_t i = 0; i < design.ratios.size(); ++i) {
-    if (i > 0) out += i + 1 == design.ratios.size() ? " or " : ", ";
-    out += decimal(design.ratios[i]);
+  const std::size_t k = ratio_count(d);
+  for (std::size_t i = 0; i < k; ++i) {
+    if (i > 0) out += i + 1 == k ? " or " : ", ";
+    out += ratio_text(d, i);
   }
   return out;
+}
+
+// "ratio 10, pattern 0x..." or "ratio 217/4, periods 54 (pattern 0x...)
+// and 55 (pattern 0x...)": entry 2i is ratio i's short period, 2i + 1 its long.
+std::string pattern_text(const hdl_design& d, std::size_t i) {
+  const wide::design& w = d.design;
+  if (d.fractions.empty()) return "ratio " + decimal(w.ratios[i]) + ", pattern " + field(d, w.patterns[i]);
+  if (!d.fractions[i].fractional()) return "ratio " + ratio_text(d, i) + ", pattern " + field(d, w.patterns[2 * i]);
+  return "ratio " + ratio_text(d, i) + ", periods " + decimal(w.ratios[2 * i]) + " (pattern " +
+         field(d, w.patterns[2 * i]) + ") and " + decimal(w.ratios[2 * i + 1]) + " (pattern " +
+         field(d, w.patterns[2 * i + 1]) + ")";
 }
 
 std::string_view direction_word(counting_mode mode) { return mode == counting_mode::up ? "up" : "down"; }
@@ -62,10 +86,9 @@ void add_configuration(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back(d.design.mode == counting_mode::up
                       ? "Patterns (counting up: the state N - 1 enabled clocks after zero):"
                       : "Patterns (counting down: the state from which N - 1 enabled clocks reach zero):");
-  const bool several = d.design.ratios.size() > 1;
-  for (std::size_t i = 0; i < d.design.ratios.size(); ++i)
-    lines.push_back(std::string("  ") + (several ? "sel " + decimal(i) + ": " : "") + "ratio " +
-                    decimal(d.design.ratios[i]) + ", pattern " + field(d, d.design.patterns[i]));
+  const bool several = ratio_count(d) > 1;
+  for (std::size_t i = 0; i < ratio_count(d); ++i)
+    lines.push_back(std::string("  ") + (several ? "sel " + decimal(i) + ": " : "") + pattern_text(d, i));
 }
 
 void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
@@ -75,13 +98,13 @@ void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back(std::string("  rst   in   synchronous reset, active high, whatever ce is: loads ") +
                   (up ? "zero" : "the pattern of sel"));
   lines.push_back("  ce    in   clock enable: only rising edges with ce high count");
-  const std::size_t k = d.design.ratios.size();
+  const std::size_t k = ratio_count(d);
   if (k > 1) {
     const unsigned width = select_width(k);
     lines.push_back("  sel   in   " + decimal(width) + (width == 1 ? " bit" : " bits") +
                     ": the ratio by its position in the list above, from 0");
     const std::size_t values = std::size_t{1} << select_width(k);
-    const std::string first = " ratio " + decimal(d.design.ratios[0]) + ", the one for sel 0)";
+    const std::string first = " ratio " + ratio_text(d, 0) + ", the one for sel 0)";
     if (values == k + 1) lines.push_back("             (value " + decimal(k) + " selects" + first);
     if (values > k + 1)
       lines.push_back("             (values " + decimal(k) + " to " + decimal(values - 1) + " select" + first);
@@ -103,7 +126,22 @@ void add_reset(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("may hold a state from which it never ticks.");
 }
 
+void add_fraction_cost(const hdl_design& d, std::vector<std::string>& lines) {
+  const unsigned n = d.design.config.flip_flops;
+  const std::size_t k = ratio_count(d);
+  const unsigned sel = k > 1 ? select_width(k) : 0;
+  const unsigned fraction = fraction_flip_flops(d);
+  const unsigned own_sel = d.design.mode == counting_mode::up ? sel : 0;  // counted in fraction counting down
+  const std::string cost = "Cost: " + decimal(n) + " flip flops for the register, " +
+                           (own_sel > 0 ? decimal(own_sel) + " for period_sel, " : std::string()) + decimal(fraction) +
+                           " for the fraction (" + decimal(n + own_sel + fraction) +
+                           " in all), one comparator, the XOR of the tapped bits, and an adder and a comparator of " +
+                           decimal(phase_width(d.fractions)) + " bits for the phase.";
+  for (std::string& line : wrapped(cost, note_width - 3)) lines.push_back(std::move(line));
+}
+
 void add_cost(const hdl_design& d, std::vector<std::string>& lines) {
+  if (!d.fractions.empty()) return add_fraction_cost(d, lines);
   const unsigned n = d.design.config.flip_flops;
   const std::size_t k = d.design.ratios.size();
   const bool holds_sel = holds_period_sel(d.design);
@@ -132,7 +170,7 @@ void add_timing(std::vector<std::string>& lines) {
 }
 
 void add_sel_rules(const hdl_design& d, std::vector<std::string>& lines) {
-  if (d.design.ratios.size() < 2) return;
+  if (ratio_count(d) < 2) return;
   lines.push_back("Changing sel: each period has the ratio that sel selects at the rising edge");
   lines.push_back("that starts it: the last edge with rst high, or the edge that takes the");
   lines.push_back("previous tick. A change at any other moment neither lengthens nor shortens");
@@ -256,26 +294,28 @@ std::string fill(std::string_view text, const std::vector<std::pair<std::string_
   return out.append(text.substr(at));
 }
 
-std::string target_summary(const target_note& note, std::uint64_t ratio) {
-  return "target " + note.target + ", ratio " + decimal(ratio) + ", reached " + note.reached + ", error " +
-         note.error_ppm + " ppm";
+std::string target_summary(const target_note& note, std::uint64_t ratio) { return target_summary(note, decimal(ratio)); }
+
+std::string target_summary(const target_note& note, const std::string& ratio) {
+  return "target " + note.target + ", ratio " + ratio + ", reached " + note.reached + ", error " + note.error_ppm +
+         " ppm";
 }
 
 std::vector<std::string> target_lines(const hdl_design& d) {
   std::vector<std::string> lines;
-  const bool several = d.design.ratios.size() > 1;
+  const bool several = ratio_count(d) > 1;
   for (std::size_t i = 0; i < d.targets.size(); ++i) {
     if (!d.targets[i]) continue;
     if (lines.empty()) lines.push_back("Targets from the " + d.clock + " clock:");
     lines.push_back(std::string("  ") + (several ? "sel " + decimal(i) + ": " : "") +
-                    target_summary(*d.targets[i], d.design.ratios[i]));
+                    target_summary(*d.targets[i], ratio_text(d, i)));
   }
   return lines;
 }
 
 std::vector<std::string> module_header(const hdl_design& d, const std::vector<std::string>& style) {
   std::vector<std::string> lines;
-  lines.push_back(d.name + ": divides the enabled clocks of clk by " + ratio_list(d.design) + ", counting " +
+  lines.push_back(d.name + ": divides the enabled clocks of clk by " + ratio_list(d) + ", counting " +
                   std::string(direction_word(d.design.mode)) + ".");
   lines.push_back("Written by tapdiv-hdl " + d.version + " from the command line");
   lines.push_back("  " + d.command_line);
@@ -286,6 +326,8 @@ std::vector<std::string> module_header(const hdl_design& d, const std::vector<st
   if (style.empty()) add_cost(d, lines);
   lines.insert(lines.end(), style.begin(), style.end());
   add_timing(lines);
+  if (!d.fractions.empty())
+    for (std::string& line : fraction_lines(d)) lines.push_back(std::move(line));
   add_sel_rules(d, lines);
   return lines;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ratio_value.hpp"
 #include "wide.hpp"
 
 namespace tapdiv::hdl {
@@ -65,6 +66,10 @@ struct hdl_design {
   // For a recovering design (one with a lock-up state): why its
   // configuration was chosen and what it guarantees, one sentence each.
   std::vector<std::string> recovery_notes = {};
+  // Set when any ratio is fractional: each sel's exact ratio. design.ratios
+  // then holds each one's two period lengths, short then long
+  // (ratio::period_lengths), and design.patterns their patterns.
+  std::vector<ratio::value> fractions = {};
 };
 
 // A value as decimal digits, as both languages write a plain number.
@@ -112,6 +117,7 @@ std::vector<std::string> hook_comment(const wide::design& design, std::string_vi
 
 // "target 9600Hz, ratio 10417, reached 9599.69280983Hz, error -31.999 ppm"
 std::string target_summary(const target_note& note, std::uint64_t ratio);
+std::string target_summary(const target_note& note, const std::string& ratio);
 
 // One line per ratio asked for with a unit, "sel i: " first when there are
 // several ratios, under a line that names the clock; none without targets.

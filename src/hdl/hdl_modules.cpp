@@ -3,14 +3,23 @@
 
 #include "compact_form.hpp"
 #include "fast_form.hpp"
+#include "fraction_form.hpp"
 #include "verilog_printer.hpp"
 #include "vhdl_printer.hpp"
 
 namespace tapdiv::hdl {
 
-std::string verilog_module(const hdl_design& d, bool probes) { return print::verilog(compact_form(d, probes)); }
+namespace {
 
-std::string vhdl_module(const hdl_design& d) { return print::vhdl(compact_form(d)); }
+rtl::module compact_of(const hdl_design& d, bool probes) {
+  return d.fractions.empty() ? compact_form(d, probes) : compact_fraction_form(d);
+}
+
+}  // namespace
+
+std::string verilog_module(const hdl_design& d, bool probes) { return print::verilog(compact_of(d, probes)); }
+
+std::string vhdl_module(const hdl_design& d) { return print::vhdl(compact_of(d, false)); }
 
 std::string verilog_fast_module(const hdl_design& d, bool probes) {
   return print::verilog(fast_form(d, fast::plan_for(d.design), probes));

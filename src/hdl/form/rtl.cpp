@@ -232,6 +232,16 @@ expr unknown_if(expr value, expr inputs) {
   return make(std::move(n));
 }
 
+expr plus(expr a, expr b) {
+  if (a->width != b->width) throw std::logic_error("rtl: operands of different widths");
+  node n;
+  n.kind = op::plus;
+  n.width = a->width;
+  n.vector = true;
+  n.args = {std::move(a), std::move(b)};
+  return make(std::move(n));
+}
+
 type bits(unsigned width) { return {width, true, 0}; }
 
 type bits_from(unsigned low, unsigned high) { return {high - low + 1, true, low}; }

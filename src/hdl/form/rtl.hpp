@@ -81,6 +81,8 @@ enum class op : std::uint8_t {
              // statement that assigns it
   unknown_if,  // args[0]; in a simulator that has unknowns, unknown where
                // any bit of args[1] is (Verilog's operators do so alone)
+  plus,      // args[0] + args[1] modulo 2^width, of two vectors of one
+             // width (a fractional ratio's phase)
 };
 
 // How a printer spells a literal where the language lets it choose.
@@ -130,6 +132,7 @@ expr bit_at(expr of, expr index);
 expr per_bit(std::vector<expr> bits);  // bit 0 first
 expr noted(expr of, std::string comment);
 expr unknown_if(expr value, expr inputs);
+expr plus(expr a, expr b);
 
 // Whether two expressions are the same tree.
 bool same(const expr& a, const expr& b);

@@ -113,6 +113,7 @@ std::string printer::operand(const expr& e) const {
     case op::branch:
     case op::below:
     case op::pick:
+    case op::plus:
       return "(" + text(e) + ")";
     case op::noted:
     case op::unknown_if:
@@ -203,6 +204,8 @@ std::string printer::text(const expr& e) const {
     case op::noted:
     case op::unknown_if:
       return text(e->args[0]);
+    case op::plus:
+      return operand(e->args[0]) + " + " + operand(e->args[1]);
     case op::per_bit:
       break;
   }

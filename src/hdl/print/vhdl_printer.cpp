@@ -109,6 +109,22 @@ constexpr helper helpers[] = {
      "    -- pragma translate_on\n"
      "    return value;\n"
      "  end function unless_unknown;\n"},
+    // A sum without numeric_std, whose unsigned type the module would then
+    // need for nothing else: ripple carry, bit by bit from bit 0.
+    {"plus",
+     "  -- a + b, modulo 2 to the width: vectors of one width.\n"
+     "  function plus(a : std_logic_vector; b : std_logic_vector) return std_logic_vector is\n"
+     "    variable x : std_logic_vector(a'length - 1 downto 0) := a;\n"
+     "    variable y : std_logic_vector(a'length - 1 downto 0) := b;\n"
+     "    variable sum : std_logic_vector(a'length - 1 downto 0);\n"
+     "    variable carry : std_logic := '0';\n"
+     "  begin\n"
+     "    for i in 0 to a'length - 1 loop\n"
+     "      sum(i) := x(i) xor y(i) xor carry;\n"
+     "      carry := (x(i) and y(i)) or (carry and (x(i) xor y(i)));\n"
+     "    end loop;\n"
+     "    return sum;\n"
+     "  end function plus;\n"},
 };
 
 // A signal the printer adds for a choice inside an expression.
@@ -278,6 +294,8 @@ std::string printer::value(const expr& e) const {
     }
     case op::noted:
       return value(e->args[0]);
+    case op::plus:
+      return use("plus", "plus(" + value(e->args[0]) + ", " + value(e->args[1]) + ")");
     case op::unknown_if: {
       const expr& inputs = e->args[1];
       const std::string in = inputs->vector ? value(inputs) : "(0 => " + value(inputs) + ")";

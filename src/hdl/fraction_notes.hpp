@@ -1,0 +1,37 @@
+// What the reports say of a design with fractional ratios: each ratio's
+// exact value, its two period lengths, how the long ones are spread, its
+// error and jitter, and the flip flops the fraction adds. The header, the
+// text report and the JSON object all take them from here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hdl_design.hpp"
+
+namespace tapdiv::hdl {
+
+struct fraction_note {
+  std::string value;         // "217/4"
+  std::string split;         // "54 + 1/4"
+  std::uint64_t short_period = 0;
+  std::uint64_t long_period = 0;  // equal to short_period for a whole ratio
+  std::string spread;        // "1 long period in every 4"
+  std::string error_ppm;     // "0.000": the ratio is exact, or its target's error
+  unsigned jitter = 0;       // clocks, peak to peak: 1, or 0 for a whole ratio
+};
+
+// One per ratio of a fractional design.
+std::vector<fraction_note> fraction_notes(const hdl_design& d);
+
+// Flip flops the fraction adds to the compact divider of the same patterns:
+// the phase, the long-period flag (counting up) and period_sel where the
+// integer divider would hold none (counting down, several ratios).
+unsigned fraction_flip_flops(const hdl_design& d);
+
+// The header's and text report's lines on the fractions: one block per
+// ratio, the rule for runs, and the extra flip flops.
+std::vector<std::string> fraction_lines(const hdl_design& d);
+
+}  // namespace tapdiv::hdl

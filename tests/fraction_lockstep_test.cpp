@@ -1,0 +1,176 @@
+// The fractional compact form, run clock by clock by the interpreter, in
+// lock-step with the rule for fractional ratios worked out by counting: a
+// run of ratio q starts at a reset, or at a period start whose ratio
+// differs in value from the period before; the j-th tick of a run comes in
+// the ceil(j * q)-th enabled clock after its start (on 128-bit integers
+// here, independent of the phase the hardware keeps); tick is never high
+// with ce low or rst high; and the register is the period's start stepped
+// once per enabled clock. Random rst, ce and sel (out of range too).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "design_for.hpp"
+#include "fraction_form.hpp"
+#include "hdl_design.hpp"
+#include "rtl_sim.hpp"
+#include "u128.hpp"
+
+namespace tapdiv::hdl {
+namespace {
+
+struct fraction_case {
+  std::string name;
+  counting_mode mode;
+  std::vector<ratio::value> ratios;
+};
+
+void PrintTo(const fraction_case& c, std::ostream* os) { *os << c.name; }
+
+hdl_design view_of(const fraction_case& c) {
+  hdl_design d;
+  d.design = tapdiv::testing::design_for(c.mode, ratio::period_lengths(c.ratios));
+  d.name = std::string(default_name);
+  d.command_line = "tapdiv-hdl";
+  d.version = "test";
+  d.fractions = c.ratios;
+  return d;
+}
+
+// ceil(j * q) on 128 bits: j * I + ceil(j * R / Q).
+u128 tick_clock(const ratio::value& q, std::uint64_t j) {
+  const u128 part = static_cast<u128>(j) * q.remainder;
+  return static_cast<u128>(j) * q.whole + (part + q.denominator - 1) / q.denominator;
+}
+
+struct fraction_rule {
+  const std::vector<ratio::value>& ratios;
+  ratio::value run;
+  std::uint64_t ticks = 0;  // of the run
+  u128 clocks = 0;          // enabled clocks since the run's start
+
+  static std::size_t chosen(const std::vector<ratio::value>& ratios, std::size_t sel) {
+    return sel < ratios.size() ? sel : 0;
+  }
+  bool tick(bool ce, bool rst) const { return ce && !rst && clocks + 1 == tick_clock(run, ticks + 1); }
+  // Enabled clocks of the period under way so far, and its length.
+  std::uint64_t in_period() const { return static_cast<std::uint64_t>(clocks - tick_clock(run, ticks)); }
+  std::uint64_t length() const { return static_cast<std::uint64_t>(tick_clock(run, ticks + 1) - tick_clock(run, ticks)); }
+  void start_run(const ratio::value& q) {
+    run = q;
+    ticks = 0;
+    clocks = 0;
+  }
+  void clock(bool ce, bool rst, std::size_t sel) {
+    const ratio::value& next = ratios[chosen(ratios, sel)];
+    if (rst) {
+      start_run(next);
+    } else if (tick(ce, rst)) {
+      ++ticks;
+      ++clocks;
+      if (!(next == run)) start_run(next);
+    } else if (ce) {
+      ++clocks;
+    }
+  }
+};
+
+// The register the rule implies: counting up, the state in_period clocks
+// after zero; counting down, in_period clocks after the pattern from which
+// length - 1 clocks reach zero.
+std::uint64_t expected_state(const wide::design& d, const fraction_rule& rule) {
+  const std::uint64_t c = rule.in_period();
+  if (d.mode == counting_mode::up) return wide::state_after(d.config, c);
+  const u128 from_zero = static_cast<u128>(d.config.cycle_length) - (rule.length() - 1) + c;
+  return wide::state_after(d.config, static_cast<std::uint64_t>(from_zero % d.config.cycle_length));
+}
+
+class FractionLockStep : public ::testing::TestWithParam<fraction_case> {};
+
+TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
+  const fraction_case& c = GetParam();
+  const hdl_design d = view_of(c);
+  test::rtl_sim sim(compact_fraction_form(d));
+  const unsigned sel_bits = select_width(c.ratios.size());
+  std::mt19937_64 random(19);
+  std::bernoulli_distribution ce_high(0.75), reset(0.0005), new_sel(0.01);
+  std::uniform_int_distribution<std::size_t> any_sel(0, (std::size_t{1} << sel_bits) - 1);
+  fraction_rule rule{c.ratios, c.ratios[0]};
+  std::size_t sel = 0;
+  std::uint64_t ticks = 0, long_ticks = 0;
+  const auto drive = [&](bool ce, bool rst) {
+    sim.set("ce", ce);
+    sim.set("rst", rst);
+    if (sel_bits) sim.set("sel", sel);
+  };
+  drive(true, true);
+  sim.clock();
+  rule.clock(true, true, sel);
+  for (int clock = 0; clock < 400000; ++clock) {
+    const bool rst = reset(random);
+    const bool ce = ce_high(random);
+    if (new_sel(random)) sel = any_sel(random);
+    drive(ce, rst);
+    const bool tick = sim.get("tick");
+    ASSERT_EQ(tick, rule.tick(ce, rst)) << "clock " << clock << ", run of " << ratio::fraction_text(rule.run)
+                                        << ", tick " << rule.ticks + 1;
+    ASSERT_EQ(sim.get("state"), expected_state(d.design, rule)) << "clock " << clock;
+    ticks += tick;
+    long_ticks += tick && rule.length() > rule.run.whole;
+    sim.clock();
+    rule.clock(ce, rst, sel);
+  }
+  EXPECT_GT(ticks, 100u) << "too few periods ended to compare";
+  const bool any_fraction_short = std::any_of(c.ratios.begin(), c.ratios.end(), [](const ratio::value& q) {
+    return q.fractional() && q.denominator < 1000;
+  });
+  if (any_fraction_short) {
+    EXPECT_GT(long_ticks, 10u) << "the long periods were never seen";
+  }
+}
+
+constexpr std::uint64_t top = UINT64_MAX;
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, FractionLockStep,
+    ::testing::Values(
+        fraction_case{"up_7_3", counting_mode::up, {{2, 1, 3}}},
+        fraction_case{"down_7_3", counting_mode::down, {{2, 1, 3}}},
+        fraction_case{"up_5_2", counting_mode::up, {{2, 1, 2}}},
+        fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}},
+        fraction_case{"down_54_25_and_whole", counting_mode::down, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}},
+        // Two indexes of one value: changing sel between them goes on with the run.
+        fraction_case{"up_same_value", counting_mode::up, {{3, 1, 2}, {3, 1, 2}, {5, 2, 7}}},
+        fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {9, 8, 9}}},
+        // 64-bit phases: nearly every period long, nearly every one short,
+        // and long ones spread by the golden ratio.
+        fraction_case{"up_64_bit_phase", counting_mode::up, {{2, top - 1, top}, {2, 1, top}, {5, 0x9e3779b97f4a7c15, top}}},
+        fraction_case{"down_64_bit_phase", counting_mode::down, {{2, top - 1, top}, {3, 1, top}}},
+        fraction_case{"up_wide_register", counting_mode::up, {{300, 1, 3}, {2, 1, 3}}}),
+    [](const auto& info) { return info.param.name; });
+
+// The lock-step catches a module built for another fraction: 7/3's form
+// run against 8/3's rule parts ways within a few periods.
+TEST(FractionLockStep, AnotherFractionsModuleFails) {
+  const fraction_case built{"built", counting_mode::up, {{2, 1, 3}}};
+  const std::vector<ratio::value> other{{2, 2, 3}};
+  const hdl_design d = view_of(built);
+  test::rtl_sim sim(compact_fraction_form(d));
+  fraction_rule rule{other, other[0]};
+  sim.set("rst", 1);
+  sim.set("ce", 1);
+  sim.clock();
+  rule.clock(true, true, 0);
+  sim.set("rst", 0);
+  int first_difference = -1;
+  for (int clock = 0; clock < 30 && first_difference < 0; ++clock) {
+    if (static_cast<bool>(sim.get("tick")) != rule.tick(true, false)) first_difference = clock;
+    sim.clock();
+    rule.clock(true, false, 0);
+  }
+  EXPECT_GE(first_difference, 0);
+}
+
+}  // namespace
+}  // namespace tapdiv::hdl
