@@ -225,14 +225,19 @@ INSTANTIATE_TEST_SUITE_P(
                       lockstep_case{"down_200_7_100", counting_mode::down, {200, 7, 100}},
                       lockstep_case{"up_255_widened", counting_mode::up, {255}},
                       lockstep_case{"up_40000_3", counting_mode::up, {40000, 39999, 3}},
+                      lockstep_case{"up_1000_short", counting_mode::up, {1000, 2, 3, 4}},
+                      lockstep_case{"down_1000_short", counting_mode::down, {1000, 4, 2, 3}},
+                      lockstep_case{"up_seven", counting_mode::up, {0xfffffffff, 2, 3, 4, 5, 6, 7}},
+                      lockstep_case{"down_600000_3", counting_mode::down, {600000, 3}},
+                      lockstep_case{"up_57_spare_sel", counting_mode::up, {0x123456789abcdef, 4, 2}},
                       lockstep_case{"down_64_four", counting_mode::down, {0x8000000000000001, 0x123456789abcdef, 100000000, 1000}},
                       lockstep_case{"up_64_short", counting_mode::up, {0xfffffffffffffffe, 2, 3, 5}},
                       lockstep_case{"down_63_two", counting_mode::down, {0x7fffffffffffffff, 2}},
-                      lockstep_case{"recover_up_200_3", counting_mode::up, {200, 3}, true},
+                      lockstep_case{"recover_up_200_30", counting_mode::up, {200, 30}, true},
                       lockstep_case{"recover_down_1000_7", counting_mode::down, {1000, 7}, true},
                       lockstep_case{"recover_up_five", counting_mode::up, {21, 20, 19, 18, 17}, true},
                       lockstep_case{"recover_down_50000", counting_mode::down, {50000, 49999}, true},
-                      lockstep_case{"recover_up_64", counting_mode::up, {0xffffffffffffffff, 3}, true})),
+                      lockstep_case{"recover_up_64", counting_mode::up, {0xffffffffffffffff, 7}, true})),
     [](const auto& info) {
       return std::string(std::get<0>(info.param) == style::compact ? "compact_" : "fast_") + std::get<1>(info.param).name;
     });

@@ -165,7 +165,8 @@ std::uint64_t rtl_sim::eval(int index, const std::vector<std::uint64_t>& frame) 
       for (std::size_t i = 0; i < n.args.size(); ++i) v |= (arg(i) & 1u) << i;
       break;
     case rtl::op::number: v = n.value; break;
-    case rtl::op::noted: v = arg(0); break;
+    case rtl::op::noted:
+    case rtl::op::unknown_if: v = arg(0); break;  // two-valued: never unknown
     case rtl::op::concat:
       for (std::size_t i = 0; i < n.args.size(); ++i) {
         const unsigned w = arg_width(i);
