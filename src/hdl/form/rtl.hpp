@@ -190,7 +190,8 @@ struct table {
   std::vector<std::string> lead = {};  // comment lines above the declaration
 };
 
-// A combinational signal: its expression of the current values.
+// A combinational signal: its expression of the current values, or (no
+// value) the output of an instance it is connected to.
 struct wire {
   std::string name = {};
   type of = {};
@@ -216,6 +217,8 @@ struct reg {
   std::string comment = {};            // after its declaration
   std::vector<std::string> lead = {};  // comment lines above its own block
                                   // (timing::every)
+  expr initial = {};  // its value when the simulation or proof starts, if
+                      // it has one (a literal)
 };
 
 // An output port's value.
@@ -251,7 +254,9 @@ struct instance {
 };
 
 // A property that must hold in every clock in which guard is 1 (no guard:
-// in every clock).
+// in every clock). A guard that is an AND of conditions nests: printers
+// share each condition among the assertions next to each other that have
+// it, and write c and then ~c as an if and its else.
 struct assertion {
   expr guard = {};
   expr holds = {};
