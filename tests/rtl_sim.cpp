@@ -209,7 +209,6 @@ std::uint64_t rtl_sim::eval(int index, const std::vector<std::uint64_t>& frame) 
       break;
     }
     case rtl::op::group: v = arg(0); break;
-    case rtl::op::unknown_if: v = arg(0); break;
     case rtl::op::plus: v = arg(0) + arg(1); break;
   }
   return n.kind == rtl::op::number ? v : v & mask(n.width);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ratio_value.hpp"
+#include "short_cycles.hpp"
 #include "wide.hpp"
 
 namespace tapdiv::hdl {
@@ -71,6 +72,11 @@ struct hdl_design {
   // (ratio::period_lengths), and design.patterns their patterns.
   std::vector<ratio::value> fractions = {};
 };
+
+// The states from which the register can never tick again: those on a
+// short cycle (of longest_short_cycle clocks or fewer) off the cycle from
+// zero, the lock-up state among them.
+std::vector<std::uint64_t> never_ticking_states(const wide::design& design);
 
 // A value as decimal digits, as both languages write a plain number.
 std::string decimal(std::uint64_t value);
