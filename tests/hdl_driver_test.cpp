@@ -411,6 +411,66 @@ TEST(FractionTest, WholeValuesAreTheWholeRatiosDesign) {
             std::string::npos);
 }
 
+// A fractional design's text report: tapdiv's lines for each period length,
+// then each ratio's value, periods, spread, error and jitter, the flip flops
+// the fraction adds, and the targets.
+TEST(FractionTest, TextReportSaysEachRatiosPeriodsAndSpread) {
+  const process_result r =
+      run_hdl({"--clock", "100MHz", "--fractional", "--lang", "text", "U", "48kHz", "10", "54.25"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"the pattern for the      2083-1 code is ", "the pattern for the      2084-1 code is ",
+                           "the pattern for the        10-1 code is ", "the pattern for the        55-1 code is ",
+                           "  sel 0: ratio 6250/3 = 2083 + 1/3: periods of 2083 and 2084 enabled clocks,\n"
+                           "    1 long period in every 3, error 0.000 ppm, jitter 1 clock peak to peak\n",
+                           "  sel 1: ratio 10, whole: every period 10 clocks\n",
+                           "  sel 2: ratio 217/4 = 54 + 1/4: periods of 54 and 55 enabled clocks,\n",
+                           "The fraction adds 3 flip flops: phase (2 bits)",
+                           "clock 100MHz, target 48kHz, ratio 6250/3, reached 48kHz, error 0.000 ppm\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("54-1 code"), r.out.rfind("54-1 code")) << "each period length once";
+}
+
+TEST(FractionTest, JsonGivesTheExactValueBothPeriodsAndTheCost) {
+  const process_result r = run_hdl({"--lang", "json", "D", "2083.3333", "7"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* text :
+       {"\"phase_bits\": 14,", "\"fraction_flip_flops\": 15,",
+        "{\"sel\": 0, \"ratio\": \"20833333/10000\", \"whole\": \"2083\", \"remainder\": \"3333\", "
+        "\"denominator\": \"10000\", \"short_period\": \"2083\", \"short_pattern\": ",
+        "\"long_period\": \"2084\", \"long_pattern\": ",
+        "\"spread\": \"3333 long periods in every 10000\", \"jitter_clocks\": 1, \"error_ppm\": 0.000}",
+        "{\"sel\": 1, \"ratio\": \"7\", \"whole\": \"7\", \"remainder\": \"0\""})
+    EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+}
+
+// What the fractional divider does not have yet is refused by name.
+TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--style", "fast"}, {"--recover"}, {"--formal"}, {"--testbench"}, {"--decode"}}) {
+    std::vector<std::string> line = args;
+    line.insert(line.end(), {"U", "10", "7/3"});
+    const process_result r = run_hdl(line);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tapdiv-hdl: ratio '7/3' is fractional: " + args[0] + (args.size() > 1 ? " " + args[1] : "") +
+                         " does not take fractional ratios yet (the compact module in Verilog or VHDL, --lang text "
+                         "and --lang json do)\n");
+  }
+}
+
+TEST(FractionTest, ModuleHeaderSaysTheValuesAndTheRuleForRuns) {
+  for (const char* lang : {"verilog", "vhdl"}) {
+    const process_result r = run_hdl({"--lang", lang, "U", "54.25", "10"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* text : {"divides the enabled clocks of clk by 217/4 or 10, counting up.",
+                             "sel 0: ratio 217/4, periods 54 (pattern 0x0000003d) and 55 (pattern 0x0000003b)",
+                             "in the ceil(j * q)-th enabled clock after the run's start",
+                             "1 long period in every 4, error 0.000 ppm, jitter 1 clock peak to peak",
+                             "1 for period_sel, 3 for the"})
+      EXPECT_NE(r.out.find(text), std::string::npos) << lang << ": " << text;
+  }
+}
+
 TEST(DecodeTest, AnswersEachLineAndEndsWithTheStatus) {
   const std::vector<const char*> args = {"tapdiv-hdl", "--decode", "U", "10", "5"};
   std::istringstream in("0\n0x5\nD\nb\nxx\n");

@@ -13,6 +13,7 @@
 #include "driver.hpp"
 #include "fast_plan.hpp"
 #include "formal_writer.hpp"
+#include "fraction_notes.hpp"
 #include "frequency.hpp"
 #include "hdl_design.hpp"
 #include "hdl_names.hpp"
@@ -316,11 +317,32 @@ std::string command_line(const options& opts) {
   return line;
 }
 
+// A fractional design's report: tapdiv's lines for each period length
+// there is, then what the header says of the fractions.
+std::string fraction_report(const hdl_design& d) {
+  wide::design lengths = d.design;
+  lengths.ratios.clear();
+  lengths.patterns.clear();
+  for (std::size_t i = 0; i < d.design.ratios.size(); ++i) {
+    if (std::find(lengths.ratios.begin(), lengths.ratios.end(), d.design.ratios[i]) != lengths.ratios.end()) continue;
+    lengths.ratios.push_back(d.design.ratios[i]);
+    lengths.patterns.push_back(d.design.patterns[i]);
+  }
+  std::string out = text_report(lengths);
+  for (const std::string& line : fraction_lines(d)) out += line + "\n";
+  return out;
+}
+
 // tapdiv's report, then a line for each target that had a unit.
 std::string text_with_targets(const hdl_design& d) {
-  std::string out = text_report(d.design, d.recovery_notes);
+  const bool fractional = !d.fractions.empty();
+  std::string out = fractional ? fraction_report(d) : text_report(d.design, d.recovery_notes);
   for (std::size_t i = 0; i < d.targets.size(); ++i)
-    if (d.targets[i]) out += "clock " + d.clock + ", " + target_summary(*d.targets[i], d.design.ratios[i]) + "\n";
+    if (d.targets[i])
+      out += "clock " + d.clock + ", " +
+             (fractional ? target_summary(*d.targets[i], ratio::fraction_text(d.fractions[i]))
+                         : target_summary(*d.targets[i], d.design.ratios[i])) +
+             "\n";
   return out;
 }
 
@@ -352,8 +374,6 @@ std::string_view fractional_limit(const options& opts) {
   if (opts.formal) return "--formal";
   if (opts.testbench) return "--testbench";
   if (opts.decode) return "--decode";
-  if (opts.lang == language::text) return "--lang text";
-  if (opts.lang == language::json) return "--lang json";
   return {};
 }
 
@@ -364,8 +384,8 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
   const std::string_view limit = fractional_limit(opts);
   if (!limit.empty())
     return failure(status_usage, "ratio " + shown(fraction_text) + " is fractional: " + std::string(limit) +
-                                     " does not take fractional ratios yet (the compact module in Verilog or VHDL"
-                                     " does)");
+                                     " does not take fractional ratios yet (the compact module in Verilog or VHDL,"
+                                     " --lang text and --lang json do)");
   const std::vector<std::uint64_t> lengths = ratio::period_lengths(values);
   const std::optional<wide::design> design = wide::design_divider(mode, lengths, true);
   if (!design)

@@ -115,16 +115,20 @@ void add_choice(const hdl_design& d, const shape& s, rtl::module& m) {
     return;
   }
   const expr period_sel = rtl::ref("period_sel", s.w, true);
+  const bool distinct = values_distinct(d.fractions);
+  if (!distinct) {
+    m.wires.push_back({.name = "sel_run", .of = rtl::bits(s.w), .value = rtl::table_at("runs", index, s.w), .gap = true});
+    m.wires.push_back({.name = "period_run", .of = rtl::bits(s.w), .value = rtl::table_at("runs", period_sel, s.w)});
+  }
   m.wires.push_back(
       {.name = "same_run",
        .of = rtl::one_bit,
-       .value = values_distinct(d.fractions)
-                    ? rtl::equal(index, period_sel)
-                    : rtl::equal(rtl::table_at("runs", index, s.w), rtl::table_at("runs", period_sel, s.w)),
+       .value = distinct ? rtl::equal(index, period_sel)
+                         : rtl::equal(rtl::ref("sel_run", s.w, true), rtl::ref("period_run", s.w, true)),
        .lead = {"A run goes on while the ratio's value stays that of the period before."},
-       .gap = true,
+       .gap = distinct,
        .note = "the ratio's value is the period before's"});
-  if (!values_distinct(d.fractions)) {
+  if (!distinct) {
     rtl::table runs{.name = "runs", .type_name = "run_table", .of = rtl::bits(s.w),
                     .lead = {"Each ratio's first index of the same value."}};
     for (std::size_t i = 0; i < s.k; ++i) {
@@ -162,8 +166,13 @@ rtl::module compact_fraction_form(const hdl_design& d) {
   const expr zero = rtl::ref("zero", s.n);
   const expr at_end = rtl::ref("at_end", 1);
   const expr sel_index = s.k > 1 ? rtl::ref("sel_index", s.w, true) : expr{};
-  const auto pattern_of = [&](const expr& index, const expr& long_one) {
-    return rtl::table_at("patterns", index ? rtl::concat({index, long_one}) : rtl::concat({long_one}), s.n);
+  // The index into patterns is a wire of its own: VHDL-93 selects only on
+  // a name whose type is locally static.
+  const auto pattern_of = [&](const std::string& index_name, const expr& index, const expr& long_one) {
+    m.wires.push_back({.name = index_name,
+                       .of = rtl::bits(s.w + 1),
+                       .value = index ? rtl::concat({index, long_one}) : rtl::concat({long_one})});
+    return rtl::table_at("patterns", rtl::ref(index_name, s.w + 1, true), s.n);
   };
   const expr step = rtl::concat({rtl::slice(state, s.n - 2, 0), rtl::ref("feedback", 1)});
   // Counting up a period ends at its own pattern, kept by period_sel and
@@ -177,7 +186,7 @@ rtl::module compact_fraction_form(const hdl_design& d) {
                            .comment = "the period under way is the long one"});
     m.wires.push_back({.name = "pattern",
                        .of = rtl::bits(s.n),
-                       .value = pattern_of(s.k > 1 ? rtl::ref("period_sel", s.w, true) : expr{},
+                       .value = pattern_of("pattern_index", s.k > 1 ? rtl::ref("period_sel", s.w, true) : expr{},
                                            rtl::ref("long_period", 1)),
                        .lead = {"The pattern that ends the period under way."},
                        .gap = true,
@@ -185,11 +194,11 @@ rtl::module compact_fraction_form(const hdl_design& d) {
   } else {
     m.wires.push_back({.name = "start_pattern",
                        .of = rtl::bits(s.n),
-                       .value = pattern_of(sel_index, rtl::ref("first_long", 1)),
+                       .value = pattern_of("start_index", sel_index, rtl::ref("first_long", 1)),
                        .lead = {"The patterns a period starts from: a run's first, and the next one's."},
                        .gap = true,
                        .note = "a run's first period starts from"});
-    m.wires.push_back({.name = "next_pattern", .of = rtl::bits(s.n), .value = pattern_of(sel_index, rtl::ref("next_long", 1)),
+    m.wires.push_back({.name = "next_pattern", .of = rtl::bits(s.n), .value = pattern_of("next_index", sel_index, rtl::ref("next_long", 1)),
                        .note = "the next period starts from"});
     start = rtl::ref("start_pattern", s.n);
     next_start = rtl::ref("next_pattern", s.n);

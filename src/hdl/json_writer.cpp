@@ -3,6 +3,9 @@
 
 #include <cstdio>
 
+#include "fraction_form.hpp"
+#include "fraction_notes.hpp"
+
 namespace tapdiv::hdl {
 namespace {
 
@@ -29,10 +32,30 @@ std::string hex_string(const hdl_design& d, std::uint64_t value) {
   return quoted("0x" + hex(value, hex_digits(d.design.config.flip_flops)));
 }
 
+// A fractional design's ratio: its exact value, both periods and patterns
+// (entries 2i and 2i + 1 of the design), the spread, error and jitter.
+std::string fraction_members(const hdl_design& d, std::size_t i) {
+  const ratio::value& q = d.fractions[i];
+  const fraction_note note = fraction_notes(d)[i];
+  return member("ratio", quoted(note.value)) + ", " + member("whole", quoted(decimal(q.whole))) + ", " +
+         member("remainder", quoted(decimal(q.remainder))) + ", " +
+         member("denominator", quoted(decimal(q.denominator))) + ", " +
+         member("short_period", quoted(decimal(note.short_period))) + ", " +
+         member("short_pattern", hex_string(d, d.design.patterns[2 * i])) + ", " +
+         member("long_period", quoted(decimal(note.long_period))) + ", " +
+         member("long_pattern", hex_string(d, d.design.patterns[2 * i + 1])) + ", " +
+         member("spread", quoted(note.spread)) + ", " + member("jitter_clocks", decimal(note.jitter)) +
+         (i < d.targets.size() && d.targets[i] ? "" : ", " + member("error_ppm", note.error_ppm));
+}
+
 std::string ratio_object(const hdl_design& d, std::size_t i) {
   std::string out = "{";
-  out += member("sel", decimal(i)) + ", " + member("ratio", quoted(decimal(d.design.ratios[i]))) + ", " +
-         member("pattern", hex_string(d, d.design.patterns[i]));
+  out += member("sel", decimal(i)) + ", ";
+  if (d.fractions.empty())
+    out += member("ratio", quoted(decimal(d.design.ratios[i]))) + ", " +
+           member("pattern", hex_string(d, d.design.patterns[i]));
+  else
+    out += fraction_members(d, i);
   if (i < d.targets.size() && d.targets[i]) {
     const target_note& note = *d.targets[i];
     out += ", " + member("target", quoted(note.target)) + ", " + member("reached", quoted(note.reached)) + ", " +
@@ -59,9 +82,13 @@ std::string json_design(const hdl_design& d, std::string_view style) {
   // A recovering design: the state it leaves for the start on the next enabled clock.
   if (d.design.lockup_state) line(member("lockup_state", hex_string(d, *d.design.lockup_state)));
   if (!d.clock.empty()) line(member("clock", quoted(d.clock)));
+  if (!d.fractions.empty()) {
+    line(member("phase_bits", decimal(phase_width(d.fractions))));
+    line(member("fraction_flip_flops", decimal(fraction_flip_flops(d))));
+  }
+  const std::size_t k = d.fractions.empty() ? d.design.ratios.size() : d.fractions.size();
   out += "  \"ratios\": [\n";
-  for (std::size_t i = 0; i < d.design.ratios.size(); ++i)
-    out += "    " + ratio_object(d, i) + (i + 1 < d.design.ratios.size() ? ",\n" : "\n");
+  for (std::size_t i = 0; i < k; ++i) out += "    " + ratio_object(d, i) + (i + 1 < k ? ",\n" : "\n");
   out += "  ]\n}\n";
   return out;
 }
