@@ -1,0 +1,52 @@
+// The identifiers the printers write, learnt by lexing what they print for a
+// table of designs that takes every style, language, testbench and the proof
+// through each of their features, so that the name check follows the
+// printers rather than a list kept by hand. A test lexes what they print for
+// other designs and fails on an identifier missing here: a feature whose
+// names no design of the table prints needs a design added to it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hdl_design.hpp"
+
+namespace tapdiv::hdl {
+
+// Everything tapdiv-hdl prints that names identifiers.
+enum class printed_output {
+  compact_verilog,
+  compact_vhdl,
+  fast_verilog,
+  fast_vhdl,
+  verilog_testbench,
+  vhdl_testbench,
+  proof
+};
+
+inline constexpr printed_output all_printed_outputs[] = {
+    printed_output::compact_verilog,   printed_output::compact_vhdl,   printed_output::fast_verilog,
+    printed_output::fast_vhdl,         printed_output::verilog_testbench, printed_output::vhdl_testbench,
+    printed_output::proof};
+
+// As a message names it: "the fast VHDL entity".
+std::string_view output_title(printed_output output);
+
+// "//" or "--".
+std::string_view comment_marker(printed_output output);
+
+// The output's text for the design.
+std::string print_output(printed_output output, const hdl_design& d);
+
+// Every identifier printed, in lower case, with the outputs that print it
+// in the order above; the module's own name and the names made of it are
+// left out.
+const std::map<std::string, std::vector<printed_output>>& printed_identifiers();
+
+// What the printers append to the module's name for names of their own
+// ("_tb", "_fast", ...).
+const std::vector<std::string>& printed_name_suffixes();
+
+}  // namespace tapdiv::hdl
