@@ -26,6 +26,11 @@ std::string level_name(std::size_t level) {
 
 std::string lock_level_name(std::size_t level) { return "lock_" + level_name(level); }
 
+// The ratios chosen (what sel picks) and period_sel select, as table
+// indices; 0 with one ratio.
+std::string chosen_ratio(const fast_view& s) { return s.w > 0 ? "ratio_of(chosen)" : "0"; }
+std::string period_ratio(const fast_view& s) { return s.w > 0 ? "ratio_of(period_sel)" : "0"; }
+
 std::string entity(const fast_view& s) {
   std::string out = "entity " + s.d.name + " is\n";
   out += "  generic (\n";
@@ -156,6 +161,18 @@ std::string declarations(const fast_view& s) {
   out += "\n";
   out += vhdl_text::parity_function;
   out += functions;
+  out += vhdl_text::unknown_functions;
+  if (s.w > 0) {
+    out += "\n  -- The ratio a value of sel or period_sel selects; values past the last\n";
+    out += "  -- ratio (an upset may leave one in period_sel) select ratio 0.\n";
+    out += "  function ratio_of(v : std_logic_vector) return natural is\n";
+    out += "  begin\n";
+    out += "    if index(v) < " + decimal(s.k) + " then\n";
+    out += "      return index(v);\n";
+    out += "    end if;\n";
+    out += "    return 0;\n";
+    out += "  end function ratio_of;\n";
+  }
   if (s.span > 0) {
     out += "\n  -- Bit m: from s, the end e comes m enabled clocks later.\n";
     out += "  function near_of(s : word; e : word) return near_bits is\n";
@@ -169,7 +186,7 @@ std::string declarations(const fast_view& s) {
   }
   out += "\n  signal state      : word;\n";
   if (s.w > 0)
-    out += "  signal period_sel : natural range 0 to " + decimal(s.k - 1) + ";  -- the ratio of the period under way\n";
+    out += "  signal period_sel : std_logic_vector" + downto(s.w - 1, 0) + ";  -- the ratio of the period under way\n";
   for (std::size_t level = 0; level < p.levels.size(); ++level) {
     const std::string name = level_name(level);
     out += "  signal " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + ": std_logic_vector" +
@@ -193,7 +210,7 @@ std::string declarations(const fast_view& s) {
     out += "  signal fb_ahead   : std_logic;  -- parity(state and ahead_taps), worked out a clock ahead\n";
   if (p.ahead_fix) out += "  signal ahead_flip : std_logic;  -- the period's first flip of that parity\n";
   if (p.ahead_taps != 0) out += "  signal stepped    : word;\n";
-  if (s.w > 0) out += "  signal chosen     : natural range 0 to " + decimal(s.k - 1) + ";\n";
+  if (s.w > 0) out += "  signal chosen     : std_logic_vector" + downto(s.w - 1, 0) + ";\n";
   out += "  signal target     : word;\n";
   if (s.span > 0) out += "  signal near_start : near_bits;\n";
   out += "  signal start_hit  : std_logic;\n";
@@ -208,16 +225,18 @@ std::string declarations(const fast_view& s) {
 }
 
 std::string concurrent(const fast_view& s) {
-  const std::string chosen = s.w > 0 ? "chosen" : "0";
-  const std::string period = s.w > 0 ? "period_sel" : "0";
+  const std::string chosen = chosen_ratio(s);
+  const std::string period = period_ratio(s);
   const std::string end = s.up ? "ends(" + chosen + ")" : "zero";
   // What reset loads with start_override: the normal start (zero counting
   // up, the pattern of sel counting down) XOR start_state.
   const std::string hooked = s.up ? std::string("start_state") : "(patterns(" + chosen + ") xor start_state)";
   std::string out;
-  if (s.w > 0)
-    out += "  chosen <= index(sel) when index(sel) < " + decimal(s.k) +
-           " else 0;  -- the ratio sel picks; spare values pick ratio 0\n";
+  if ((std::size_t{1} << s.w) > s.k)
+    out += "  chosen <= sel when index(sel) < " + decimal(s.k) + " else unless_unknown(" + bits(0, s.w) +
+           ", sel);  -- the ratio sel picks; spare values pick ratio 0\n";
+  else if (s.w > 0)
+    out += "  chosen <= sel;  -- the ratio sel picks\n";
   out += "  target <= targets(" + std::string(s.up ? period : "0") + ");\n";
   if (s.span > 0)
     out += "  near_start <= near_of(" + hooked + ", " + end + ") when start_override else near_ends(" + chosen + ");\n";
@@ -347,7 +366,7 @@ std::string ahead_value(const fast_view& s, const std::string& next_state, const
 std::string next_ahead(const fast_view& s, const std::string& indent) {
   if (s.p.ahead_taps == 0) return "";
   std::string out = indent + "fb_ahead <= " + ahead_value(s, "reloaded", "state", "loaded") + ";\n";
-  if (s.p.ahead_fix) out += indent + "ahead_flip <= hit and ahead_flips(" + std::string(s.w > 0 ? "chosen" : "0") + ");\n";
+  if (s.p.ahead_fix) out += indent + "ahead_flip <= hit and ahead_flips(" + chosen_ratio(s) + ");\n";
   return out;
 }
 
@@ -361,7 +380,7 @@ std::string near_assignment(const fast_view& s, const std::string& flag, const s
                             const std::string& indent) {
   if (s.span == 0) return "";
   std::string out = indent + "if " + flag + " = '1' then\n";
-  out += indent + "  near <= near_ends(" + std::string(s.w > 0 ? "chosen" : "0") + ");\n";
+  out += indent + "  near <= near_ends(" + chosen_ratio(s) + ");\n";
   out += indent + "else\n";
   out += indent + "  near <= " + near_shift(s, near) + ";\n";
   return out + indent + "end if;\n";
@@ -381,10 +400,10 @@ std::string reset_assignments(const fast_view& s, const std::string& indent) {
   if (p.recovers) out += indent + "locked <= '0';\n";
   if (!s.up) {
     out += indent + "loaded <= flag(not start_override);\n";
-    if (p.bit_zero_fix) out += indent + "flip0 <= flag(not start_override) and bit0_flips(chosen);\n";
+    if (p.bit_zero_fix) out += indent + "flip0 <= flag(not start_override) and bit0_flips(" + chosen_ratio(s) + ");\n";
   }
   if (p.ahead_taps != 0) out += indent + "fb_ahead <= parity(start and ahead_taps);\n";
-  if (p.ahead_fix) out += indent + "ahead_flip <= flag(not start_override) and ahead_flips(chosen);\n";
+  if (p.ahead_fix) out += indent + "ahead_flip <= flag(not start_override) and ahead_flips(" + chosen_ratio(s) + ");\n";
   return out;
 }
 
@@ -439,7 +458,7 @@ std::string step_assignments(const fast_view& s, const std::string& indent) {
   out += near_assignment(s, "hit", "near", indent);
   if (!s.up) {
     out += indent + "loaded <= hit;\n";
-    if (p.bit_zero_fix) out += indent + "flip0 <= hit and bit0_flips(chosen);\n";
+    if (p.bit_zero_fix) out += indent + "flip0 <= hit and bit0_flips(" + chosen_ratio(s) + ");\n";
   }
   return out + next_ahead(s, indent);
 }
@@ -459,7 +478,8 @@ std::string deferred_registers(const fast_view& s) {
   out += clocked_process("      if ce = '1' then\n        if starting = '1' then  -- the start, stepped once\n" +
                          first_assignments(s, "          ") + "        else\n" + step_assignments(s, "          ") +
                          "        end if;\n      end if;\n");
-  out += "  tick <= ce and not rst and ((starting and start_hit) or (not starting and hit));\n";
+  out += "  tick <= ce and not rst and\n";
+  out += "          unless_unknown((starting and start_hit) or (not starting and unless_unknown(hit, state)), (0 => starting));\n";
   return out;
 }
 
@@ -467,7 +487,8 @@ std::string registers(const fast_view& s) {
   if (s.p.deferred_reset) return deferred_registers(s);
   return clocked_process("      if rst = '1' then\n" + reset_assignments(s, "        ") + "      elsif ce = '1' then\n" +
                          step_assignments(s, "        ") + "      end if;\n") +
-         "  tick <= ce and not rst and hit;\n";
+         "  tick <= ce and not rst and unless_unknown(hit, " + std::string(s.w > 0 ? "state & period_sel" : "state") +
+         ");\n";
 }
 
 }  // namespace

@@ -40,4 +40,31 @@ inline constexpr std::string_view parity_function =
     "    return p;\n"
     "  end function parity;\n";
 
+// Simulation shows an unknown as Verilog does: a value taken from inputs
+// that hold a bit other than '0' or '1' (a missing reset, an undriven sel)
+// reads 'X'. Synthesis skips the lines between the pragmas, so the value
+// passes unchanged.
+inline constexpr std::string_view unknown_functions = R"vhdl(
+  -- value; in simulation 'X' where inputs hold a bit that is not '0' or '1'.
+  function unless_unknown(value : std_logic; inputs : std_logic_vector) return std_logic is
+  begin
+    -- pragma translate_off
+    if is_x(inputs) then
+      return 'X';
+    end if;
+    -- pragma translate_on
+    return value;
+  end function unless_unknown;
+
+  function unless_unknown(value : std_logic_vector; inputs : std_logic_vector) return std_logic_vector is
+  begin
+    -- pragma translate_off
+    if is_x(inputs) then
+      return (value'range => 'X');
+    end if;
+    -- pragma translate_on
+    return value;
+  end function unless_unknown;
+)vhdl";
+
 }  // namespace tapdiv::hdl::vhdl_text

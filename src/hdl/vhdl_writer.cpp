@@ -49,26 +49,28 @@ std::string pattern_table(const hdl_design& d) {
 }
 
 // The pattern of the ratio at index (sel, or period_sel); an index past
-// the last ratio, or one that is not 0s and 1s, gives ratio 0's.
+// the last ratio gives ratio 0's, and one that is not 0s and 1s all 'X's in
+// simulation (ratio 0's in synthesis).
 std::string pattern_choice(const hdl_design& d, std::string_view index) {
   const std::size_t k = d.design.patterns.size();
   if (k == 1) return "  pattern <= patterns(0);\n";
   const unsigned w = select_width(k);
   std::string out = "  with " + std::string(index) + " select pattern <=\n";
   for (std::size_t i = 1; i < k; ++i) out += "    patterns(" + decimal(i) + ") when " + bits(i, w) + ",\n";
-  out += "    patterns(0) when others;\n";
+  out += "    unless_unknown(patterns(0), " + std::string(index) + ") when others;\n";
   return out;
 }
 
 // Counting up with several ratios: the sel value a period takes, 0 for a
-// value past the last ratio.
+// value past the last ratio ('X's in simulation for one that is not 0s and
+// 1s).
 std::string sel_index(std::size_t k) {
   const unsigned w = select_width(k);
   std::string out = "  with sel select sel_index <=\n";
   out += "    sel when ";
   for (std::size_t i = 0; i < k; ++i) out += (i == 0 ? "" : " | ") + bits(i, w);
   out += ",\n";
-  out += "    (others => '0') when others;\n";
+  out += "    unless_unknown((sel'range => '0'), sel) when others;\n";
   return out;
 }
 
@@ -84,6 +86,7 @@ std::string architecture(const hdl_design& d) {
   out += pattern_table(d);
   out += "\n";
   out += vhdl_text::parity_function;
+  out += vhdl_text::unknown_functions;
   out += "\n";
   out += "  constant zero    : " + vector_of(n) + " := (others => '0');\n\n";
   out += "  signal state      : " + vector_of(n) + ";\n";
@@ -124,7 +127,9 @@ std::string architecture(const hdl_design& d) {
   out += "      end if;\n";
   out += "    end if;\n";
   out += "  end process;\n\n";
-  out += "  tick <= ce and not rst and at_end;\n";
+  // An unknown state or period_sel shows as 'X' on tick, as in Verilog.
+  out += std::string("  tick <= ce and not rst and unless_unknown(at_end, ") + (holds_sel ? "state & period_sel" : "state") +
+         ");\n";
   out += "end architecture rtl;\n";
   return out;
 }
