@@ -92,8 +92,9 @@ TEST(PrintedNamesTest, EveryPrintedIdentifierIsRefusedWithItsPrinter) {
 TEST(PrintedNamesTest, NamesMadeIntoPrintedOnesAreRefused) {
   for (const auto& [id, outputs] : printed_identifiers()) {
     for (const std::string& suffix : printed_name_suffixes()) {
-      if (id.size() > suffix.size() && id.ends_with(suffix))
+      if (id.size() > suffix.size() && id.ends_with(suffix)) {
         EXPECT_NE(name_problem(id.substr(0, id.size() - suffix.size())), "") << id;
+      }
     }
   }
 }
