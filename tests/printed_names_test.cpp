@@ -24,7 +24,7 @@ bool is_reserved(const std::string& id) {
 // The module's own name, or a name a printer makes of it.
 bool is_made_of(const std::string& id, const std::string& name) {
   if (id == name) return true;
-  return std::ranges::any_of(printed_name_suffixes(), [&](const std::string& suffix) { return id == name + suffix; });
+  return std::ranges::any_of(printed_names().suffixes, [&](const std::string& suffix) { return id == name + suffix; });
 }
 
 // Designs unlike the name check's own: built by hand, or searched for other
@@ -52,7 +52,7 @@ TEST(PrintedNamesTest, EveryIdentifierPrintedIsKnownToTheNameCheck) {
     const hdl_design d = named(design, "My_Div");
     for (const printed_output output : all_printed_outputs)
       for (const std::string& id : tokens_in(print_output(output, d), comment_marker(output)).identifiers)
-        EXPECT_TRUE(is_reserved(id) || printed_identifiers().contains(id) || is_made_of(id, "my_div"))
+        EXPECT_TRUE(is_reserved(id) || printed_names().identifiers.contains(id) || is_made_of(id, "my_div"))
             << id << " in " << output_title(output) << " of " << ::testing::PrintToString(design);
   }
 }
@@ -61,13 +61,13 @@ TEST(PrintedNamesTest, EveryIdentifierPrintedIsKnownToTheNameCheck) {
 // and the names the printers make of the module's.
 TEST(PrintedNamesTest, EveryOutputAndItsFeaturesAreLearnt) {
   for (const printed_output output : all_printed_outputs)
-    EXPECT_TRUE(std::ranges::any_of(printed_identifiers(), [output](const auto& entry) {
+    EXPECT_TRUE(std::ranges::any_of(printed_names().identifiers, [output](const auto& entry) {
       return std::ranges::count(entry.second, output) > 0;
     })) << output_title(output);
   for (const std::string id : {"tick", "locked", "starting", "fb_ahead", "near", "rng", "index_after_tick",
                                "std_logic", "ieee", "probe_state", "home_value"})
-    EXPECT_TRUE(printed_identifiers().contains(id)) << id;
-  std::vector<std::string> suffixes = printed_name_suffixes();
+    EXPECT_TRUE(printed_names().identifiers.contains(id)) << id;
+  std::vector<std::string> suffixes = printed_names().suffixes;
   std::ranges::sort(suffixes);
   EXPECT_EQ(suffixes, (std::vector<std::string>{"_compact", "_fast", "_formal", "_tb"}));
 }
@@ -75,7 +75,7 @@ TEST(PrintedNamesTest, EveryOutputAndItsFeaturesAreLearnt) {
 // Every identifier printed is refused, in any case, and the refusal names an
 // output that prints it: the one asked for when it does.
 TEST(PrintedNamesTest, EveryPrintedIdentifierIsRefusedWithItsPrinter) {
-  for (const auto& [id, outputs] : printed_identifiers()) {
+  for (const auto& [id, outputs] : printed_names().identifiers) {
     if (is_reserved(id)) continue;
     std::string upper = id;
     std::ranges::transform(upper, upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
@@ -88,15 +88,16 @@ TEST(PrintedNamesTest, EveryPrintedIdentifierIsRefusedWithItsPrinter) {
 }
 
 // A name the printers would turn into one they print already (NAME_fast,
-// NAME_tb, ...) is refused too.
+// NAME_tb, ...) is refused too, naming that identifier.
 TEST(PrintedNamesTest, NamesMadeIntoPrintedOnesAreRefused) {
-  for (const auto& [id, outputs] : printed_identifiers()) {
-    for (const std::string& suffix : printed_name_suffixes()) {
-      if (id.size() > suffix.size() && id.ends_with(suffix)) {
-        EXPECT_NE(name_problem(id.substr(0, id.size() - suffix.size())), "") << id;
-      }
-    }
-  }
+  const printed_name_set printed = {
+      {{"x_fast", {printed_output::fast_vhdl, printed_output::proof}}, {"y", {printed_output::proof}}}, {"_tb", "_fast"}};
+  const std::string made = " uses x_fast itself, the name it would make of this one";
+  EXPECT_EQ(printed_clash("x", printed, std::nullopt), "the fast VHDL entity" + made);
+  EXPECT_EQ(printed_clash("x", printed, printed_output::proof), "the proof" + made);
+  EXPECT_EQ(printed_clash("y", printed, printed_output::fast_vhdl), "the proof uses that identifier itself");
+  EXPECT_EQ(printed_clash("x_tb", printed, std::nullopt), "");
+  EXPECT_EQ(printed_clash("fast", printed, std::nullopt), "");
 }
 
 }  // namespace

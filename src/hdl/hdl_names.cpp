@@ -21,25 +21,6 @@ bool contains(const std::vector<std::string_view>& words, std::string_view word)
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// The output that prints id: the one asked for where it does, or the first.
-std::string_view printer_of(const std::vector<printed_output>& outputs, std::optional<printed_output> asked) {
-  const bool in_asked = asked && std::find(outputs.begin(), outputs.end(), *asked) != outputs.end();
-  return output_title(in_asked ? *asked : outputs.front());
-}
-
-// folded as it stands, or with a suffix a printer appends to make names of
-// its own, against what the printers write.
-std::string printed_clash(const std::string& folded, std::optional<printed_output> asked) {
-  const std::map<std::string, std::vector<printed_output>>& printed = printed_identifiers();
-  if (const auto same = printed.find(folded); same != printed.end())
-    return std::string(printer_of(same->second, asked)) + " uses that identifier itself";
-  for (const std::string& suffix : printed_name_suffixes())
-    if (const auto made = printed.find(folded + suffix); made != printed.end())
-      return std::string(printer_of(made->second, asked)) + " uses " + made->first +
-             " itself, a name the printers would make of it";
-  return {};
-}
-
 }  // namespace
 
 const std::vector<std::string_view>& reserved_words() {
@@ -101,7 +82,7 @@ std::string name_problem(std::string_view name, std::optional<printed_output> as
   if (name.back() == '_') return "it must not end in an underscore";
   const std::string folded = lower(name);
   if (contains(reserved_words(), folded)) return "it is a reserved word in Verilog, SystemVerilog, VHDL or PSL";
-  return printed_clash(folded, asked);
+  return printed_clash(folded, printed_names(), asked);
 }
 
 }  // namespace tapdiv::hdl

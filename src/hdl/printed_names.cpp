@@ -56,12 +56,7 @@ hdl_design named_design(const table_design& t) {
   return {design, std::string(default_name), "", "", "", {}, {}};
 }
 
-struct learnt {
-  std::map<std::string, std::vector<printed_output>> identifiers;
-  std::vector<std::string> suffixes;
-};
-
-void add(learnt& out, const std::string& id, printed_output output) {
+void add(printed_name_set& out, const std::string& id, printed_output output) {
   const std::string own(default_name);
   if (id == own) return;
   if (id.starts_with(own + "_")) {
@@ -73,9 +68,18 @@ void add(learnt& out, const std::string& id, printed_output output) {
   if (std::find(outputs.begin(), outputs.end(), output) == outputs.end()) outputs.push_back(output);
 }
 
-const learnt& learn() {
-  static const learnt names = [] {
-    learnt out;
+// The output that prints an identifier: the one asked for where it does,
+// or the first.
+std::string_view printer_of(const std::vector<printed_output>& outputs, std::optional<printed_output> asked) {
+  const bool in_asked = asked && std::find(outputs.begin(), outputs.end(), *asked) != outputs.end();
+  return output_title(in_asked ? *asked : outputs.front());
+}
+
+}  // namespace
+
+const printed_name_set& printed_names() {
+  static const printed_name_set names = [] {
+    printed_name_set out;
     for (const table_design& t : table()) {
       const hdl_design d = named_design(t);
       for (const printed_output output : all_printed_outputs)
@@ -88,7 +92,17 @@ const learnt& learn() {
   return names;
 }
 
-}  // namespace
+std::string printed_clash(std::string_view folded, const printed_name_set& printed,
+                          std::optional<printed_output> asked) {
+  const std::string name(folded);
+  if (const auto same = printed.identifiers.find(name); same != printed.identifiers.end())
+    return std::string(printer_of(same->second, asked)) + " uses that identifier itself";
+  for (const std::string& suffix : printed.suffixes)
+    if (const auto made = printed.identifiers.find(name + suffix); made != printed.identifiers.end())
+      return std::string(printer_of(made->second, asked)) + " uses " + made->first +
+             " itself, the name it would make of this one";
+  return {};
+}
 
 std::string_view output_title(printed_output output) {
   switch (output) {
@@ -122,8 +136,5 @@ std::string print_output(printed_output output, const hdl_design& d) {
   return "";
 }
 
-const std::map<std::string, std::vector<printed_output>>& printed_identifiers() { return learn().identifiers; }
-
-const std::vector<std::string>& printed_name_suffixes() { return learn().suffixes; }
 
 }  // namespace tapdiv::hdl

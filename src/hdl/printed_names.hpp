@@ -7,6 +7,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,13 +41,24 @@ std::string_view comment_marker(printed_output output);
 // The output's text for the design.
 std::string print_output(printed_output output, const hdl_design& d);
 
-// Every identifier printed, in lower case, with the outputs that print it
-// in the order above; the module's own name and the names made of it are
-// left out.
-const std::map<std::string, std::vector<printed_output>>& printed_identifiers();
+struct printed_name_set {
+  // Every identifier printed, in lower case, with the outputs that print it
+  // in the order above; the module's own name and the names made of it are
+  // left out.
+  std::map<std::string, std::vector<printed_output>> identifiers;
+  // What the printers append to the module's name for names of their own
+  // ("_tb", "_fast", ...).
+  std::vector<std::string> suffixes;
+};
 
-// What the printers append to the module's name for names of their own
-// ("_tb", "_fast", ...).
-const std::vector<std::string>& printed_name_suffixes();
+// What the printers print for the table's designs, learnt on first use.
+const printed_name_set& printed_names();
+
+// Why a module name, in lower case, clashes with what the printers print,
+// as it stands or with a suffix they append; empty when it does not. The
+// output named is the one asked for where it prints the identifier, or the
+// first that does.
+std::string printed_clash(std::string_view folded, const printed_name_set& printed,
+                          std::optional<printed_output> asked);
 
 }  // namespace tapdiv::hdl

@@ -108,14 +108,19 @@ std::string bench_model_text(const testbench_plan& p) {
                           {"home_value", "home_value(home, rng(" + decimal(40 + w) + " downto 40))"}});
 }
 
+// An if that calls missing when a count is below its least.
+std::string unless_seen(const std::string& count, unsigned least, const std::string& index, std::string_view what) {
+  return "    if " + count + " < " + decimal(least) + " then\n      missing(" + index + ", \"" + std::string(what) +
+         "\");\n    end if;\n";
+}
+
 // What a ratio must have been seen doing, by its plan.
 std::string ratio_seen(const testbench_plan& p, std::size_t i) {
   const testbench_ratio& r = p.ratios[i];
   const std::string index = decimal(i);
-  if (r.whole) return "    if whole_periods(" + index + ") < 2 then\n      missing(" + index + ", \"two whole periods\");\n    end if;\n";
-  return "    if starts_seen(" + index + ") < 1 then\n      missing(" + index + ", \"the start of a period\");\n    end if;\n" +
-         "    if near_end_ticks(" + decimal(r.near_end) + ") < 1 then\n      missing(" + index +
-         ", \"the end of a period\");\n    end if;\n";
+  if (r.whole) return unless_seen("whole_periods(" + index + ")", 2, index, "two whole periods");
+  return unless_seen("starts_seen(" + index + ")", 1, index, "the start of a period") +
+         unless_seen("near_end_ticks(" + decimal(r.near_end) + ")", 1, index, "the end of a period");
 }
 
 // Ratio by ratio, then the near-end instances, then restless sel; then
