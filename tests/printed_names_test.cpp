@@ -50,10 +50,12 @@ std::vector<wide::design> designs() {
 TEST(PrintedNamesTest, EveryIdentifierPrintedIsKnownToTheNameCheck) {
   for (const wide::design& design : designs()) {
     const hdl_design d = named(design, "My_Div");
-    for (const printed_output output : all_printed_outputs)
+    for (const printed_output output : all_printed_outputs) {
+      if (!prints(output, d)) continue;
       for (const std::string& id : tokens_in(print_output(output, d), comment_marker(output)).identifiers)
         EXPECT_TRUE(is_reserved(id) || printed_names().identifiers.contains(id) || is_made_of(id, "my_div"))
             << id << " in " << output_title(output) << " of " << ::testing::PrintToString(design);
+    }
   }
 }
 

@@ -82,9 +82,11 @@ const printed_name_set& printed_names() {
     printed_name_set out;
     for (const table_design& t : table()) {
       const hdl_design d = named_design(t);
-      for (const printed_output output : all_printed_outputs)
+      for (const printed_output output : all_printed_outputs) {
+        if (!prints(output, d)) continue;
         for (const std::string& id : tokens_in(print_output(output, d), comment_marker(output)).identifiers)
           add(out, id, output);
+      }
     }
     for (auto& [id, outputs] : out.identifiers) std::sort(outputs.begin(), outputs.end());
     return out;
@@ -121,6 +123,10 @@ std::string_view comment_marker(printed_output output) {
   const bool vhdl = output == printed_output::compact_vhdl || output == printed_output::fast_vhdl ||
                     output == printed_output::vhdl_testbench;
   return vhdl ? "--" : "//";
+}
+
+bool prints(printed_output output, const hdl_design& d) {
+  return output != printed_output::proof || !d.design.lockup_state;
 }
 
 std::string print_output(printed_output output, const hdl_design& d) {

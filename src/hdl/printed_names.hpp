@@ -38,6 +38,10 @@ std::string_view output_title(printed_output output);
 // "//" or "--".
 std::string_view comment_marker(printed_output output);
 
+// Whether tapdiv-hdl prints the output for the design: all but the proof of
+// a recovering design (the proof's invariants leave out the lock-up state).
+bool prints(printed_output output, const hdl_design& d);
+
 // The output's text for the design.
 std::string print_output(printed_output output, const hdl_design& d);
 
