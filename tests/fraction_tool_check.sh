@@ -11,9 +11,10 @@
 #                           ratios with each whole part one more: must FAIL
 #   verilator               lint the module under -Wall: no output at all
 #   yosys                   synthesise the module: it must pass check
-#   ghdl93, ghdl08          analyse, elaborate and run the VHDL module for a
-#                           few clocks (with no harness: it must build and
-#                           run without an error)
+#   ghdl93, ghdl08          the VHDL module with tests/fraction_tb.vhd in
+#                           GHDL, --std=93c and --std=08: one PASS note
+#   ghdl-fault              that harness against the module for the ratios
+#                           with each whole part one more: must FAIL
 # A missing tool skips the test (status 77), or fails it when CI is "true".
 set -euo pipefail
 
@@ -27,27 +28,58 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# fraction_params.vh for the ratios, each whole part raised by `raise`.
-params() {  # raise
-  python3 - "$1" "${design[@]:1}" > fraction_params.vh <<'PY'
+# fraction_params.vh (Verilog) or fraction_params.vhd (VHDL) for the
+# ratios, each whole part raised by `raise`.
+params() {  # raise language
+  python3 - "$1" "$2" "${design[@]:1}" > "fraction_params.$2" <<'PY'
 import sys
 from fractions import Fraction
 raise_by = int(sys.argv[1])
+language = sys.argv.pop(2)
 ratios = [Fraction(text) for text in sys.argv[2:]]
 k = len(ratios)
 sel_bits = max(1, (k - 1).bit_length())
+wholes = [q.numerator // q.denominator + raise_by for q in ratios]
+rems = [q.numerator % q.denominator for q in ratios]
+dens = [q.denominator for q in ratios]
+any_fraction = any(q.denominator > 1 for q in ratios)
+if language == "vhd":
+    def array(values):
+        return "(" + ", ".join("%d => x\"%016x\"" % (i, v) for i, v in enumerate(values)) + ")"
+    print("library ieee;\nuse ieee.std_logic_1164.all;\nuse ieee.numeric_std.all;\n\npackage fraction_params is")
+    print("  constant K : natural := %d;" % k)
+    print("  constant SEL_BITS : natural := %d;" % sel_bits)
+    print("  constant CLOCKS : natural := 400000;")
+    print("  constant ANY_FRACTION : boolean := %s;" % ("true" if any_fraction else "false"))
+    print("  type parts is array (0 to K - 1) of unsigned(63 downto 0);")
+    for name, values in (("WHOLES", wholes), ("REMS", rems), ("DENS", dens)):
+        print("  constant %s : parts := %s;" % (name, array(values)))
+    print("end package fraction_params;")
+    sys.exit(0)
 def packed(values):
     return "{" + ", ".join("64'd%d" % v for v in reversed(values)) + "}"
 print("  localparam integer K = %d;" % k)
 print("  localparam integer SEL_BITS_DECLARED = %d;" % sel_bits)
 print("  localparam integer CLOCKS = 400000;")
-print("  localparam ANY_FRACTION = %d;" % int(any(q.denominator > 1 for q in ratios)))
-print("  localparam [64*K-1:0] WHOLES = %s;" % packed([q.numerator // q.denominator + raise_by for q in ratios]))
-print("  localparam [64*K-1:0] REMS = %s;" % packed([q.numerator % q.denominator for q in ratios]))
-print("  localparam [64*K-1:0] DENS = %s;" % packed([q.denominator for q in ratios]))
+print("  localparam ANY_FRACTION = %d;" % int(any_fraction))
+print("  localparam [64*K-1:0] WHOLES = %s;" % packed(wholes))
+print("  localparam [64*K-1:0] REMS = %s;" % packed(rems))
+print("  localparam [64*K-1:0] DENS = %s;" % packed(dens))
 if k > 1:
     print("`define HAS_SEL")
 PY
+}
+
+ghdl_run() {  # std
+  local words=("${design[@]:1}")
+  if [ "${#words[@]}" -gt 1 ]; then
+    sed 's/-- @SEL@/sel => sel,/' "$here/fraction_tb.vhd" > fraction_tb.vhd
+  else
+    cp "$here/fraction_tb.vhd" fraction_tb.vhd
+  fi
+  ghdl -a --std="$1" fraction_params.vhd lfsr_divider.vhd fraction_tb.vhd
+  ghdl -e --std="$1" fraction_tb
+  ghdl -r --std="$1" fraction_tb
 }
 
 iverilog_run() {  # standard
@@ -59,27 +91,37 @@ case "$tool" in
   iverilog05 | iverilog12 | iverilog-fault) need iverilog vvp python3 ;;
   verilator) need verilator ;;
   yosys) need yosys ;;
-  ghdl93 | ghdl08) need ghdl ;;
+  ghdl93 | ghdl08 | ghdl-fault) need ghdl python3 ;;
   *) fail "unknown tool $tool" ;;
 esac
 
-case "$tool" in
-  iverilog05 | iverilog12)
-    "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
-    params 0
-    status=0
-    iverilog_run "20${tool#iverilog}" > run.log 2>&1 || status=$?
-    cat run.log
-    [ "$status" -eq 0 ] || fail "simulation exited with status $status"
-    [ "$(grep -c '^PASS' run.log)" -eq 1 ] || fail "expected exactly one PASS line" ;;
-  iverilog-fault)
-    "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
-    params 1
-    status=0
-    iverilog_run 2005 > run.log 2>&1 || status=$?
-    cat run.log
+# Runs a harness: PASS once and status 0, or with fault set, a FAIL and a
+# non-zero status.
+run_harness() {  # pass|fault command...
+  local expect="$1" status=0
+  shift
+  "$@" > run.log 2>&1 || status=$?
+  cat run.log
+  if [ "$expect" = fault ]; then
     [ "$status" -ne 0 ] || fail "the harness passed a module made for other ratios"
-    grep -q '^FAIL: ' run.log || fail "no FAIL line" ;;
+    grep -q 'FAIL: ' run.log || fail "no FAIL report"
+    return
+  fi
+  [ "$status" -eq 0 ] || fail "simulation exited with status $status"
+  [ "$(grep -c 'PASS: ' run.log)" -eq 1 ] || fail "expected exactly one PASS"
+  ! grep -q 'FAIL' run.log || fail "a FAIL report"
+}
+
+case "$tool" in
+  iverilog05 | iverilog12 | iverilog-fault)
+    "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
+    if [ "$tool" = iverilog-fault ]; then
+      params 1 vh
+      run_harness fault iverilog_run 2005
+    else
+      params 0 vh
+      run_harness pass iverilog_run "20${tool#iverilog}"
+    fi ;;
   verilator)
     "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
     verilator --lint-only -Wall lfsr_divider.v > lint.log 2>&1 || { cat lint.log; fail "verilator exited non-zero"; }
@@ -88,11 +130,14 @@ case "$tool" in
     "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
     yosys -q -p "read_verilog lfsr_divider.v; synth -top lfsr_divider; check -assert" > synth.log 2>&1 ||
       { cat synth.log; fail "yosys failed"; } ;;
-  ghdl93 | ghdl08)
+  ghdl93 | ghdl08 | ghdl-fault)
     "$tapdiv_hdl" --lang vhdl "${design[@]}" > lfsr_divider.vhd
-    std="${tool#ghdl}"
-    std="${std/93/93c}"
-    ghdl -a --std="$std" lfsr_divider.vhd
-    ghdl -e --std="$std" lfsr_divider
-    ghdl -r --std="$std" lfsr_divider --stop-time=100ns ;;
+    if [ "$tool" = ghdl-fault ]; then
+      params 1 vhd
+      run_harness fault ghdl_run 08
+    else
+      params 0 vhd
+      std="${tool#ghdl}"
+      run_harness pass ghdl_run "${std/93/93c}"
+    fi ;;
 esac

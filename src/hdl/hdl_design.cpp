@@ -95,8 +95,9 @@ void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
   const bool up = d.design.mode == counting_mode::up;
   lines.push_back("Ports:");
   lines.push_back("  clk   in   clock; the register changes on its rising edge only");
+  const std::string down_start = d.fractions.empty() ? "the pattern of sel" : "sel's first pattern";
   lines.push_back(std::string("  rst   in   synchronous reset, active high, whatever ce is: loads ") +
-                  (up ? "zero" : "the pattern of sel"));
+                  (up ? "zero" : down_start));
   lines.push_back("  ce    in   clock enable: only rising edges with ce high count");
   const std::size_t k = ratio_count(d);
   if (k > 1) {
@@ -111,7 +112,8 @@ void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
   }
   lines.push_back(std::string("  tick  out  ce AND NOT rst AND (state = ") + (up ? "the period's pattern" : "zero") +
                   "): high in one");
-  lines.push_back("             enabled clock of every N, and 0 whenever rst is high. It is a");
+  lines.push_back(d.fractions.empty() ? "             enabled clock of every N, and 0 whenever rst is high. It is a"
+                                      : "             enabled clock per period, and 0 whenever rst is high. It is a");
   lines.push_back("             clock enable, not a clock: combinational, sample it on the rising");
   lines.push_back("             edge of clk, as in always @(posedge clk) if (tick) ...");
 }
