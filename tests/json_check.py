@@ -9,6 +9,7 @@ import json
 import re
 import subprocess
 import sys
+from fractions import Fraction
 
 CASES = [
     ["U", "10", "5"],
@@ -17,6 +18,14 @@ CASES = [
     ["D", "0x8000000000000000", "1000", "3"],
     ["--clock", "100MHz", "U", "9600Hz", "10", "1us"],
     ["--clock", "12.288MHz", "D", "48kHz", "44.1kHz", "3"],
+]
+
+# Fractional designs: each ratio's parts against Python's own fractions,
+# its periods and patterns against the text report's lines.
+FRACTION_CASES = [
+    ["U", "54.25", "10", "6250/3"],
+    ["D", "2083.3333", "7/2", "3.5"],
+    ["U", "2.9999999999999999999"],
 ]
 
 
@@ -67,10 +76,43 @@ def check(tool, args):
         expect("clock", design["clock"], args[args.index("--clock") + 1])
 
 
+def check_fraction(tool, args):
+    design = json.loads(run(tool, ["--lang", "json"] + args))
+    text = run(tool, ["--lang", "text"] + args).splitlines()
+    where = " ".join(args)
+
+    def expect(what, got, wanted):
+        if got != wanted:
+            sys.exit(f"FAIL: {where}: {what}: json has {got!r}, wanted {wanted!r}")
+
+    patterns = dict(re.match(r"the pattern for the +(\d+)-1 code is (\w+)$", line).groups()
+                    for line in text if line.startswith("the pattern"))
+    expect("ratio count", len(design["ratios"]), len(args) - 1)
+    for sel, (entry, written) in enumerate(zip(design["ratios"], args[1:])):
+        q = Fraction(written)
+        whole, remainder, denominator = (int(entry[k]) for k in ("whole", "remainder", "denominator"))
+        expect(f"value {sel}", whole + Fraction(remainder, denominator), q)
+        expect(f"reduced {sel}", denominator, q.denominator)
+        expect(f"ratio {sel}", entry["ratio"], str(q))
+        expect(f"short_period {sel}", int(entry["short_period"]), q.numerator // q.denominator)
+        expect(f"long_period {sel}", int(entry["long_period"]), -(-q.numerator // q.denominator))
+        for length in ("short", "long"):
+            expect(f"{length}_pattern {sel}", int(entry[f"{length}_pattern"], 16),
+                   int(patterns[entry[f"{length}_period"]], 16))
+        expect(f"jitter_clocks {sel}", entry["jitter_clocks"], 1 if remainder else 0)
+        if remainder:
+            expect(f"spread {sel}", entry["spread"],
+                   f"{remainder} long period{'s' if remainder > 1 else ''} in every {denominator}")
+    expect("phase_bits", design["phase_bits"],
+           max(1, max((int(e["denominator"]) - 1).bit_length() for e in design["ratios"])))
+
+
 def main():
     for args in CASES:
         check(sys.argv[1], args)
-    print(f"PASS: {len(CASES)} designs agree")
+    for args in FRACTION_CASES:
+        check_fraction(sys.argv[1], args)
+    print(f"PASS: {len(CASES) + len(FRACTION_CASES)} designs agree")
 
 
 main()

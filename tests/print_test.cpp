@@ -108,6 +108,24 @@ TEST(VhdlPrinter, DeclaresAliasesAndTablesAndSelectsByIndex) {
   EXPECT_NE(code.find("  tick <= ce and at_end;\n"), std::string::npos);
 }
 
+// plus: Verilog's + in a parenthesised operand, and in VHDL the helper
+// function, declared once and only in a module that adds.
+TEST(Printers, SpellPlusAndDeclareTheVhdlHelperOnlyWhereUsed) {
+  rtl::module m = counter();
+  EXPECT_EQ(vhdl(m).find("function plus"), std::string::npos);
+  const rtl::expr count = rtl::ref("count", 2);
+  m.registers[0].step = rtl::branch(rtl::ref("at_end", 1), rtl::ref("zero", 2),
+                                    rtl::plus(count, rtl::ref("step_by", 2)) ^ rtl::ref("limit", 2));
+  const std::string verilog_code = verilog(m);
+  EXPECT_NE(verilog_code.find("count <= (count + STEP_BY) ^ limit;"), std::string::npos) << verilog_code;
+  const std::string vhdl_code = vhdl(m);
+  EXPECT_NE(vhdl_code.find("count <= plus(count, step_by) xor limit;"), std::string::npos) << vhdl_code;
+  const std::size_t declared = vhdl_code.find("  function plus(a : std_logic_vector; b : std_logic_vector)");
+  ASSERT_NE(declared, std::string::npos);
+  EXPECT_EQ(vhdl_code.find("function plus(", declared + 20), std::string::npos) << "declared once";
+  EXPECT_THROW(rtl::plus(count, rtl::ref("flag", 1)), std::logic_error) << "operands of one width";
+}
+
 TEST(Printers, RefuseANameTheModuleDoesNotDeclare) {
   rtl::module m = counter();
   m.outputs[0].value = rtl::ref("nowhere", 1);
