@@ -35,7 +35,7 @@ def main():
     tool = sys.argv[1]
     # U 10 5: 1, 2, 5, a, 4, 9, 3, 6, d after zero.
     session(tool, ["--decode", "U", "10", "5"],
-            [("0", "0"), ("1", "1"), ("0x5", "3"), ("D", "9"), ("b", "off"), ("xxxx", "xxxx"), ("2", "2")], 0)
+            [("0", "0"), ("1", "1"), ("5", "3"), ("0X5", "0X5"), ("$D", "9"), ("", ""), ("D", "9"), ("b", "off"), ("xxxx", "xxxx"), ("2", "2")], 0)
     session(tool, ["--decode", "D", "10", "5"], [("0", "0"), ("junk", "?"), ("0", "0")], 1)
     # 64 stages: values far from zero go through the discrete logarithm.
     session(tool, ["--decode", "U", "0x8000000000000001"], [("0", "0"), ("1", "1"), ("z", "z")], 0)

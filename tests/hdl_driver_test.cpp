@@ -367,10 +367,10 @@ TEST(TargetTest, HardwareHeaderListsEachSelWithItsTarget) {
 
 TEST(DecodeTest, AnswersEachLineAndEndsWithTheStatus) {
   const std::vector<const char*> args = {"tapdiv-hdl", "--decode", "U", "10", "5"};
-  std::istringstream in("0\n0x5\nD\nb\nxx\n");
+  std::istringstream in("0\n\n005\n$00D\nb\nxx\n0X5\n");
   std::ostringstream out, err;
   EXPECT_EQ(run_tapdiv_hdl(args, in, out, err), 0);
-  EXPECT_EQ(out.str(), "0\n3\n9\noff\nxx\n");
+  EXPECT_EQ(out.str(), "0\n\n3\n9\noff\nxx\n0X5\n");
   EXPECT_EQ(err.str(), "");
   std::istringstream junk("5\nfive\n9\n");
   std::ostringstream out2, err2;
