@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <istream>
 #include <ostream>
@@ -16,6 +18,7 @@
 #include "fast_vhdl.hpp"
 #include "formal_writer.hpp"
 #include "frequency.hpp"
+#include "gtkwave_setup.hpp"
 #include "hdl_design.hpp"
 #include "hdl_names.hpp"
 #include "hdl_recovery.hpp"
@@ -64,6 +67,10 @@ constexpr std::string_view help_text =
     "                            and answer each with the clocks since zero (U)\n"
     "                            or until zero (D), off, or ?; not with --lang,\n"
     "                            --testbench or --formal\n"
+    "  --decode-setup SCRIPT     write SCRIPT, a shell script that runs this\n"
+    "                            --decode filter for GTKWave, and print the\n"
+    "                            .gtkw lines that show the testbench's state\n"
+    "                            through it\n"
     "  -h, --help                show this text\n"
     "  -V, --version             show the version\n"
     "  --                        end of the options: what follows is the\n"
@@ -85,6 +92,7 @@ struct options {
   bool recover = false;
   bool formal = false;
   bool decode = false;
+  std::string_view decode_setup;  // the wrapper script's path, when asked for
   std::string name{default_name};
   std::optional<freq::quantity> clock;
   std::string_view clock_text;
@@ -93,12 +101,21 @@ struct options {
   std::vector<std::string_view> positional;
 };
 
+// A file to write before the output: the path as given, and its text.
+struct script_file {
+  std::string path;
+  std::string shown_path;  // the path as an error message shows it
+  std::string text;
+};
+
 // What a run produced: the bytes for standard output, or one error line;
-// for --decode, the design whose values the filter is to read.
+// for --decode, the design whose values the filter is to read; for
+// --decode-setup, the wrapper script.
 struct outcome {
   int status = status_ok;
   std::string text;
   std::optional<wide::design> to_decode;
+  std::optional<script_file> script = std::nullopt;
 };
 
 outcome failure(int status, std::string line) {
@@ -170,6 +187,10 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
       opts.decode = true;
     } else if (arg == "--formal") {
       opts.formal = true;
+    } else if (takes_value(arg, "--decode-setup")) {
+      const auto value = option_value(arg, "--decode-setup", args, at);
+      if (!value || value->empty()) return failure(status_usage, "option '--decode-setup' needs the path of the script to write");
+      opts.decode_setup = *value;
     } else if (takes_value(arg, "--style")) {
       const auto value = option_value(arg, "--style", args, at);
       if (!value) return failure(status_usage, "option '--style' needs a value: compact or fast");
@@ -210,6 +231,8 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
   }
   if (opts.testbench && (opts.lang == language::text || opts.lang == language::json))
     return failure(status_usage, "option '--testbench' needs --lang verilog or vhdl");
+  if (!opts.decode_setup.empty() && (opts.testbench || opts.lang_given || opts.formal))
+    return failure(status_usage, "option '--decode-setup' writes no design: drop --testbench, --lang and --formal");
   if (opts.decode && (opts.testbench || opts.lang_given))
     return failure(status_usage, "option '--decode' writes no design: drop --testbench and --lang");
   if (opts.formal && (opts.testbench || opts.lang != language::verilog))
@@ -323,6 +346,27 @@ std::string written(const options& opts, const hdl_design& d) {
   return hardware_module(opts, d);
 }
 
+// The --decode command line for the same design, as the wrapper runs it.
+std::vector<std::string> decode_arguments(const options& opts) {
+  std::vector<std::string> out{"--decode"};
+  if (opts.recover) out.emplace_back("--recover");
+  if (opts.clock) out.insert(out.end(), {"--clock", std::string(opts.clock_text)});
+  if (opts.ppm_limit) out.insert(out.end(), {"--ppm", std::string(opts.ppm_text)});
+  out.emplace_back("--");
+  out.insert(out.end(), opts.positional.begin(), opts.positional.end());
+  return out;
+}
+
+// The wrapper runs this program by its absolute path when it was started by
+// a path, else by the name found on PATH.
+outcome decode_setup(const options& opts, std::string_view argv0, const wide::design& design) {
+  const std::string program_path =
+      argv0.find('/') == std::string_view::npos ? std::string(argv0) : std::filesystem::absolute(argv0).string();
+  const std::string script = std::filesystem::absolute(opts.decode_setup).string();
+  return {status_ok, gtkw_lines(script, testbench_state_trace(opts.name, design.config.flip_flops)), std::nullopt,
+          script_file{std::string(opts.decode_setup), shown(opts.decode_setup), wrapper_script(program_path, decode_arguments(opts))}};
+}
+
 outcome run(std::span<const char* const> args) {
   options opts;
   if (auto early = read_options(args, opts)) return *early;
@@ -360,6 +404,7 @@ outcome run(std::span<const char* const> args) {
   }
   if (!design)
     return failure(status_not_found, "no configuration of up to 64 stages reaches ratio " + shown(ratio_texts[largest]));
+  if (!opts.decode_setup.empty()) return decode_setup(opts, args[0], *design);
   if (opts.decode) return {status_ok, std::string(), design};
   const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
   const hdl_design d{*design, opts.name, command_line(opts), TAPDIV_VERSION,
@@ -423,6 +468,20 @@ std::string text_report(const wide::design& design, const std::vector<std::strin
 
 namespace {
 
+// The wrapper script, made executable by everyone who may read it.
+bool write_script(const hdl::script_file& script) {
+  {
+    std::ofstream file(script.path, std::ios::binary | std::ios::trunc);
+    file << script.text;
+    if (!file.flush()) return false;
+  }
+  using std::filesystem::perms;
+  std::error_code error;
+  std::filesystem::permissions(script.path, perms::owner_exec | perms::group_exec | perms::others_exec,
+                               std::filesystem::perm_options::add, error);
+  return !error;
+}
+
 // The --decode filter over in; its status once the input ends.
 int decode_values(const wide::design& design, std::istream& in, std::ostream& out, std::ostream& err) {
   decode::line_filter filter(design);
@@ -443,6 +502,11 @@ int decode_values(const wide::design& design, std::istream& in, std::ostream& ou
 int run_tapdiv_hdl(std::span<const char* const> args, std::istream& in, std::ostream& out, std::ostream& err) {
   const hdl::outcome result = hdl::run(args);
   if (result.to_decode) return decode_values(*result.to_decode, in, out, err);
+  if (result.script && !write_script(*result.script)) {
+    err << "tapdiv-hdl: cannot write " << result.script->shown_path << "\n";
+    err.flush();
+    return status_write_error;
+  }
   std::ostream& target = result.status == status_ok ? out : err;
   target.write(result.text.data(), static_cast<std::streamsize>(result.text.size()));
   target.flush();
