@@ -78,9 +78,11 @@ constexpr std::string_view help_text =
     "\n"
     "Options may stand anywhere before --, as --lang vhdl or --lang=vhdl.\n"
     "\n"
+    "Where no candidate of up to 64 stages reaches the largest ratio (2^64 - 1\n"
+    "alone), the register takes the maximal-length configuration and says so.\n"
+    "\n"
     "Exit status: 0 written, 1 usage, bad ratio or target, a target beyond\n"
-    "--ppm, or a --decode line that was no value; 4 no configuration within\n"
-    "64 stages, 5 output could not be written.\n";
+    "--ppm, or a --decode line that was no value; 5 output could not be written.\n";
 
 enum class language { verilog, vhdl, text, json };
 
@@ -295,14 +297,6 @@ std::optional<outcome> read_targets(const options& opts, std::span<const std::st
   return std::nullopt;
 }
 
-// The index of the first largest ratio, to name it in messages.
-std::size_t largest_at(const std::vector<std::uint64_t>& ratios) {
-  std::size_t best = 0;
-  for (std::size_t i = 1; i < ratios.size(); ++i)
-    if (ratios[i] > ratios[best]) best = i;
-  return best;
-}
-
 std::string command_line(const options& opts) {
   std::string line(program);
   if (opts.lang == language::vhdl) line += " --lang vhdl";
@@ -319,7 +313,7 @@ std::string command_line(const options& opts) {
 
 // tapdiv's report, then a line for each target that had a unit.
 std::string text_with_targets(const hdl_design& d) {
-  std::string out = text_report(d.design, d.recovery_notes);
+  std::string out = text_report(d.design, d.recovery_notes, d.maximal_length);
   for (std::size_t i = 0; i < d.targets.size(); ++i)
     if (d.targets[i]) out += "clock " + d.clock + ", " + target_summary(*d.targets[i], d.design.ratios[i]) + "\n";
   return out;
@@ -379,9 +373,10 @@ outcome run(std::span<const char* const> args) {
   std::vector<std::uint64_t> ratios;
   std::vector<std::optional<target_note>> notes;
   if (auto bad = read_targets(opts, ratio_texts, ratios, notes)) return *bad;
-  const std::size_t largest = largest_at(ratios);
   const std::optional<wide::design> usual = wide::design_divider(*mode, ratios, true);
-  std::optional<wide::design> design = usual;
+  // Where the fixed list reaches nothing within 64 stages, a maximal cycle
+  // still does (tapdiv itself keeps refusing these).
+  std::optional<wide::design> design = usual ? usual : wide::design_on_maximal_cycle(*mode, ratios);
   std::vector<std::string> recovery;
   if (opts.recover) {
     design = wide::design_recovering_divider(*mode, ratios);
@@ -402,14 +397,12 @@ outcome run(std::span<const char* const> args) {
     }
     recovery = recovery_notes(*design, usual, pipelined);
   }
-  if (!design)
-    return failure(status_not_found, "no configuration of up to 64 stages reaches ratio " + shown(ratio_texts[largest]));
   if (!opts.decode_setup.empty()) return decode_setup(opts, args[0], *design);
   if (opts.decode) return {status_ok, std::string(), design};
   const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
   const hdl_design d{*design, opts.name, command_line(opts), TAPDIV_VERSION,
                      opts.clock ? opts.clock->text : std::string(), any_target ? notes : decltype(notes){},
-                     recovery};
+                     recovery, !usual && !opts.recover};
   return {status_ok, written(opts, d), std::nullopt};
 }
 
@@ -449,7 +442,8 @@ std::optional<counting_mode> parse_direction(std::string_view text) {
   return std::nullopt;
 }
 
-std::string text_report(const wide::design& design, const std::vector<std::string>& recovery_notes) {
+std::string text_report(const wide::design& design, const std::vector<std::string>& recovery_notes,
+                        bool maximal_length) {
   const wide::configuration& c = design.config;
   const unsigned digits = hex_digits(c.flip_flops);
   std::ostringstream out;
@@ -458,6 +452,9 @@ std::string text_report(const wide::design& design, const std::vector<std::strin
     out << "widened from " << std::setw(2) << design.minimal_flip_flops << " flip flops: no candidate of fewer than "
         << c.flip_flops << " stages reaches the largest ratio\n";
   for (const std::string& note : recovery_notes) out << "recovering: " << note << '\n';
+  if (maximal_length)
+    out << "maximal length: no candidate of up to 64 stages reaches the largest ratio; the first maximal-length "
+           "configuration is taken\n";
   write_configuration_line(out, c.xors, c.inverts, c.mask, digits);
   for (std::size_t i = 0; i < design.ratios.size(); ++i)
     write_pattern_line(out, design.ratios[i], design.patterns[i], digits);

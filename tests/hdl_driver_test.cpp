@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "recovery.hpp"
 #include "subprocess.hpp"
 
 namespace tapdiv {
@@ -96,8 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"U", "5\n7"}, 1, "bad ratio '5\\x0a7': not a plain decimal or 0x hexadecimal number"},
         error_case{{"U", "18446744073709551616"}, 1, "bad ratio '18446744073709551616': above the largest ratio, 2^64 - 1"},
         error_case{{"U", "0x10000000000000000"}, 1, "bad ratio '0x10000000000000000': above the largest ratio, 2^64 - 1"},
-        error_case{{"U", "7", "0xffffffffffffffff"}, 4,
-                   "no configuration of up to 64 stages reaches ratio '0xffffffffffffffff'"},
         error_case{{"--bogus", "U", "5"}, 1, "unknown option '--bogus' (try --help)"},
         error_case{{"U", "5", "-x"}, 1, "unknown option '-x' (try --help)"},
         error_case{{"--lang"}, 1, "option '--lang' needs a value: verilog, vhdl, text or json"},
@@ -331,13 +331,35 @@ TEST(RecoverTest, ModuleEchoesTheOptionAndLeavesTheLockupState) {
 }
 
 // No default candidate of up to 64 stages reaches 2^64 - 1; a maximal one
-// always does, at the width the ratio needs.
+// always does, at the width the ratio needs. Without --recover the design
+// takes that configuration and says so; the ratio just below it is reached
+// by a candidate and says nothing. tapdiv keeps refusing it.
 TEST(RecoverTest, DesignsRatiosNoDefaultReaches) {
-  EXPECT_EQ(run_hdl({"U", "0xffffffffffffffff"}).status, 4);
   const process_result r = run_hdl({"--recover", "--lang", "text", "U", "0xffffffffffffffff"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("number of flip flops required will be 64\nrecovering: No default configuration", 0), 0u)
       << r.out;
+  EXPECT_EQ(r.out.find("maximal length"), std::string::npos);
+  const wide::configuration maximal = wide::recovering_configuration(64);
+  char configuration[80];
+  std::snprintf(configuration, sizeof configuration, "xors = %016llx  inverts = %016llx",
+                static_cast<unsigned long long>(maximal.xors), static_cast<unsigned long long>(maximal.inverts));
+  for (const char* direction : {"U", "D"}) {
+    const process_result text = run_hdl({"--lang", "text", direction, "7", "0xffffffffffffffff"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\nmaximal length: no candidate of up to 64 stages reaches the largest ratio"),
+              std::string::npos);
+    EXPECT_NE(text.out.find(configuration), std::string::npos) << text.out;
+    for (const char* lang : {"verilog", "vhdl"}) {
+      const std::string header = run_hdl({"--lang", lang, "--style", "fast", direction, "0xffffffffffffffff"}).out;
+      EXPECT_NE(header.find("Maximal length: no candidate of up to 64 stages reaches the largest"), std::string::npos);
+    }
+    const process_result below = run_hdl({"--lang", "text", direction, "7", "0xfffffffffffffffe"});
+    EXPECT_EQ(below.status, 0);
+    EXPECT_EQ(below.out.find("maximal length"), std::string::npos);
+    EXPECT_EQ(below.out.find(configuration), std::string::npos);
+  }
+  EXPECT_EQ(run_process(TAPDIV_BINARY, {"U", "0xffffffffffffffff"}).status, 1);
 }
 
 // A target with a unit becomes its nearest ratio: the same design as the
