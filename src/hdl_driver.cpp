@@ -23,6 +23,7 @@
 #include "hdl_names.hpp"
 #include "hdl_recovery.hpp"
 #include "recovery.hpp"
+#include "shown_text.hpp"
 #include "json_writer.hpp"
 #include "report_lines.hpp"
 #include "verilog_writer.hpp"
@@ -122,25 +123,6 @@ struct outcome {
 
 outcome failure(int status, std::string line) {
   return {status, std::string(program) + ": " + line + "\n", std::nullopt};
-}
-
-// The argument as it can be shown on one line: control characters and
-// anything outside ASCII become escapes, and a long one is cut short.
-std::string shown(std::string_view arg) {
-  constexpr std::size_t longest = 64;
-  std::string out = "'";
-  for (std::size_t at = 0; at < arg.size() && at < longest; ++at) {
-    const auto c = static_cast<unsigned char>(arg[at]);
-    if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      out += escape;
-    }
-  }
-  if (arg.size() > longest) out += "...";
-  return out + "'";
 }
 
 bool is_option(std::string_view arg) {
@@ -252,10 +234,55 @@ bool is_number_text(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// The plain decimal digits of a ratio written with digit group separators
+// (commas, underscores, apostrophes, blanks, no-break and thin spaces)
+// between its digits or with fullwidth digits, when they make a ratio;
+// nullopt for anything else.
+std::optional<std::string> ungrouped(std::string_view text) {
+  std::string digits;
+  bool ends_in_digit = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::optional<utf8_character> c = first_character(text.substr(at));
+    if (!c) return std::nullopt;
+    at += c->length;
+    const char32_t p = c->code_point;
+    ends_in_digit = true;
+    if (p >= '0' && p <= '9') {
+      digits += static_cast<char>(p);
+    } else if (p >= 0xff10 && p <= 0xff19) {
+      digits += static_cast<char>('0' + (p - 0xff10));
+    } else if (!digits.empty() && (p == ',' || p == '_' || p == '\'' || p == ' ' || p == 0xa0 || p == 0x2009 || p == 0x202f)) {
+      ends_in_digit = false;
+    } else {
+      return std::nullopt;
+    }
+  }
+  const std::optional<std::uint64_t> value = parse_ratio_text(digits);
+  if (!ends_in_digit || !value || *value < 2) return std::nullopt;
+  return digits;
+}
+
 std::optional<outcome> bad_ratio(std::string_view text) {
+  if (const std::optional<std::string> digits = ungrouped(text))
+    return failure(status_usage, "bad ratio " + shown(text) + ": not a plain decimal or 0x hexadecimal number (write it as " +
+                                     *digits + ": ASCII digits, no separators)");
   return failure(status_usage, "bad ratio " + shown(text) +
                                    (is_number_text(text) ? ": above the largest ratio, 2^64 - 1"
                                                          : ": not a plain decimal or 0x hexadecimal number"));
+}
+
+// A ratio below 2 followed by groups of three digits, as 1 000 or 1,000
+// split into words: the number they would make together, for a hint.
+std::optional<std::string> split_number(std::span<const std::string_view> rest) {
+  std::string words(rest[0]);
+  std::string digits(rest[0]);
+  for (std::size_t i = 1; i < rest.size() && rest[i].size() == 3 && is_number_text(rest[i]); ++i) {
+    words.append(" ").append(rest[i]);
+    digits.append(rest[i]);
+  }
+  const std::optional<std::uint64_t> value = parse_ratio_text(digits);
+  if (digits.size() == rest[0].size() || !value || *value < 2) return std::nullopt;
+  return "(if " + shown(words) + " is one number, write it as " + digits + ", without separators)";
 }
 
 // A target with a unit becomes the ratio nearest it from the clock, and its
@@ -283,9 +310,14 @@ std::optional<outcome> read_unit_target(const options& opts, std::string_view te
 std::optional<outcome> read_targets(const options& opts, std::span<const std::string_view> texts,
                                     std::vector<std::uint64_t>& ratios,
                                     std::vector<std::optional<target_note>>& notes) {
-  for (const std::string_view text : texts) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string_view text = texts[i];
     if (const auto value = parse_ratio_text(text)) {
-      if (*value < 2) return failure(status_usage, "bad ratio " + shown(text) + ": division ratios must be at least 2");
+      if (*value < 2) {
+        const std::optional<std::string> hint = split_number(texts.subspan(i));
+        return failure(status_usage, "bad ratio " + shown(text) + ": division ratios must be at least 2" +
+                                         (hint ? " " + *hint : std::string()));
+      }
       ratios.push_back(*value);
       notes.emplace_back();
     } else if (freq::has_unit(text)) {

@@ -77,6 +77,12 @@ TEST_P(ErrorTest, OneLineOnStandardErrorNothingOnStandardOutput) {
 
 const std::string usage = "usage: tapdiv-hdl [options] U|D RATIO...";
 
+// prefix, then text times over, then suffix.
+std::string repeated(std::string prefix, std::string_view text, int times, std::string_view suffix = "") {
+  for (int i = 0; i < times; ++i) prefix.append(text);
+  return prefix.append(suffix);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ErrorTest,
     ::testing::Values(
@@ -96,6 +102,36 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"U", ""}, 1, "bad ratio '': not a plain decimal or 0x hexadecimal number"},
         error_case{{"U", "0x"}, 1, "bad ratio '0x': not a plain decimal or 0x hexadecimal number"},
         error_case{{"U", "5\n7"}, 1, "bad ratio '5\\x0a7': not a plain decimal or 0x hexadecimal number"},
+        // Digit groups and fullwidth digits get the plain number as a hint,
+        // as does a number split into words at its groups.
+        error_case{{"U", "1,000", "77"}, 1,
+                   "bad ratio '1,000': not a plain decimal or 0x hexadecimal number (write it as 1000: ASCII digits, "
+                   "no separators)"},
+        error_case{{"U", "1\u202f000\u00a0000"}, 1,
+                   "bad ratio '1\u202f000\u00a0000': not a plain decimal or 0x hexadecimal number (write it as 1000000: "
+                   "ASCII digits, no separators)"},
+        error_case{{"U", "\uff11\uff10"}, 1,
+                   "bad ratio '\uff11\uff10': not a plain decimal or 0x hexadecimal number (write it as 10: ASCII digits, "
+                   "no separators)"},
+        error_case{{"U", "1", "000", "77"}, 1,
+                   "bad ratio '1': division ratios must be at least 2 (if '1 000' is one number, write it as 1000, "
+                   "without separators)"},
+        error_case{{"D", "1", "000", "000", "7"}, 1,
+                   "bad ratio '1': division ratios must be at least 2 (if '1 000 000' is one number, write it as "
+                   "1000000, without separators)"},
+        error_case{{"U", "1.000"}, 1, "bad ratio '1.000': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "0", "000"}, 1, "bad ratio '0': division ratios must be at least 2"},
+        // Readable characters stand as they are; what could drive a terminal
+        // or hide text is escaped byte by byte.
+        error_case{{"U", "\u20ac5"}, 1, "bad ratio '\u20ac5': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "\xc2\x9b" "31m"}, 1, "bad ratio '\\xc2\\x9b31m': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "1\u202e" "5"}, 1, "bad ratio '1\\xe2\\x80\\xae5': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "\x1b[2J"}, 1, "bad ratio '\\x1b[2J': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "\xc0\xaf\xed\xa0\x80\xe2\x82"}, 1,
+                   "bad ratio '\\xc0\\xaf\\xed\\xa0\\x80\\xe2\\x82': not a plain decimal or 0x hexadecimal number"},
+        // The cut after 64 bytes never splits a character.
+        error_case{{"U", repeated("a", "\u00e9", 33)}, 1,
+                   repeated("bad ratio 'a", "\u00e9", 32, "...': not a plain decimal or 0x hexadecimal number")},
         error_case{{"U", "18446744073709551616"}, 1, "bad ratio '18446744073709551616': above the largest ratio, 2^64 - 1"},
         error_case{{"U", "0x10000000000000000"}, 1, "bad ratio '0x10000000000000000': above the largest ratio, 2^64 - 1"},
         error_case{{"--bogus", "U", "5"}, 1, "unknown option '--bogus' (try --help)"},
