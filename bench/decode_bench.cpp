@@ -75,8 +75,9 @@ void single_random_values(benchmark::State& state) {
   state.counters["p90_ms"] = milliseconds[milliseconds.size() * 9 / 10];
 }
 
-// A waveform of the divider running from a point far into its period: the
-// first value costs a logarithm, each next one a step of the walk.
+// A waveform of the divider running from a point far into its period of
+// the largest ratio, period after period: the first value costs a
+// logarithm, each next one a step of the walk.
 void waveform_through_the_filter(benchmark::State& state) {
   const tapdiv::wide::design d = design_of(largest_for(state.range(0)));
   tapdiv::decode::line_filter filter(d);
@@ -86,7 +87,8 @@ void waveform_through_the_filter(benchmark::State& state) {
   for (auto _ : state) {
     std::snprintf(line, sizeof line, "%llx", static_cast<unsigned long long>(value));
     benchmark::DoNotOptimize(filter.respond(line));
-    value = tapdiv::next_state(f, value);
+    // At the end of the period the divider starts again from zero.
+    value = value == d.patterns[0] ? 0 : tapdiv::next_state(f, value);
   }
   state.SetItemsProcessed(state.iterations());
 }
