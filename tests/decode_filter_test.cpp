@@ -33,10 +33,11 @@ TEST(LineFilter, ReadsHexInEitherCaseEchoesUnknownsAndRefusesJunk) {
 
 // GTKWave shows a register in hex as upper-case digits padded with zeros to
 // its width, a partly unknown nibble as X or Z and a wholly unknown one as
-// x or z, with $ before it under show_base_symbols: the forms it wrote for a
-// 10-bit register holding b0000000101, b00000x0101, b00xxxx0101,
-// b00zzzz0101 and all x, whatever the design. Each known value here is the
-// state some count of clocks from zero, written the same way.
+// x or z, with $ before it under show_base_symbols. GTKWave 3.3.118 wrote,
+// for a 10-bit register holding b00000x0101, b00xxxx0101, b00zzzz0101,
+// b1x0z000101 and all x: 0X5, 0x5, 0z5, XZ5 and xxx (an all-z value it
+// draws as high impedance without asking the filter). Each known value here
+// is the state some count of clocks from zero, written the same way.
 TEST(LineFilter, AnswersTheLinesGtkwaveWrites) {
   for (const counting_mode mode : {counting_mode::up, counting_mode::down}) {
     for (const std::uint64_t largest : {std::uint64_t{1000}, std::uint64_t{0x8000000000000001}}) {
@@ -44,7 +45,7 @@ TEST(LineFilter, AnswersTheLinesGtkwaveWrites) {
       line_filter filter(d);
       const unsigned digits = (d.config.flip_flops + 3) / 4;
       const std::string pad(digits - 3, '0');
-      for (const std::string unknown : {"0X5", "0x5", "0Z5", "0z5", "XXX", "xxx", "zzz", "X05", "1ZF"}) {
+      for (const std::string unknown : {"0X5", "0x5", "0z5", "XZ5", "xxx", "0Z5", "zzz", "X05", "1ZF"}) {
         for (const std::string prefix : {"", "$"}) {
           const std::string line = prefix + pad + unknown;
           EXPECT_EQ(filter.respond(line).text, line) << static_cast<int>(mode) << ' ' << largest;
