@@ -97,6 +97,12 @@ std::vector<prime_factor> factor_with_exponents(std::uint64_t n) {
   return out;
 }
 
+// Each class stands for degree exponents, so prime / degree of them cover
+// the whole subgroup: a larger table would only take longer to build.
+std::uint64_t classes_for(std::uint64_t prime, unsigned degree) {
+  return std::min(large_prime_classes, prime / degree + 2);
+}
+
 // The search for a prime above the tables' cap, in the field of a factor of
 // the minimal polynomial where x's order has that prime. No prime above 2^20
 // divides 2^d - 1 twice for any d up to 64, so one factor holds all of it.
@@ -107,7 +113,7 @@ std::unique_ptr<frobenius_log> large_prime_log(const gf2::modulus& mod, const pr
     const auto degree = static_cast<unsigned>(field.degree());
     if (degree < 2 || ((u128{1} << degree) - 1) % f.prime != 0) continue;
     if (field.power_of_x(((u128{1} << degree) - 1) / f.prime) != gf2::one)
-      return std::make_unique<frobenius_log>(factor.irreducible, f.prime, large_prime_classes);
+      return std::make_unique<frobenius_log>(factor.irreducible, f.prime, classes_for(f.prime, degree));
   }
   throw std::logic_error("a prime of the cycle length in no factor's order");
 }
