@@ -97,10 +97,11 @@ std::vector<prime_factor> factor_with_exponents(std::uint64_t n) {
   return out;
 }
 
-// Each class stands for degree exponents, so prime / degree of them cover
-// the whole subgroup: a larger table would only take longer to build.
+// Each class stands for degree exponents, so prime / (degree * 64) of them
+// leave about 64 giant steps, a few microseconds, as much as the rest of
+// the logarithm costs: a larger table would mostly take longer to build.
 std::uint64_t classes_for(std::uint64_t prime, unsigned degree) {
-  return std::min(large_prime_classes, prime / degree + 2);
+  return std::clamp<std::uint64_t>(prime / (std::uint64_t{degree} * 64), 2, large_prime_classes);
 }
 
 // The search for a prime above the tables' cap, in the field of a factor of
