@@ -4,7 +4,6 @@
 #include "decode.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <stdexcept>
 
