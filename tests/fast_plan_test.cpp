@@ -22,7 +22,7 @@ wide::design designed(counting_mode mode, std::vector<std::uint64_t> ratios) {
 }
 
 std::uint64_t step(const wide::design& d, std::uint64_t state) {
-  return next_state(feedback{d.config.flip_flops, d.config.xors, d.config.inverts}, state);
+  return next_state(wide::step_of(d.config), state);
 }
 
 std::size_t clamped(const wide::design& d, std::size_t sel) { return sel < d.ratios.size() ? sel : 0; }
@@ -340,6 +340,44 @@ TEST(PlanTest, ReloadMasksTakeTheEndToTheStart) {
   const plan down_plan = plan_for(down_design);
   for (std::size_t r = 0; r < down_design.patterns.size(); ++r)
     EXPECT_EQ(step(down_design, step(down_design, 0)) ^ down_plan.reload_masks[r], step(down_design, down_design.patterns[r]));
+}
+
+// What the form prints comes from these: the masks as the reload applies
+// them with bit 0 in bit0_flips, the per-ratio flips of fb_ahead's parity,
+// the lowest tap beside fb_ahead, and the stepped zero.
+TEST(PlanTest, TheAppliedReloadAndItsFlagsAreTheMasksSplit) {
+  bool bit_zero_seen = false;
+  bool ahead_fix_seen = false;
+  for (const counting_mode mode : {counting_mode::up, counting_mode::down}) {
+    for (const std::vector<std::uint64_t>& ratios : std::vector<std::vector<std::uint64_t>>{
+             {1000, 999, 3}, {15, 10, 5, 2}, {0x8000000000000001, 0x123456789abcdef, 100000000, 1000}, {200, 30, 20}}) {
+      for (const bool recovering : {false, true}) {
+        const wide::design d = recovering ? wide::design_recovering_divider(mode, ratios) : designed(mode, ratios);
+        const plan p = plan_for(d);
+        EXPECT_EQ(p.stepped_zero, step(d, 0));
+        ASSERT_EQ(p.applied_masks.size(), p.reload_masks.size());
+        for (std::size_t r = 0; r < p.reload_masks.size(); ++r) {
+          const std::uint64_t bit0 = (p.bit0_flips >> r) & 1u;
+          EXPECT_EQ(bit0, p.reload_masks[r] & 1u) << r;
+          EXPECT_EQ(p.applied_masks[r] | (p.bit_zero_fix ? bit0 : 0u), p.reload_masks[r]) << r;
+          if (p.bit_zero_fix) {
+            EXPECT_EQ(p.applied_masks[r] & 1u, 0u) << r;
+          }
+          if (p.ahead_taps != 0) {
+            EXPECT_EQ(((p.ahead_flips >> r) & 1u) != 0, flips_ahead(p, r)) << r;
+          }
+        }
+        if (p.ahead_taps != 0) {
+          EXPECT_EQ(p.ahead_taps | (std::uint64_t{1} << p.lowest_tap), d.config.xors);
+          EXPECT_EQ(p.ahead_taps & ((std::uint64_t{2} << p.lowest_tap) - 1), 0u) << "every other tap is above it";
+        }
+        bit_zero_seen = bit_zero_seen || p.bit_zero_fix;
+        ahead_fix_seen = ahead_fix_seen || p.ahead_fix;
+      }
+    }
+  }
+  EXPECT_TRUE(bit_zero_seen) << "no case splits bit 0 off the masks";
+  EXPECT_TRUE(ahead_fix_seen) << "no case flips fb_ahead's parity by ratio";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Tests of the Verilog module and testbench writer.
-#include "verilog_writer.hpp"
+#include "hdl_modules.hpp"
+#include "verilog_testbench.hpp"
 
 #include <gtest/gtest.h>
 

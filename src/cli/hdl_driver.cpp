@@ -1,0 +1,550 @@
+// tapdiv-hdl's command line, run order and text report.
+#include "hdl_driver.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "decode_filter.hpp"
+#include "driver.hpp"
+#include "fast_plan.hpp"
+#include "formal_writer.hpp"
+#include "frequency.hpp"
+#include "gtkwave_setup.hpp"
+#include "hdl_design.hpp"
+#include "hdl_names.hpp"
+#include "hdl_recovery.hpp"
+#include "recovery.hpp"
+#include "shown_text.hpp"
+#include "json_writer.hpp"
+#include "report_lines.hpp"
+#include "hdl_modules.hpp"
+#include "verilog_testbench.hpp"
+#include "vhdl_testbench.hpp"
+
+namespace tapdiv {
+namespace hdl {
+namespace {
+
+constexpr std::string_view program = "tapdiv-hdl";
+constexpr std::string_view usage_line = "usage: tapdiv-hdl [options] U|D RATIO...";
+
+constexpr std::string_view help_text =
+    "usage: tapdiv-hdl [options] U|D RATIO...\n"
+    "Writes an LFSR clock divider for the given ratios (2 to 2^64 - 1, decimal or\n"
+    "0x hexadecimal) as hardware: U counts up from zero to a pattern, D counts\n"
+    "down from a pattern to zero. Several ratios give a sel input that picks one\n"
+    "by its position, from 0. With --clock, a ratio may also be given as the\n"
+    "frequency (Hz, kHz, MHz, GHz) or period (s, ms, us, ns) it is to reach:\n"
+    "9600Hz, 12.288MHz, 1us; the nearest ratio is taken.\n"
+    "\n"
+    "  --lang verilog|vhdl|text|json  output language (default verilog); text\n"
+    "                            is tapdiv's design report, json the design as\n"
+    "                            one object\n"
+    "  --testbench               write the self-checking testbench instead of the\n"
+    "                            module (Verilog or VHDL)\n"
+    "  --name NAME               module or entity name (default lfsr_divider)\n"
+    "  --recover                 a divider that recovers from any state of its\n"
+    "                            register: a maximal-length configuration whose\n"
+    "                            one lock-up state leaves at once (compact\n"
+    "                            style: to the start state; fast: through a\n"
+    "                            pipelined detector, onto the cycle)\n"
+    "  --style compact|fast      compact (default): the register compared whole\n"
+    "                            with the pattern; fast: the same behaviour, clock\n"
+    "                            for clock, pipelined to at most two LUT levels\n"
+    "  --formal                  write, in Verilog, the proof that both styles\n"
+    "                            agree (module NAME_formal, for Yosys and Z3);\n"
+    "                            not with --testbench or another --lang\n"
+    "  --clock FREQ              the clock, for targets with a unit (100MHz)\n"
+    "  --ppm LIMIT               refuse a target missed by more than LIMIT ppm\n"
+    "  --decode                  read register values (hex) from standard input\n"
+    "                            and answer each with the clocks since zero (U)\n"
+    "                            or until zero (D), off, or ?; not with --lang,\n"
+    "                            --testbench or --formal\n"
+    "  --decode-setup SCRIPT     write SCRIPT, a shell script that runs this\n"
+    "                            --decode filter for GTKWave, and print the\n"
+    "                            .gtkw lines that show the testbench's state\n"
+    "                            through it\n"
+    "  -h, --help                show this text\n"
+    "  -V, --version             show the version\n"
+    "  --                        end of the options: what follows is the\n"
+    "                            direction and the ratios\n"
+    "\n"
+    "Options may stand anywhere before --, as --lang vhdl or --lang=vhdl.\n"
+    "\n"
+    "Where no candidate of up to 64 stages reaches the largest ratio (2^64 - 1\n"
+    "alone), the register takes the maximal-length configuration and says so.\n"
+    "\n"
+    "Exit status: 0 written, 1 usage, bad ratio or target, a target beyond\n"
+    "--ppm, or a --decode line that was no value; 5 output could not be written.\n";
+
+enum class language { verilog, vhdl, text, json };
+
+struct options {
+  language lang = language::verilog;
+  bool lang_given = false;
+  hdl_style style = hdl_style::compact;
+  bool testbench = false;
+  bool recover = false;
+  bool formal = false;
+  bool decode = false;
+  std::string_view decode_setup;  // the wrapper script's path, when asked for
+  std::string name{default_name};
+  std::optional<freq::quantity> clock;
+  std::string_view clock_text;
+  std::optional<freq::fraction> ppm_limit;
+  std::string_view ppm_text;
+  std::vector<std::string_view> positional;
+};
+
+// A file to write before the output: the path as given, and its text.
+struct script_file {
+  std::string path;
+  std::string shown_path;  // the path as an error message shows it
+  std::string text;
+};
+
+// What a run produced: the bytes for standard output, or one error line;
+// for --decode, the design whose values the filter is to read; for
+// --decode-setup, the wrapper script.
+struct outcome {
+  int status = status_ok;
+  std::string text;
+  std::optional<wide::design> to_decode;
+  std::optional<script_file> script = std::nullopt;
+};
+
+outcome failure(int status, std::string line) {
+  return {status, std::string(program) + ": " + line + "\n", std::nullopt};
+}
+
+bool is_option(std::string_view arg) {
+  return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
+}
+
+std::optional<language> parse_language(std::string_view text) {
+  if (text == "verilog") return language::verilog;
+  if (text == "vhdl") return language::vhdl;
+  if (text == "text") return language::text;
+  if (text == "json") return language::json;
+  return std::nullopt;
+}
+
+// Splits "--key=value" or takes the value from the next argument.
+std::optional<std::string_view> option_value(std::string_view arg, std::string_view key,
+                                             std::span<const char* const> args, std::size_t& at) {
+  if (arg.size() > key.size() && arg[key.size()] == '=') return arg.substr(key.size() + 1);
+  if (at + 1 >= args.size()) return std::nullopt;
+  return std::string_view(args[++at]);
+}
+
+bool takes_value(std::string_view arg, std::string_view key) {
+  return arg == key || (arg.size() > key.size() && arg.substr(0, key.size()) == key && arg[key.size()] == '=');
+}
+
+// Reads the options wherever they stand, up to a "--" after which every
+// argument is positional; --help and --version answer at once.
+std::optional<outcome> read_options(std::span<const char* const> args, options& opts) {
+  bool options_ended = false;
+  for (std::size_t at = 1; at < args.size(); ++at) {
+    const std::string_view arg = args[at];
+    if (options_ended || !is_option(arg)) {
+      opts.positional.push_back(arg);
+    } else if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--help" || arg == "-h") {
+      return outcome{status_ok, std::string(help_text), std::nullopt};
+    } else if (arg == "--version" || arg == "-V") {
+      return outcome{status_ok, std::string(program) + " " + TAPDIV_VERSION + "\n", std::nullopt};
+    } else if (arg == "--testbench") {
+      opts.testbench = true;
+    } else if (arg == "--recover") {
+      opts.recover = true;
+    } else if (arg == "--decode") {
+      opts.decode = true;
+    } else if (arg == "--formal") {
+      opts.formal = true;
+    } else if (takes_value(arg, "--decode-setup")) {
+      const auto value = option_value(arg, "--decode-setup", args, at);
+      if (!value || value->empty()) return failure(status_usage, "option '--decode-setup' needs the path of the script to write");
+      opts.decode_setup = *value;
+    } else if (takes_value(arg, "--style")) {
+      const auto value = option_value(arg, "--style", args, at);
+      if (!value) return failure(status_usage, "option '--style' needs a value: compact or fast");
+      if (*value != "compact" && *value != "fast")
+        return failure(status_usage, "bad style " + shown(*value) + " for --style: use compact or fast");
+      opts.style = *value == "fast" ? hdl_style::fast : hdl_style::compact;
+    } else if (takes_value(arg, "--lang")) {
+      const auto value = option_value(arg, "--lang", args, at);
+      if (!value) return failure(status_usage, "option '--lang' needs a value: verilog, vhdl, text or json");
+      const auto lang = parse_language(*value);
+      if (!lang)
+        return failure(status_usage, "bad language " + shown(*value) + " for --lang: use verilog, vhdl, text or json");
+      opts.lang = *lang;
+      opts.lang_given = true;
+    } else if (takes_value(arg, "--clock")) {
+      const auto value = option_value(arg, "--clock", args, at);
+      if (!value) return failure(status_usage, "option '--clock' needs a frequency such as 100MHz");
+      const freq::checked<freq::quantity> clock = freq::parse_clock(*value);
+      if (!clock.value) return failure(status_usage, "bad clock " + shown(*value) + ": " + clock.problem);
+      opts.clock = clock.value;
+      opts.clock_text = *value;
+    } else if (takes_value(arg, "--ppm")) {
+      const auto value = option_value(arg, "--ppm", args, at);
+      if (!value) return failure(status_usage, "option '--ppm' needs a limit in ppm");
+      opts.ppm_limit = freq::parse_limit(*value);
+      if (!opts.ppm_limit)
+        return failure(status_usage, "bad limit " + shown(*value) + " for --ppm: use a plain decimal number");
+      opts.ppm_text = *value;
+    } else if (takes_value(arg, "--name")) {
+      const auto value = option_value(arg, "--name", args, at);
+      if (!value) return failure(status_usage, "option '--name' needs a module name");
+      const std::string_view problem = name_problem(*value);
+      if (!problem.empty()) return failure(status_usage, "bad name " + shown(*value) + ": " + std::string(problem));
+      opts.name = *value;
+    } else {
+      return failure(status_usage, "unknown option " + shown(arg) + " (try --help)");
+    }
+  }
+  if (opts.testbench && (opts.lang == language::text || opts.lang == language::json))
+    return failure(status_usage, "option '--testbench' needs --lang verilog or vhdl");
+  if (!opts.decode_setup.empty() && (opts.testbench || opts.lang_given || opts.formal))
+    return failure(status_usage, "option '--decode-setup' writes no design: drop --testbench, --lang and --formal");
+  if (opts.decode && (opts.testbench || opts.lang_given))
+    return failure(status_usage, "option '--decode' writes no design: drop --testbench and --lang");
+  if (opts.formal && (opts.testbench || opts.lang != language::verilog))
+    return failure(status_usage, "option '--formal' writes Verilog only, and no testbench");
+  if (opts.decode && opts.formal) return failure(status_usage, "option '--decode' writes no design: drop --formal");
+  // The proof's invariants do not cover the lock-up detector.
+  if (opts.recover && opts.formal) return failure(status_usage, "option '--recover' takes no --formal: drop one");
+  return std::nullopt;
+}
+
+// Digits of the right base only, whatever their value.
+bool is_number_text(std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    return text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos;
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The plain decimal digits of a ratio written with digit group separators
+// (commas, underscores, apostrophes, blanks, no-break and thin spaces)
+// between its digits or with fullwidth digits, when they make a ratio;
+// nullopt for anything else.
+std::optional<std::string> ungrouped(std::string_view text) {
+  std::string digits;
+  bool ends_in_digit = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::optional<utf8_character> c = first_character(text.substr(at));
+    if (!c) return std::nullopt;
+    at += c->length;
+    const char32_t p = c->code_point;
+    ends_in_digit = true;
+    if (p >= '0' && p <= '9') {
+      digits += static_cast<char>(p);
+    } else if (p >= 0xff10 && p <= 0xff19) {
+      digits += static_cast<char>('0' + (p - 0xff10));
+    } else if (!digits.empty() && (p == ',' || p == '_' || p == '\'' || p == ' ' || p == 0xa0 || p == 0x2009 || p == 0x202f)) {
+      ends_in_digit = false;
+    } else {
+      return std::nullopt;
+    }
+  }
+  const std::optional<std::uint64_t> value = parse_ratio_text(digits);
+  if (!ends_in_digit || !value || *value < 2) return std::nullopt;
+  return digits;
+}
+
+std::optional<outcome> bad_ratio(std::string_view text) {
+  if (const std::optional<std::string> digits = ungrouped(text))
+    return failure(status_usage, "bad ratio " + shown(text) + ": not a plain decimal or 0x hexadecimal number (write it as " +
+                                     *digits + ": ASCII digits, no separators)");
+  return failure(status_usage, "bad ratio " + shown(text) +
+                                   (is_number_text(text) ? ": above the largest ratio, 2^64 - 1"
+                                                         : ": not a plain decimal or 0x hexadecimal number"));
+}
+
+// A ratio below 2 followed by groups of three digits, as 1 000 or 1,000
+// split into words: the number they would make together, for a hint.
+std::optional<std::string> split_number(std::span<const std::string_view> rest) {
+  std::string words(rest[0]);
+  std::string digits(rest[0]);
+  for (std::size_t i = 1; i < rest.size() && rest[i].size() == 3 && is_number_text(rest[i]); ++i) {
+    words.append(" ").append(rest[i]);
+    digits.append(rest[i]);
+  }
+  const std::optional<std::uint64_t> value = parse_ratio_text(digits);
+  if (digits.size() == rest[0].size() || !value || *value < 2) return std::nullopt;
+  return "(if " + shown(words) + " is one number, write it as " + digits + ", without separators)";
+}
+
+// A target with a unit becomes the ratio nearest it from the clock, and its
+// note for the reports.
+std::optional<outcome> read_unit_target(const options& opts, std::string_view text, std::vector<std::uint64_t>& ratios,
+                                        std::vector<std::optional<target_note>>& notes) {
+  const freq::checked<freq::quantity> target = freq::parse_quantity(text);
+  if (!target.value) return failure(status_usage, "bad target " + shown(text) + ": " + target.problem);
+  if (!opts.clock) return failure(status_usage, "target " + shown(text) + " has a unit: give the clock with --clock");
+  const freq::checked<freq::fit> fit = freq::nearest_ratio(*opts.clock, *target.value);
+  if (!fit.value)
+    return failure(status_usage,
+                   "bad target " + shown(text) + ": from the " + opts.clock->text + " clock it " + fit.problem);
+  const target_note note{target.value->text, freq::reached_text(*fit.value, *target.value), freq::ppm_text(*fit.value)};
+  if (opts.ppm_limit && !freq::within_ppm(*fit.value, *opts.ppm_limit))
+    return failure(status_usage, "target " + shown(text) + ": ratio " + decimal(fit.value->ratio) + " reaches " +
+                                     note.reached + ", an error of " + note.error_ppm + " ppm, beyond --ppm " +
+                                     std::string(opts.ppm_text));
+  ratios.push_back(fit.value->ratio);
+  notes.emplace_back(note);
+  return std::nullopt;
+}
+
+// Each target as a ratio; notes gets one entry per target, empty for plain ratios.
+std::optional<outcome> read_targets(const options& opts, std::span<const std::string_view> texts,
+                                    std::vector<std::uint64_t>& ratios,
+                                    std::vector<std::optional<target_note>>& notes) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string_view text = texts[i];
+    if (const auto value = parse_ratio_text(text)) {
+      if (*value < 2) {
+        const std::optional<std::string> hint = split_number(texts.subspan(i));
+        return failure(status_usage, "bad ratio " + shown(text) + ": division ratios must be at least 2" +
+                                         (hint ? " " + *hint : std::string()));
+      }
+      ratios.push_back(*value);
+      notes.emplace_back();
+    } else if (freq::has_unit(text)) {
+      if (auto bad = read_unit_target(opts, text, ratios, notes)) return bad;
+    } else {
+      return bad_ratio(text);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string command_line(const options& opts) {
+  std::string line(program);
+  if (opts.lang == language::vhdl) line += " --lang vhdl";
+  if (opts.style == hdl_style::fast) line += " --style fast";
+  if (opts.testbench) line += " --testbench";
+  if (opts.recover) line += " --recover";
+  if (opts.formal) line += " --formal";
+  if (opts.name != default_name) line += " --name " + opts.name;
+  if (opts.clock) line.append(" --clock ").append(opts.clock_text);
+  if (opts.ppm_limit) line.append(" --ppm ").append(opts.ppm_text);
+  for (const std::string_view arg : opts.positional) line.append(" ").append(arg);
+  return line;
+}
+
+// tapdiv's report, then a line for each target that had a unit.
+std::string text_with_targets(const hdl_design& d) {
+  std::string out = text_report(d.design, d.recovery_notes, d.maximal_length);
+  for (std::size_t i = 0; i < d.targets.size(); ++i)
+    if (d.targets[i]) out += "clock " + d.clock + ", " + target_summary(*d.targets[i], d.design.ratios[i]) + "\n";
+  return out;
+}
+
+std::string hardware_module(const options& opts, const hdl_design& d) {
+  if (opts.style == hdl_style::fast)
+    return opts.lang == language::verilog ? verilog_fast_module(d) : vhdl_fast_module(d);
+  return opts.lang == language::verilog ? verilog_module(d) : vhdl_module(d);
+}
+
+std::string written(const options& opts, const hdl_design& d) {
+  if (opts.formal) return verilog_formal(d);
+  switch (opts.lang) {
+    case language::text:
+      return text_with_targets(d);
+    case language::json:
+      return json_design(d, opts.style == hdl_style::fast ? "fast" : "compact");
+    case language::verilog:
+    case language::vhdl:
+      break;
+  }
+  if (opts.testbench) return opts.lang == language::verilog ? verilog_testbench(d) : vhdl_testbench(d);
+  return hardware_module(opts, d);
+}
+
+// The --decode command line for the same design, as the wrapper runs it.
+std::vector<std::string> decode_arguments(const options& opts) {
+  std::vector<std::string> out{"--decode"};
+  if (opts.recover) out.emplace_back("--recover");
+  if (opts.clock) out.insert(out.end(), {"--clock", std::string(opts.clock_text)});
+  if (opts.ppm_limit) out.insert(out.end(), {"--ppm", std::string(opts.ppm_text)});
+  out.emplace_back("--");
+  out.insert(out.end(), opts.positional.begin(), opts.positional.end());
+  return out;
+}
+
+// The wrapper runs this program by its absolute path when it was started by
+// a path, else by the name found on PATH.
+outcome decode_setup(const options& opts, std::string_view argv0, const wide::design& design) {
+  const std::string program_path =
+      argv0.find('/') == std::string_view::npos ? std::string(argv0) : std::filesystem::absolute(argv0).string();
+  const std::string script = std::filesystem::absolute(opts.decode_setup).string();
+  return {status_ok, gtkw_lines(script, testbench_state_trace(opts.name, design.config.flip_flops)), std::nullopt,
+          script_file{std::string(opts.decode_setup), shown(opts.decode_setup), wrapper_script(program_path, decode_arguments(opts))}};
+}
+
+outcome run(std::span<const char* const> args) {
+  options opts;
+  if (auto early = read_options(args, opts)) return *early;
+  if (opts.positional.empty()) return failure(status_usage, "missing direction and ratios; " + std::string(usage_line));
+  const auto mode = parse_direction(opts.positional[0]);
+  if (!mode) return failure(status_usage, "bad direction " + shown(opts.positional[0]) + ": use U (up) or D (down)");
+  if (opts.positional.size() < 2)
+    return failure(status_usage, "missing ratios after " + shown(opts.positional[0]) + "; " + std::string(usage_line));
+  const std::span<const std::string_view> ratio_texts = std::span(opts.positional).subspan(1);
+  std::vector<std::uint64_t> ratios;
+  std::vector<std::optional<target_note>> notes;
+  if (auto bad = read_targets(opts, ratio_texts, ratios, notes)) return *bad;
+  const std::optional<wide::design> usual = wide::design_divider(*mode, ratios, true);
+  // Where the fixed list reaches nothing within 64 stages, a maximal cycle
+  // still does (tapdiv itself keeps refusing these).
+  std::optional<wide::design> design = usual ? usual : wide::design_on_maximal_cycle(*mode, ratios);
+  std::vector<std::string> recovery;
+  if (opts.recover) {
+    design = wide::design_recovering_divider(*mode, ratios);
+    std::optional<pipelined_exit> pipelined;
+    if (opts.style == hdl_style::fast) {
+      const fast::plan p = fast::plan_for(*design);
+      const unsigned settling = fast::settling_clocks(p, design->mode);
+      const unsigned shortest = fast::shortest_recovering_ratio(p, design->mode);
+      if (std::any_of(ratios.begin(), ratios.end(), [shortest](std::uint64_t r) { return r < shortest; }))
+        return failure(status_usage, "option '--recover' with --style fast needs every ratio above " +
+                                         decimal(shortest - 1) +
+                                         ": shorter periods end by the pipeline's count, which an upset can leave"
+                                         " wrong, or could take more than 2^n + 2N clocks to come back after one");
+      pipelined = pipelined_exit{p.lock_depth(), settling};
+    }
+    recovery = recovery_notes(*design, usual, pipelined);
+  }
+  if (!opts.decode_setup.empty()) return decode_setup(opts, args[0], *design);
+  if (opts.decode) return {status_ok, std::string(), design};
+  const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
+  const hdl_design d{*design, opts.name, command_line(opts), TAPDIV_VERSION,
+                     opts.clock ? opts.clock->text : std::string(), any_target ? notes : decltype(notes){},
+                     recovery, !usual && !opts.recover};
+  return {status_ok, written(opts, d), std::nullopt};
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_ratio_text(std::string_view text) {
+  unsigned base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return std::nullopt;
+    }
+    if (value > (UINT64_MAX - digit) / base) return std::nullopt;
+    value = value * base + digit;
+  }
+  return value;
+}
+
+std::optional<counting_mode> parse_direction(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (folded == "u" || folded == "up") return counting_mode::up;
+  if (folded == "d" || folded == "down") return counting_mode::down;
+  return std::nullopt;
+}
+
+std::string text_report(const wide::design& design, const std::vector<std::string>& recovery_notes,
+                        bool maximal_length) {
+  const wide::configuration& c = design.config;
+  const unsigned digits = hex_digits(c.flip_flops);
+  std::ostringstream out;
+  write_flip_flop_line(out, c.flip_flops);
+  if (is_widened(design))
+    out << "widened from " << std::setw(2) << design.minimal_flip_flops << " flip flops: no candidate of fewer than "
+        << c.flip_flops << " stages reaches the largest ratio\n";
+  for (const std::string& note : recovery_notes) out << "recovering: " << note << '\n';
+  if (maximal_length)
+    out << "maximal length: no candidate of up to 64 stages reaches the largest ratio; the first maximal-length "
+           "configuration is taken\n";
+  write_configuration_line(out, c.xors, c.inverts, c.mask, digits);
+  for (std::size_t i = 0; i < design.ratios.size(); ++i)
+    write_pattern_line(out, design.ratios[i], design.patterns[i], digits);
+  return out.str();
+}
+
+}  // namespace hdl
+
+namespace {
+
+// The wrapper script, made executable by everyone who may read it.
+bool write_script(const hdl::script_file& script) {
+  {
+    std::ofstream file(script.path, std::ios::binary | std::ios::trunc);
+    file << script.text;
+    if (!file.flush()) return false;
+  }
+  using std::filesystem::perms;
+  std::error_code error;
+  std::filesystem::permissions(script.path, perms::owner_exec | perms::group_exec | perms::others_exec,
+                               std::filesystem::perm_options::add, error);
+  return !error;
+}
+
+// The --decode filter over in; its status once the input ends.
+int decode_values(const wide::design& design, std::istream& in, std::ostream& out, std::ostream& err) {
+  decode::line_filter filter(design);
+  const bool understood = decode::run_filter(filter, in, out);
+  if (!out) {
+    err << "tapdiv-hdl: cannot write standard output\n";
+    err.flush();
+    return status_write_error;
+  }
+  if (understood) return status_ok;
+  err << "tapdiv-hdl: some lines were not hexadecimal register values (answered ?)\n";
+  err.flush();
+  return status_usage;
+}
+
+}  // namespace
+
+int run_tapdiv_hdl(std::span<const char* const> args, std::istream& in, std::ostream& out, std::ostream& err) {
+  const hdl::outcome result = hdl::run(args);
+  if (result.to_decode) return decode_values(*result.to_decode, in, out, err);
+  if (result.script && !write_script(*result.script)) {
+    err << "tapdiv-hdl: cannot write " << result.script->shown_path << "\n";
+    err.flush();
+    return status_write_error;
+  }
+  std::ostream& target = result.status == status_ok ? out : err;
+  target.write(result.text.data(), static_cast<std::streamsize>(result.text.size()));
+  target.flush();
+  if (target) return result.status;
+  if (result.status != status_ok) return result.status;
+  err << "tapdiv-hdl: cannot write standard output\n";
+  err.flush();
+  return status_write_error;
+}
+
+int run_tapdiv_hdl(std::span<const char* const> args, std::ostream& out, std::ostream& err) {
+  std::istringstream no_input;
+  return run_tapdiv_hdl(args, no_input, out, err);
+}
+
+}  // namespace tapdiv

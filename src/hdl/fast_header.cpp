@@ -1,0 +1,175 @@
+// Header text of the pipelined divider: its structure drawn from the plan,
+// and its cost.
+#include "fast_header.hpp"
+
+#include <algorithm>
+
+#include "hdl_recovery.hpp"
+
+namespace tapdiv::hdl {
+namespace {
+
+std::string reg_range(const std::string& name, unsigned size) {
+  return size == 1 ? name + "[0]" : name + "[" + decimal(size - 1) + ":0]";
+}
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+// The register stages left to right from the state to hit, and the reload
+// back from hit to the state:
+//   state --> part[15:0] --> join1[3:0] --> hit --> tick
+//     ^       compares       ANDs           AND
+//     +--------------- step, and the reload ---- |
+void add_drawing(const fast::plan& p, unsigned span, std::vector<std::string>& lines) {
+  std::vector<std::string> names{"state"};
+  std::vector<std::string> notes{""};
+  for (std::size_t level = 0; level < p.levels.size(); ++level) {
+    names.push_back(reg_range(level_name(level), p.levels[level]));
+    notes.push_back(level == 0 ? "compares" : "ANDs");
+  }
+  names.push_back("hit");
+  notes.push_back(span > 0 ? "AND|near[1]" : p.levels.empty() ? "compare" : "AND");
+  std::string row = "  ", under = "  ";
+  std::size_t hit_at = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::size_t width = std::max(names[i].size(), notes[i].size());
+    if (i + 1 == names.size()) hit_at = row.size() + 1;
+    row += padded(names[i], width) + (i + 1 < names.size() ? " --> " : " --> tick");
+    under += padded(notes[i], width) + "     ";
+  }
+  under.replace(0, 5, "    ^");
+  while (!under.empty() && under.back() == ' ') under.pop_back();
+  const std::string label = " step, and the reload ";
+  std::string back = "    +" + std::string(hit_at > label.size() + 6 ? hit_at - label.size() - 6 : 1, '-') + label;
+  back += std::string(hit_at > back.size() ? hit_at - back.size() : 0, '-') + "+";
+  lines.push_back(row);
+  lines.push_back(under);
+  lines.push_back(back);
+}
+
+// A paragraph of the structure's list: its first line indented two
+// columns, the rest four.
+void add_wrapped(const std::string& text, std::vector<std::string>& lines) {
+  const std::vector<std::string> words = wrapped(text, 73);
+  for (std::size_t i = 0; i < words.size(); ++i) lines.push_back((i == 0 ? "  " : "    ") + words[i]);
+}
+
+void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::string>& lines) {
+  const bool up = d.design.mode == counting_mode::up;
+  const bool several = d.design.ratios.size() > 1;
+  const auto span = static_cast<unsigned>(p.near_ends.size());
+  lines.push_back("Style: fast. The register steps exactly as in the compact style; the end of");
+  lines.push_back("the period is predicted " + decimal(p.depth) + " enabled clock" + (p.depth == 1 ? "" : "s") +
+                  " ahead in registered stages, so that");
+  lines.push_back("with up to four ratios no path has more than two LUT4 levels (most have one).");
+  lines.push_back(p.deferred_reset ? "Every register but starting changes only on rising edges with ce high:"
+                                    : "Every register changes only on rising edges with ce or rst high:");
+  add_drawing(p, span, lines);
+  if (!p.levels.empty()) {
+    lines.push_back("  part[j]: state bits " + decimal(p.groups[0].bits) + "j and up against the same bits of target, the");
+    lines.push_back("    state " + decimal(p.depth) + " enabled clocks before the end" +
+                    (up && several ? " of period_sel's ratio." : "."));
+  } else {
+    lines.push_back("  hit compares the state with target, the state one enabled clock before");
+    lines.push_back("    the end.");
+  }
+  lines.push_back("  hit: high exactly when the state is the end of the period (at_end).");
+  if (span > 0) {
+    lines.push_back("  near[" + decimal(span) + ":1]: shifts down one place each enabled clock; reset and each");
+    lines.push_back("    end load the ends that come 1 to " + decimal(span) + " enabled clocks after the period's");
+    lines.push_back("    start, too soon for the stages to see." +
+                    std::string(p.has_near_ends ? "" : " No ratio here is that short."));
+  }
+  if (up) {
+    lines.push_back("  reload: with hit, clears the bits that stepping the pattern would set.");
+  } else {
+    add_wrapped("reload: none at the end, which steps on to the stepped zero (reset loads it too). In the next"
+                " enabled clock loaded flips the bits by which its successor differs from the successor of the"
+                " pattern" + std::string(several ? " of period_sel's ratio" : "") +
+                ": only in that state does the register differ from the compact style's.",
+                lines);
+  }
+  if (p.recovers) {
+    const unsigned lock = p.lock_depth();
+    const std::string through = p.lock_levels.empty()
+                                    ? std::string("one compare")
+                                    : reg_range("lock_part", p.lock_levels[0]) + " (4 bits each, from bit 2)" +
+                                          (p.lock_levels.size() > 1 ? " and ANDs of four" : "");
+    add_wrapped("locked: all ones, the lock-up state, seen " + decimal(lock) + " enabled clock" +
+                    (lock == 1 ? "" : "s") + " before, through " + through +
+                    "; it feeds a 0 into bit 0 instead of the feedback. The step keeps that state, so it is still"
+                    " there when locked comes; no other stage is touched, and the state goes on along its cycle.",
+                lines);
+  }
+  if (p.ahead_taps != 0) {
+    std::string taps;
+    for (unsigned bit = 64; bit-- > 0;)
+      if ((p.ahead_taps >> bit) & 1u) taps += (taps.empty() ? "" : ", ") + decimal(bit);
+    add_wrapped("fb_ahead: the parity of state bits " + taps +
+                    " (every tap but the lowest), worked out one enabled clock ahead from the bits below them and"
+                    " the reload" + std::string(p.ahead_fix ? " (ahead_flip: the period's first flip of it)" : "") +
+                    ", so that bit 0 reads it, the lowest tap, the reload and locked in one LUT.",
+                lines);
+  }
+  if (p.clears_tree) {
+    const std::string starts = up ? "hit" : "loaded";
+    const std::string takers =
+        p.levels.empty() ? std::string("hit takes 0.")
+                         : "hit, part[" + decimal(p.levels[0] - 1) + "] (which holds NOT (" + starts +
+                               " OR locked)) and the top register of each AND level take 0. One 0 in each stage"
+                               " stops every prediction made before.";
+    add_wrapped("clear: in the clock that starts a period (" + starts +
+                    " high) and in each clock in which locked feeds bit 0, " + takers + " So after an upset each hit"
+                    " more than " + decimal(p.depth) + " enabled clock" + (p.depth == 1 ? "" : "s") +
+                    " after the last move of the state other than a step is a true end.",
+                lines);
+  }
+  if (p.deferred_reset)
+    add_wrapped("starting: set by rst, whatever ce is; rst reaches no other flip flop. The next enabled clock"
+                " gives every other register what reset and that clock would have made, the start stepped once,"
+                " and tick is the start's (0). So ce alone enables the flip flops: were it ce OR rst, that LUT"
+                " before a global buffer would be the slowest path.",
+                lines);
+  lines.push_back("  A value that reaches the stages from before a period's start is always 0,");
+  lines.push_back("  so the stages need no reload logic; reset clears them.");
+  lines.push_back("Cost: at most " + decimal(fast_flip_flops(d, p)) + " flip flops (the compact style has " +
+                  decimal(d.design.config.flip_flops + (holds_period_sel(d.design) ? select_width(d.design.ratios.size()) : 0u)) +
+                  "), one LUT per");
+  lines.push_back("partial compare and per AND, the XOR of the tapped bits.");
+}
+
+}  // namespace
+
+std::string level_name(std::size_t level) {
+  return level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
+}
+
+unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
+  unsigned count = d.design.config.flip_flops + select_width(d.design.ratios.size()) + 1;  // state, period_sel, hit
+  for (const unsigned size : p.levels) count += size;
+  // near bits above the farthest near end only ever hold 0, and go
+  for (unsigned m = static_cast<unsigned>(p.near_ends.size()); m >= 1; --m) {
+    const std::vector<bool>& ends = p.near_ends[m - 1];
+    if (std::find(ends.begin(), ends.end(), true) == ends.end()) continue;
+    count += m;
+    break;
+  }
+  if (d.design.mode == counting_mode::down) count += 1 + (p.bit_zero_fix ? 1 : 0);  // loaded, flip0
+  if (p.deferred_reset) count += 1;  // starting
+  if (p.recovers) {
+    count += 1 + (p.ahead_taps != 0 ? 1 : 0) + (p.ahead_fix ? 1 : 0);  // locked, fb_ahead, ahead_flip
+    for (const unsigned size : p.lock_levels) count += size;
+  }
+  return count;
+}
+
+std::vector<std::string> fast_module_header(const hdl_design& d, const fast::plan& p) {
+  std::vector<std::string> structure;
+  add_structure(d, p, structure);
+  return module_header(d, structure);
+}
+
+}  // namespace tapdiv::hdl

@@ -1,0 +1,208 @@
+// The pipelined ("fast") form of a divider, worked out once from a design
+// and rendered by the Verilog and VHDL writers alike.
+//
+// The compact divider compares the whole register with the pattern in the
+// clock that reloads it, so its logic deepens with the width. The fast form
+// keeps the same register, stepping the same way, and predicts the end of a
+// period instead:
+//   - each enabled clock, small groups of state bits are compared with the
+//     state `depth` enabled clocks before the end (one LUT each);
+//   - the partial results are ANDed in a registered tree, four at a time,
+//     into the hit flop, which is high exactly when the register shows the
+//     end of the period (the compact style's at_end);
+//   - the reload changes only the bits that differ from the start, so no bit
+//     needs more than one LUT; the flip flop that drives it feeds LUT inputs
+//     only, so the tools keep it off the global buffers.
+// A value that reaches the tree straddling a reload stands for a state of
+// the period before; such a value is always 0, so the tree needs no reload
+// logic. It misses only the ends that come too soon after the start of a
+// period: a short shift register, `near`, loaded at the start of each period
+// (and by reset) with those, carries them to hit.
+//
+// Counting up, the end clears the bits that stepping the pattern sets (the
+// start is zero). Counting down, loading a pattern picked by sel in the same
+// clock would put rst and sel two LUTs before every bit; instead the end
+// simply steps on from zero, and at the first enabled clock after it (or
+// after reset, which loads that stepped zero) a flip flop `loaded` and the
+// ratio held in period_sel flip the bits by which that state's successor
+// differs from the pattern's. The register equals the compact style's
+// everywhere but in that one state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "wide.hpp"
+
+namespace tapdiv::fast {
+
+// A LUT of the target FPGA takes this many inputs.
+inline constexpr unsigned lut_inputs = 4;
+
+// One partial compare: state bits [low, low + bits).
+struct bit_group {
+  unsigned low = 0;
+  unsigned bits = 0;
+};
+
+struct plan {
+  // Enabled clocks from a partial compare to hit; the number of register
+  // stages between the state and hit, hit included. 1: hit compares the
+  // whole state at once.
+  unsigned depth = 1;
+  // Bits of period_sel each compare reads (up counting with several
+  // ratios); 0 when the compare target is one constant.
+  unsigned compare_select_bits = 0;
+  std::vector<bit_group> groups;  // the partial compares, low bits first
+  // The state that ends a period: each ratio's pattern counting up, zero
+  // (one end for all) counting down; and the state `depth` enabled clocks
+  // before each.
+  std::vector<std::uint64_t> ends;
+  std::vector<std::uint64_t> targets;
+  // Registers of each stage from the compares to the last AND level:
+  // levels[0] = groups.size() registers of partial compares (one more in a
+  // recovering design, see clears_tree), then each level ANDs four registers
+  // of the one before it at a time (register j takes registers 4j to
+  // 4j + 3); hit ANDs the whole last level. Empty when
+  // depth is 1; depth == levels.size() + 1 otherwise.
+  std::vector<unsigned> levels;
+  // near_ends[m - 1][r], for m = 1 .. near_ends.size(): a period of ratio r
+  // ends m enabled clocks after its first state, too soon for the tree to
+  // see it (depth - 1 of them counting up, depth counting down).
+  std::vector<std::vector<bool>> near_ends;
+  bool has_near_ends = false;  // some ratio ends that soon
+  // Counting up: the bits set in reload_masks[0] are cleared with hit.
+  // Counting down: reload_masks[r] is flipped with loaded when period_sel
+  // holds r, taking the stepped zero's successor to ratio r's pattern's.
+  std::vector<std::uint64_t> reload_masks;
+  // The masks as the reload applies them: without bit 0 where flip0
+  // carries it (bit_zero_fix), else reload_masks.
+  std::vector<std::uint64_t> applied_masks;
+  // Counting down, the state a period starts from before its first flip:
+  // zero stepped once.
+  std::uint64_t stepped_zero = 0;
+  // Counting down, when bit 0 of the masks differs between ratios: a flip
+  // flop holds bit 0's flip, loaded with the period, so that bit 0 (which
+  // also takes the feedback) still needs one LUT.
+  bool bit_zero_fix = false;
+  // Bit r: bit 0 of reload_masks[r], which flip0 holds.
+  std::uint64_t bit0_flips = 0;
+  // A recovering design only (one with a lock-up state, all ones): the
+  // same kind of registered tree compares the state with all ones into the
+  // flip flop `locked`, which feeds a 0 into bit 0 instead of the feedback.
+  // The step keeps the lock-up state for good, so the state still shows it
+  // when locked arrives; no other stage is touched. lock_levels is empty
+  // when locked compares the whole state at once.
+  bool recovers = false;
+  // A recovering design also clears the prediction in the clock that starts
+  // a period (with hit counting up, with loaded counting down) and in every
+  // clock in which locked feeds bit 0: the clear is (hit or loaded) OR
+  // locked, two LUT inputs. Values from before a start are 0 anyway when
+  // the state is right; after an upset they need not be, and values from
+  // before locked changed bit 0 stand for states the register never
+  // reached. A wrong hit would reload the state into a wrong period that
+  // could feed itself. hit ANDs every register of one value's way through
+  // the tree, so one 0 per stage is enough to stop every value in flight:
+  // hit itself and the last register of each AND level take the clear as
+  // two more inputs, and the compares' stage gets one more register,
+  // levels[0] - 1, that holds just its complement. With that register no
+  // compare of state bits shares a LUT with the clear: the reload ANDs the
+  // same state bits with hit, and synthesis would merge the two, taking the
+  // reload out of the logic cell of its flip flop. So every change of the
+  // state other than a step comes with a clear, and after one every hit
+  // past depth clocks is a true end.
+  bool clears_tree = false;
+  // Bit 0 of a recovering design with more than two taps would read them
+  // all besides the reload and locked, two LUTs deep. There the flip flop
+  // fb_ahead holds the parity of the state's taps but the lowest (these are
+  // ahead_taps), worked out one enabled clock ahead from the bits below
+  // them, with the reload, in one LUT; bit 0 reads fb_ahead and the lowest
+  // tap. 0: bit 0 reads the taps themselves.
+  std::uint64_t ahead_taps = 0;
+  unsigned lowest_tap = 0;  // the tap bit 0 reads beside fb_ahead
+  // Bit r: whether ratio r's first flip changes the parity of ahead_taps
+  // (flips_ahead), which ahead_flip holds.
+  std::uint64_t ahead_flips = 0;
+  // Counting down, when the period's first flip changes that parity for
+  // some ratios and not for others: the flip flop ahead_flip holds the
+  // change, loaded with the period as flip0 is.
+  bool ahead_fix = false;
+  // Reset only sets the flip flop `starting`; the next enabled clock gives
+  // every other register the value that reset loading the start and that
+  // clock stepping it would have given. So ce alone enables the flip flops
+  // and rst reaches none of them: were both to, every flip flop's enable
+  // would be ce OR rst, one LUT before a global buffer, and with ce driven
+  // that path bounds the whole divider. Designs with sel, whose reset
+  // samples it, load in reset itself. An upset of `starting` only restarts
+  // the period.
+  bool deferred_reset = false;
+  // The lock-up tree's compares: four bits each, the first from bit 2, the
+  // last running round past the top bit to bits 0 and 1 (low + bits may
+  // pass the width; the bits are taken modulo it). Offset so, none reads
+  // the same bits as a compare of the prediction, which would be the same
+  // function wherever the target has ones there: synthesis would then give
+  // both flip flops one LUT, out of the logic cell of one of them.
+  std::vector<bit_group> lock_groups;
+  std::vector<unsigned> lock_levels;
+  // Enabled clocks from a state to its locked value.
+  unsigned lock_depth() const { return static_cast<unsigned>(lock_levels.size()) + 1; }
+};
+
+// The plan for a design of 2 to 64 stages and any number of ratios.
+plan plan_for(const wide::design& design);
+
+// Ratio r's near ends as bits: bit m - 1 set when its period ends m enabled
+// clocks after its start, for m = 1 .. near_ends.size().
+std::uint64_t near_bits(const plan& p, std::size_t r);
+
+// The registers of level - 1 that register j of the given level ANDs
+// (level >= 1): [first, first + count), and whether it also takes the clear
+// of a recovering design (count may then be 0: the register holds just the
+// clear's complement).
+struct fan_in {
+  unsigned first = 0;
+  unsigned count = 0;
+  bool clear = false;
+};
+fan_in and_inputs(const plan& p, unsigned level, unsigned j);
+// The same for the lock-up detector's tree.
+fan_in lock_and_inputs(const plan& p, unsigned level, unsigned j);
+
+// Whether the period's first flip of ratio r changes the parity of
+// ahead_taps (counting down; counting up the reload is a clear).
+bool flips_ahead(const plan& p, std::size_t r);
+
+// LUT inputs the clear takes in each register that takes it: the start of
+// a period and locked; 0 in a plan that does not clear.
+unsigned clear_inputs(const plan& p);
+
+// Clocks beyond 2^n within which a recovering fast divider ticks, with ce
+// high, after an upset of the state and every pipeline register, to tick
+// exactly every N clocks from then on. Every change of the state other
+// than a step comes with a clear, so once the last one is over the state
+// steps along its cycle and the tree sees it: the end comes within 2^n - 1
+// clocks, depth clocks after the last change at the earliest. Upset values
+// start a period or change bit 0 for at most depth clocks (hit, and
+// fb_ahead, which changes bit 0 without a clear for a clock, or for two
+// through ahead_flip), the near span (near), or lock depth clocks (locked). A state of all ones stays so
+// until locked sees it, lock depth clocks after it came, and locked goes
+// on changing bit 0 for as long again. Counting up only the upset itself,
+// or a wrong fb_ahead in the first clock, leads to all ones (a reload only
+// clears bits); counting down the period's first flip, one clock after an
+// upset hit, may too.
+unsigned settling_clocks(const plan& p, counting_mode mode);
+
+// The shortest ratio a recovering fast divider may have. A short period's
+// end comes from near, loaded at each end, not from the state: upset, near
+// and the state can keep each other wrong. And the guarantee, 2^n + 2N,
+// needs 2N to cover the settling.
+unsigned shortest_recovering_ratio(const plan& p, counting_mode mode);
+
+// The state one enabled clock before the given one, so that stepping it
+// gives state back (xors includes the top stage, so the step is a bijection).
+std::uint64_t previous_state(const wide::configuration& config, std::uint64_t state);
+
+// The state the given number of enabled clocks after the given one.
+std::uint64_t state_ahead(const wide::configuration& config, std::uint64_t state, unsigned clocks);
+
+}  // namespace tapdiv::fast

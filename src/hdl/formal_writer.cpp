@@ -1,0 +1,32 @@
+// The proof file: the top's form and both styles' forms, with their
+// probes, printed as Verilog one after the other.
+#include "formal_writer.hpp"
+
+#include "compact_form.hpp"
+#include "fast_form.hpp"
+#include "formal_form.hpp"
+#include "verilog_printer.hpp"
+
+namespace tapdiv::hdl {
+namespace {
+
+// The design under another name, for the proof file.
+hdl_design renamed(const hdl_design& d, std::string_view suffix) {
+  hdl_design copy = d;
+  copy.name += suffix;
+  return copy;
+}
+
+}  // namespace
+
+std::string verilog_formal(const hdl_design& d) {
+  const fast::plan p = fast::plan_for(d.design);
+  std::string out = print::verilog(formal_top_form(d, p));
+  out += "\n";
+  out += print::verilog(compact_form(renamed(d, "_compact"), true));
+  out += "\n";
+  out += print::verilog(fast_form(renamed(d, "_fast"), p, true));
+  return out;
+}
+
+}  // namespace tapdiv::hdl

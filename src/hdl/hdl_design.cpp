@@ -1,0 +1,354 @@
+// The shared view of a divider design: literal formats and header text.
+#include "hdl_design.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+
+#include "hdl_recovery.hpp"
+
+namespace tapdiv::hdl {
+namespace {
+
+std::string bit_list(std::uint64_t bits) {
+  std::string out;
+  for (int bit = 63; bit >= 0; --bit) {
+    if (((bits >> bit) & 1u) == 0) continue;
+    if (!out.empty()) out += ", ";
+    out += decimal(static_cast<std::uint64_t>(bit));
+  }
+  return out;
+}
+
+std::string field(const hdl_design& d, std::uint64_t value) {
+  return "0x" + hex(value, hex_digits(d.design.config.flip_flops));
+}
+
+std::string ratio_list(const wide::design& design) {
+  std::string out;
+  for (std::size_t i = 0; i < design.ratios.size(); ++i) {
+    if (i > 0) out += i + 1 == design.ratios.size() ? " or " : ", ";
+    out += decimal(design.ratios[i]);
+  }
+  return out;
+}
+
+std::string_view direction_word(counting_mode mode) { return mode == counting_mode::up ? "up" : "down"; }
+
+// Header lines are kept within this many columns, comment marker included.
+constexpr std::size_t note_width = 76;
+
+void add_recovery(const hdl_design& d, std::vector<std::string>& lines) {
+  if (!d.design.lockup_state) return;
+  lines.push_back("Recovering (--recover):");
+  for (const std::string& note : d.recovery_notes)
+    for (const std::string& line : wrapped(note, note_width - 5)) lines.push_back("  " + line);
+  if (holds_period_sel(d.design))
+    lines.push_back("  Leaving the lock-up state also loads period_sel, as a tick does.");
+}
+
+void add_configuration(const hdl_design& d, std::vector<std::string>& lines) {
+  const wide::configuration& c = d.design.config;
+  lines.push_back("Register: " + decimal(c.flip_flops) + " flip flops. Each enabled clock moves every bit one place");
+  lines.push_back("up and feeds bit 0 with parity(state & xors) ^ parity(inverts).");
+  lines.push_back("  xors    = " + field(d, c.xors) + "  (taps on bits " + bit_list(c.xors) + ")");
+  lines.push_back("  inverts = " + field(d, c.inverts));
+  lines.push_back("  mask    = " + field(d, c.mask));
+  lines.push_back("  cycle from zero back to zero: " + decimal(c.cycle_length) + " clocks");
+  add_recovery(d, lines);
+  if (d.maximal_length) {
+    lines.push_back("Maximal length: no candidate of up to 64 stages reaches the largest");
+    lines.push_back("ratio, so the register has the first maximal-length configuration (the");
+    lines.push_back("one --recover takes): its cycle from zero holds every state but one.");
+  }
+  if (is_widened(d.design))
+    lines.push_back("Widened: the largest ratio needs " + decimal(d.design.minimal_flip_flops) +
+                    " flip flops, but no candidate of fewer than " + decimal(c.flip_flops) + " stages reaches it.");
+  lines.push_back(d.design.mode == counting_mode::up
+                      ? "Patterns (counting up: the state N - 1 enabled clocks after zero):"
+                      : "Patterns (counting down: the state from which N - 1 enabled clocks reach zero):");
+  const bool several = d.design.ratios.size() > 1;
+  for (std::size_t i = 0; i < d.design.ratios.size(); ++i)
+    lines.push_back(std::string("  ") + (several ? "sel " + decimal(i) + ": " : "") + "ratio " +
+                    decimal(d.design.ratios[i]) + ", pattern " + field(d, d.design.patterns[i]));
+}
+
+void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
+  const bool up = d.design.mode == counting_mode::up;
+  lines.push_back("Ports:");
+  lines.push_back("  clk   in   clock; the register changes on its rising edge only");
+  lines.push_back(std::string("  rst   in   synchronous reset, active high, whatever ce is: loads ") +
+                  (up ? "zero" : "the pattern of sel"));
+  lines.push_back("  ce    in   clock enable: only rising edges with ce high count");
+  const std::size_t k = d.design.ratios.size();
+  if (k > 1) {
+    const unsigned width = select_width(k);
+    lines.push_back("  sel   in   " + decimal(width) + (width == 1 ? " bit" : " bits") +
+                    ": the ratio by its position in the list above, from 0");
+    const std::size_t values = std::size_t{1} << select_width(k);
+    const std::string first = " ratio " + decimal(d.design.ratios[0]) + ", the one for sel 0)";
+    if (values == k + 1) lines.push_back("             (value " + decimal(k) + " selects" + first);
+    if (values > k + 1)
+      lines.push_back("             (values " + decimal(k) + " to " + decimal(values - 1) + " select" + first);
+  }
+  lines.push_back(std::string("  tick  out  ce AND NOT rst AND (state = ") + (up ? "the period's pattern" : "zero") +
+                  "): high in one");
+  lines.push_back("             enabled clock of every N, and 0 whenever rst is high. It is a");
+  lines.push_back("             clock enable, not a clock: combinational, sample it on the rising");
+  lines.push_back("             edge of clk, as in always @(posedge clk) if (tick) ...");
+}
+
+void add_reset(const hdl_design& d, std::vector<std::string>& lines) {
+  if (d.design.lockup_state) {
+    lines.push_back("Reset: none is needed before it counts; whatever the register holds at");
+    lines.push_back("power-up or after an upset, it recovers as above. A reset starts a period.");
+    return;
+  }
+  lines.push_back("Reset: the divider needs one reset before it counts. Until then the register");
+  lines.push_back("may hold a state from which it never ticks.");
+}
+
+void add_cost(const hdl_design& d, std::vector<std::string>& lines) {
+  const unsigned n = d.design.config.flip_flops;
+  const std::size_t k = d.design.ratios.size();
+  const bool holds_sel = holds_period_sel(d.design);
+  const bool recovers = d.design.lockup_state.has_value();
+  std::string cost = "Cost: " + decimal(n) + " flip flops for the register";
+  if (holds_sel) {
+    const unsigned w = select_width(k);
+    cost += " and " + decimal(w) + " for period_sel (" + decimal(n + w) + " in all)";
+  }
+  lines.push_back(cost + ",");
+  if (recovers) {
+    lines.push_back("a comparator for the pattern, one for the lock-up state and the XOR of the");
+    lines.push_back("tapped bits.");
+  } else {
+    lines.push_back("one comparator and the XOR of the tapped bits.");
+  }
+}
+
+void add_timing(std::vector<std::string>& lines) {
+  lines.push_back("Timing: after rst, tick is high in the N-th enabled clock, then in every");
+  lines.push_back("N-th enabled clock after that one. For N = 3, one column per rising edge:");
+  lines.push_back("  rst            1 0 0 0 0 0 0 0 0 0 0");
+  lines.push_back("  ce             1 1 1 1 0 1 1 0 1 1 1");
+  lines.push_back("  enabled clock  - 1 2 3 - 4 5 - 6 7 8");
+  lines.push_back("  tick           0 0 0 1 0 0 0 0 1 0 0");
+}
+
+void add_sel_rules(const hdl_design& d, std::vector<std::string>& lines) {
+  if (d.design.ratios.size() < 2) return;
+  lines.push_back("Changing sel: each period has the ratio that sel selects at the rising edge");
+  lines.push_back("that starts it: the last edge with rst high, or the edge that takes the");
+  lines.push_back("previous tick. A change at any other moment neither lengthens nor shortens");
+  lines.push_back("the period under way. For ratios 3 (sel 0) and 2 (sel 1), one column per");
+  lines.push_back("rising edge:");
+  lines.push_back("  rst   1 0 0 0 0 0 0 0 0 0");
+  lines.push_back("  ce    1 1 1 1 1 1 1 0 1 1");
+  lines.push_back("  sel   0 0 1 1 1 0 0 0 1 0");
+  lines.push_back("  tick  0 0 0 1 0 1 0 0 0 1");
+}
+
+// The words of text as lines of at most 76 characters, 79 with a comment
+// marker.
+void add_wrapped(std::vector<std::string>& lines, std::string_view text) {
+  constexpr std::size_t width = 76;
+  std::string line;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> never_ticking_states(const wide::design& design) { return stuck_states(design.config); }
+
+std::string decimal(std::uint64_t value) { return std::to_string(value); }
+
+unsigned select_width(std::size_t ratio_count) {
+  return ratio_count <= 1 ? 0u : static_cast<unsigned>(std::bit_width(ratio_count - 1));
+}
+
+bool is_widened(const wide::design& design) { return design.config.flip_flops > design.minimal_flip_flops; }
+
+bool holds_period_sel(const wide::design& design) {
+  return design.mode == counting_mode::up && design.ratios.size() > 1;
+}
+
+unsigned hex_digits(unsigned flip_flops) { return flip_flops > 32 ? (flip_flops + 3) / 4 : 8; }
+
+std::string hex(std::uint64_t value, unsigned digits) {
+  char text[24];
+  const int length = std::snprintf(text, sizeof text, "%0*llx", static_cast<int>(digits),
+                                   static_cast<unsigned long long>(value));
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
+std::string binary(std::uint64_t value, unsigned bits) {
+  std::string out(bits, '0');
+  for (unsigned bit = 0; bit < bits; ++bit)
+    if ((value >> bit) & 1u) out[bits - 1 - bit] = '1';
+  return out;
+}
+
+std::uint64_t periods_to_check(std::uint64_t ratio) {
+  constexpr std::uint64_t enabled_clocks = 256;
+  constexpr std::uint64_t at_least = 4;
+  const std::uint64_t periods = (enabled_clocks + ratio - 1) / ratio;
+  return periods < at_least ? at_least : periods;
+}
+
+std::vector<near_end> near_ends(const wide::design& design) {
+  std::vector<near_end> out;
+  const wide::configuration& c = design.config;
+  for (std::size_t i = 0; i < design.ratios.size(); ++i) {
+    const std::uint64_t ratio = design.ratios[i];
+    if (ratio <= whole_period_limit) continue;
+    if (design.mode == counting_mode::up) {
+      out.push_back({i, wide::state_after(c, ratio - lead_clocks)});
+    } else {
+      // The state from which lead_clocks - 1 clocks reach zero, the state that ticks.
+      const std::uint64_t before_tick = wide::state_after(c, c.cycle_length - lead_clocks + 1);
+      out.push_back({i, design.patterns[i] ^ before_tick});
+    }
+  }
+  return out;
+}
+
+std::string keep_lines(std::string_view text, const std::vector<std::pair<std::string_view, bool>>& markers) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+    std::string line(text.substr(0, end));
+    text.remove_prefix(end);
+    bool keep = true;
+    for (const auto& [marker, flag] : markers) {
+      const std::size_t at = line.find(marker);
+      if (at == std::string::npos) continue;
+      keep = keep && flag;
+      line.erase(at, marker.size());
+    }
+    if (keep) out += line;
+  }
+  return out;
+}
+
+std::string fill(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& values) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find('@', at);
+    const std::size_t close = open == std::string_view::npos ? open : text.find('@', open + 1);
+    if (close == std::string_view::npos) break;
+    const std::string_view key = text.substr(open + 1, close - open - 1);
+    const auto value = std::find_if(values.begin(), values.end(), [key](const auto& v) { return v.first == key; });
+    if (value == values.end()) {
+      out.append(text.substr(at, close - at));
+      at = close;
+      continue;
+    }
+    out.append(text.substr(at, open - at)).append(value->second);
+    at = close + 1;
+  }
+  return out.append(text.substr(at));
+}
+
+std::string target_summary(const target_note& note, std::uint64_t ratio) {
+  return "target " + note.target + ", ratio " + decimal(ratio) + ", reached " + note.reached + ", error " +
+         note.error_ppm + " ppm";
+}
+
+std::vector<std::string> target_lines(const hdl_design& d) {
+  std::vector<std::string> lines;
+  const bool several = d.design.ratios.size() > 1;
+  for (std::size_t i = 0; i < d.targets.size(); ++i) {
+    if (!d.targets[i]) continue;
+    if (lines.empty()) lines.push_back("Targets from the " + d.clock + " clock:");
+    lines.push_back(std::string("  ") + (several ? "sel " + decimal(i) + ": " : "") +
+                    target_summary(*d.targets[i], d.design.ratios[i]));
+  }
+  return lines;
+}
+
+std::vector<std::string> module_header(const hdl_design& d, const std::vector<std::string>& style) {
+  std::vector<std::string> lines;
+  lines.push_back(d.name + ": divides the enabled clocks of clk by " + ratio_list(d.design) + ", counting " +
+                  std::string(direction_word(d.design.mode)) + ".");
+  lines.push_back("Written by tapdiv-hdl " + d.version + " from the command line");
+  lines.push_back("  " + d.command_line);
+  add_configuration(d, lines);
+  for (std::string& line : target_lines(d)) lines.push_back(std::move(line));
+  add_ports(d, lines);
+  add_reset(d, lines);
+  if (style.empty()) add_cost(d, lines);
+  lines.insert(lines.end(), style.begin(), style.end());
+  add_timing(lines);
+  add_sel_rules(d, lines);
+  return lines;
+}
+
+std::vector<std::string> testbench_header(const hdl_design& d, std::string_view seed_how, std::string_view vcd_how) {
+  std::vector<std::string> lines;
+  lines.push_back(d.name + "_tb: self-checking testbench for " + d.name + ".");
+  lines.push_back("Written by tapdiv-hdl " + d.version + " from the command line");
+  lines.push_back("  " + d.command_line);
+  add_wrapped(lines,
+              "A reference model counts the enabled clocks of each period, takes the period's ratio from sel at the "
+              "rising edge that starts it, and must agree with tick at every clock, from before the first reset on; "
+              "tick must be 0 whenever rst is high. The inputs are random: ce is low about one clock in four, sel "
+              "moves at random moments to any value (those past the last ratio select ratio 0), and resets come at "
+              "random moments, one in four ticks overridden by one.");
+  add_wrapped(lines, "A period of up to " + decimal(whole_period_limit) +
+                         " enabled clocks is simulated whole, at least twice for each ratio. A longer one is watched "
+                         "for its first " +
+                         decimal(watch_clocks) + " enabled clocks, and its end through an instance of its own whose "
+                         "reset lands " + decimal(lead_clocks) +
+                         " enabled clocks before the tick: that checks the last " + decimal(lead_clocks) +
+                         " clocks, the tick, the reload and the period that follows. The module's START_OVERRIDE "
+                         "makes reset load the normal start XOR START_STATE, and START_STATE comes from tapdiv-hdl's "
+                         "jump-ahead.");
+  if (d.design.mode == counting_mode::down)
+    add_wrapped(lines,
+                "Counting down, the normal start is the pattern a period starts from, which is loaded, never "
+                "compared, so no port would show it before a long period ends. So each near-end instance has sel "
+                "tied to its ratio and START_STATE set to that ratio's pattern XOR the state " +
+                    decimal(lead_clocks) +
+                    " enabled clocks before the tick: it ticks on time only if the module's pattern for that ratio "
+                    "is the one in the list below, and the period after its tick has that ratio again.");
+  add_wrapped(lines, "It ends with one PASS line, or stops at the first fault with a FAIL line and a non-zero exit "
+                     "status. " + std::string(seed_how) + " " + std::string(vcd_how));
+  add_configuration(d, lines);
+  return lines;
+}
+
+std::vector<std::string> hook_comment(const wide::design& design, std::string_view override_name,
+                                      std::string_view state_name) {
+  const std::string state(state_name);
+  return {"Test hook, for testbenches that start near the end of a long period:",
+          "with " + std::string(override_name) + " set, reset loads the normal start XOR " + state + ".",
+          design.mode == counting_mode::up ? "Counting up the normal start is zero, so that is " + state + " itself."
+                                           : std::string("Counting down the normal start is the pattern of sel."),
+          "Designs leave both at their defaults."};
+}
+
+std::string comment_block(const std::vector<std::string>& lines, std::string_view marker) {
+  std::string out;
+  for (const std::string& line : lines) {
+    out += marker;
+    if (!line.empty()) out += ' ' + line;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace tapdiv::hdl

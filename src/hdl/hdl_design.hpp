@@ -1,0 +1,132 @@
+// The view of a finished divider design that both hardware writers share:
+// the design itself, the names and command line to echo, the literal
+// formats, the header comment text and the testbench's simulation budget.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "short_cycles.hpp"
+#include "wide.hpp"
+
+namespace tapdiv::hdl {
+
+inline constexpr std::string_view default_name = "lfsr_divider";
+
+// How the testbench covers a period. One of up to whole_period_limit
+// enabled clocks is simulated whole. A longer one is watched for
+// watch_clocks enabled clocks from its start, and its end is checked by a
+// near-end instance, whose reset loads the state lead_clocks enabled clocks
+// before the tick.
+inline constexpr std::uint64_t whole_period_limit = 1024;
+inline constexpr std::uint64_t watch_clocks = 256;
+inline constexpr std::uint64_t lead_clocks = 300;
+
+// Clocks of fully random sel after the ratio by ratio checks.
+inline constexpr std::uint64_t restless_clocks = 3000;
+
+// A testbench instance whose reset, through the hook, lands lead_clocks
+// enabled clocks before the tick of the ratio at index. The hook makes reset
+// load the normal start XOR start: counting up the normal start is zero, so
+// start is that state itself; counting down it is the pattern of sel, which
+// the instance has tied to index, so start is the ratio's pattern XOR that
+// state, and the tick comes on time only if the module loads the pattern
+// this design expects.
+struct near_end {
+  std::size_t index;
+  std::uint64_t start;
+};
+
+// One per ratio above whole_period_limit, in either direction; none when
+// every period is simulated whole.
+std::vector<near_end> near_ends(const wide::design& design);
+
+// A ratio that was asked for as a frequency or period, as the reports show it.
+struct target_note {
+  std::string target;     // "9600Hz"
+  std::string reached;    // "9599.69280983Hz"
+  std::string error_ppm;  // "-31.999"
+};
+
+// compact: the register compared whole with the pattern; fast: the same
+// behaviour, pipelined (fast_plan.hpp). The testbench serves both alike.
+enum class hdl_style { compact, fast };
+
+struct hdl_design {
+  wide::design design;
+  std::string name;          // module or entity name, already validated
+  std::string command_line;  // rebuilt from the validated arguments
+  std::string version;
+  std::string clock;                              // "100MHz" when one was given
+  std::vector<std::optional<target_note>> targets;  // empty, or one per ratio
+  // For a recovering design (one with a lock-up state): why its
+  // configuration was chosen and what it guarantees, one sentence each.
+  std::vector<std::string> recovery_notes = {};
+  // No candidate of up to 64 stages reaches the largest ratio, so the
+  // register has the maximal-length configuration (without --recover).
+  bool maximal_length = false;
+};
+
+// The states from which the register can never tick again: those on a
+// short cycle (of longest_short_cycle clocks or fewer) off the cycle from
+// zero, the lock-up state among them.
+std::vector<std::uint64_t> never_ticking_states(const wide::design& design);
+
+// A value as decimal digits, as both languages write a plain number.
+std::string decimal(std::uint64_t value);
+
+// Bits of sel for k ratios: ceil(log2 k), 0 for a single ratio.
+unsigned select_width(std::size_t ratio_count);
+
+bool is_widened(const wide::design& design);
+
+// Whether the module keeps the period's ratio in period_sel: counting up
+// with more than one ratio, since the pattern compared must stay that of
+// the period under way.
+bool holds_period_sel(const wide::design& design);
+
+// Lower-case hex digits, zero-filled to at least eight and to the register's
+// width, so every field of one report lines up.
+unsigned hex_digits(unsigned flip_flops);
+std::string hex(std::uint64_t value, unsigned digits);
+
+// Exactly bits binary digits, most significant first.
+std::string binary(std::uint64_t value, unsigned bits);
+
+// Whole periods the testbench checks for one ratio: enough that short
+// ratios see a few hundred enabled clocks of irregular ce, at least four.
+std::uint64_t periods_to_check(std::uint64_t ratio);
+
+// text without the lines that carry a marker whose flag is false; the
+// markers themselves are taken out of the lines that stay.
+std::string keep_lines(std::string_view text, const std::vector<std::pair<std::string_view, bool>>& markers);
+
+// text with every @KEY@ replaced by its value.
+std::string fill(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& values);
+
+// The text of the header comment, without comment markers: version, command
+// line, configuration, ports, reset, cost, timing and the rules for changing
+// sel. A style other than the compact one gives its own lines on structure
+// and cost, which stand in place of the compact style's cost.
+std::vector<std::string> module_header(const hdl_design& d, const std::vector<std::string>& style = {});
+std::vector<std::string> testbench_header(const hdl_design& d, std::string_view seed_how, std::string_view vcd_how);
+
+// The comment on the test hook, for the language's names of its parameters.
+std::vector<std::string> hook_comment(const wide::design& design, std::string_view override_name,
+                                      std::string_view state_name);
+
+// "target 9600Hz, ratio 10417, reached 9599.69280983Hz, error -31.999 ppm"
+std::string target_summary(const target_note& note, std::uint64_t ratio);
+
+// One line per ratio asked for with a unit, "sel i: " first when there are
+// several ratios, under a line that names the clock; none without targets.
+std::vector<std::string> target_lines(const hdl_design& d);
+
+// Every line prefixed with marker and a space (just marker when empty).
+std::string comment_block(const std::vector<std::string>& lines, std::string_view marker);
+
+}  // namespace tapdiv::hdl

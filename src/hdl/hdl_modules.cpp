@@ -1,0 +1,21 @@
+// Each style's form through each printer.
+#include "hdl_modules.hpp"
+
+#include "compact_form.hpp"
+#include "fast_form.hpp"
+#include "verilog_printer.hpp"
+#include "vhdl_printer.hpp"
+
+namespace tapdiv::hdl {
+
+std::string verilog_module(const hdl_design& d, bool probes) { return print::verilog(compact_form(d, probes)); }
+
+std::string vhdl_module(const hdl_design& d) { return print::vhdl(compact_form(d)); }
+
+std::string verilog_fast_module(const hdl_design& d, bool probes) {
+  return print::verilog(fast_form(d, fast::plan_for(d.design), probes));
+}
+
+std::string vhdl_fast_module(const hdl_design& d) { return print::vhdl(fast_form(d, fast::plan_for(d.design))); }
+
+}  // namespace tapdiv::hdl

@@ -1,0 +1,119 @@
+// Tests of the printers on small hand-made forms: how registers become
+// statements, how each language spells aliases, names in comments and
+// indexes, and that a printer refuses a name the module does not declare.
+#include "print_support.hpp"
+#include "rtl.hpp"
+#include "verilog_printer.hpp"
+#include "vhdl_printer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tapdiv::print {
+namespace {
+
+// A two-bit register that counts through a table and restarts at its end,
+// with a one-bit flag that keeps its value but at the end.
+rtl::module counter() {
+  rtl::module m;
+  m.name = "counter";
+  m.header = {"counter: a test module."};
+  m.parameter_lead = {"@start@ is where reset puts the count."};
+  m.parameters.push_back({.name = "start", .of = rtl::bits(2)});
+  m.ports = {{"clk", rtl::direction::in, rtl::one_bit},
+             {"rst", rtl::direction::in, rtl::one_bit},
+             {"ce", rtl::direction::in, rtl::one_bit},
+             {"sel", rtl::direction::in, rtl::bits(2)},
+             {"tick", rtl::direction::out, rtl::one_bit}};
+  m.constants.push_back({.name = "zero", .of = rtl::bits(2), .alias = true});
+  m.constants.push_back({.name = "step_by", .of = rtl::bits(2), .value = 1});
+  m.tables.push_back({.name = "ends",
+                      .type_name = "end_table",
+                      .of = rtl::bits(2),
+                      .entries = {{3, "first"}, {2, "second"}, {1, "third"}}});
+  const rtl::expr count = rtl::ref("count", 2);
+  const rtl::expr at_end = rtl::ref("at_end", 1);
+  m.registers.push_back({.name = "count",
+                         .of = rtl::bits(2),
+                         .reset = rtl::ref("start", 2),
+                         .step = rtl::branch(at_end, rtl::ref("zero", 2), count ^ rtl::ref("step_by", 2))});
+  m.registers.push_back({.name = "flag",
+                         .of = rtl::one_bit,
+                         .reset = rtl::bit_lit(false),
+                         .step = rtl::branch(at_end, ~rtl::ref("flag", 1), rtl::ref("flag", 1))});
+  m.wires.push_back(
+      {.name = "limit", .of = rtl::bits(2), .value = rtl::table_at("ends", rtl::ref("sel", 2), 2), .own_line = true});
+  m.wires.push_back({.name = "at_end", .of = rtl::one_bit, .value = rtl::equal(count, rtl::ref("limit", 2))});
+  m.outputs.push_back({.port = "tick", .value = rtl::ref("ce", 1) & at_end});
+  return m;
+}
+
+TEST(Statements, RegistersThatBranchOnOneConditionShareTheIfAndHoldsAreLeftOut) {
+  const rtl::module m = counter();
+  const std::vector<statement> list = statements({{"count", m.registers[0].step}, {"flag", m.registers[1].step}});
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(rtl::same(list[0].condition, rtl::ref("at_end", 1)));
+  ASSERT_EQ(list[0].then.size(), 2u);
+  EXPECT_EQ(list[0].then[1].target, "flag");
+  ASSERT_EQ(list[0].otherwise.size(), 1u) << "flag keeps its value: no assignment";
+  EXPECT_EQ(list[0].otherwise[0].target, "count");
+}
+
+TEST(Statements, DifferentConditionsMakeTwoIfs) {
+  const rtl::expr a = rtl::ref("a", 1);
+  const rtl::expr b = rtl::ref("b", 1);
+  const std::vector<statement> list = statements({{"x", rtl::branch(a, b, a)}, {"y", rtl::branch(b, a, b)}});
+  EXPECT_EQ(list.size(), 2u);
+}
+
+TEST(VerilogPrinter, SpellsAliasesByValueAndConstantsAndParametersInUpperCase) {
+  const std::string code = verilog(counter());
+  EXPECT_NE(code.find("  // START is where reset puts the count.\n  parameter [1:0] START = 2'h0\n"), std::string::npos);
+  EXPECT_NE(code.find("  localparam [1:0] STEP_BY = 2'h1;\n"), std::string::npos);
+  EXPECT_EQ(code.find("ZERO"), std::string::npos);
+  EXPECT_NE(code.find("      if (at_end) begin\n        count <= 2'h0;\n        flag <= ~flag;\n"
+                      "      end else begin\n        count <= count ^ STEP_BY;\n      end\n"),
+            std::string::npos)
+      << code;
+  EXPECT_NE(code.find("    if (rst) begin\n      count <= START;\n      flag <= 1'b0;\n"), std::string::npos);
+}
+
+TEST(VerilogPrinter, WritesATableAsAChainWithEntryZeroLastForIndexesPastTheEnd) {
+  const std::string code = verilog(counter());
+  EXPECT_NE(code.find("  wire [1:0] limit =\n"
+                      "      (sel == 2'd1) ? 2'h2 :  // 1: second\n"
+                      "      (sel == 2'd2) ? 2'h1 :  // 2: third\n"
+                      "      2'h3;  // 0 and past the last: first\n"),
+            std::string::npos)
+      << code;
+}
+
+TEST(VhdlPrinter, DeclaresAliasesAndTablesAndSelectsByIndex) {
+  const std::string code = vhdl(counter());
+  EXPECT_NE(code.find("    -- start is where reset puts the count.\n    start : std_logic_vector(1 downto 0) := (others => '0')\n"),
+            std::string::npos)
+      << code;
+  EXPECT_NE(code.find("  constant zero    : std_logic_vector(1 downto 0) := (others => '0');\n"), std::string::npos);
+  EXPECT_NE(code.find("  type end_table is array (0 to 2) of std_logic_vector(1 downto 0);\n"), std::string::npos);
+  EXPECT_NE(code.find("  with sel select limit <=\n    ends(1) when \"01\",\n    ends(2) when \"10\",\n"
+                      "    unless_unknown(ends(0), sel) when others;\n"),
+            std::string::npos)
+      << "an unknown index gives an unknown entry";
+  EXPECT_NE(code.find("  at_end <= '1' when count = limit else '0';\n"), std::string::npos);
+  EXPECT_NE(code.find("        if at_end = '1' then\n          count <= zero;\n          flag <= not flag;\n"
+                      "        else\n          count <= count xor step_by;\n        end if;\n"),
+            std::string::npos)
+      << code;
+  EXPECT_NE(code.find("  tick <= ce and at_end;\n"), std::string::npos);
+}
+
+TEST(Printers, RefuseANameTheModuleDoesNotDeclare) {
+  rtl::module m = counter();
+  m.outputs[0].value = rtl::ref("nowhere", 1);
+  EXPECT_THROW(verilog(m), std::logic_error);
+  EXPECT_THROW(vhdl(m), std::logic_error);
+}
+
+}  // namespace
+}  // namespace tapdiv::print
