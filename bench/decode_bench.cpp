@@ -65,7 +65,8 @@ void single_random_values(benchmark::State& state) {
       const std::uint64_t value = random() & d.config.mask;
       const auto start = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(decoder.clocks(value));
-      milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      const std::chrono::duration<double, std::milli> taken = std::chrono::steady_clock::now() - start;
+      milliseconds.push_back(taken.count());
     }
   }
   std::sort(milliseconds.begin(), milliseconds.end());

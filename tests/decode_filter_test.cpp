@@ -51,13 +51,14 @@ TEST(LineFilter, AnswersTheLinesGtkwaveWrites) {
           EXPECT_EQ(filter.respond(line).text, line) << static_cast<int>(mode) << ' ' << largest;
         }
       }
+      const std::uint64_t cycle = d.config.cycle_length;
       for (const std::uint64_t count : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{5}, largest / 3, largest - 1}) {
         // Counting down, count clocks before zero is cycle - count after it.
         const std::uint64_t state =
-            wide::state_after(d.config, mode == counting_mode::up ? count : (d.config.cycle_length - count) % d.config.cycle_length);
+            wide::state_after(d.config, mode == counting_mode::up ? count : (cycle - count) % cycle);
         char hex[20];
         std::snprintf(hex, sizeof hex, "%0*llX", static_cast<int>(digits), static_cast<unsigned long long>(state));
-        EXPECT_EQ(filter.respond(hex).text, std::to_string(count)) << static_cast<int>(mode) << ' ' << largest << ' ' << hex;
+        EXPECT_EQ(filter.respond(hex).text, std::to_string(count)) << static_cast<int>(mode) << ' ' << hex;
         EXPECT_EQ(filter.respond(std::string("$") + hex).text, std::to_string(count)) << hex;
       }
     }

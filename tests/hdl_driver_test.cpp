@@ -108,11 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "bad ratio '1,000': not a plain decimal or 0x hexadecimal number (write it as 1000: ASCII digits, "
                    "no separators)"},
         error_case{{"U", "1\u202f000\u00a0000"}, 1,
-                   "bad ratio '1\u202f000\u00a0000': not a plain decimal or 0x hexadecimal number (write it as 1000000: "
-                   "ASCII digits, no separators)"},
+                   "bad ratio '1\u202f000\u00a0000': not a plain decimal or 0x hexadecimal number "
+                   "(write it as 1000000: ASCII digits, no separators)"},
         error_case{{"U", "\uff11\uff10"}, 1,
-                   "bad ratio '\uff11\uff10': not a plain decimal or 0x hexadecimal number (write it as 10: ASCII digits, "
-                   "no separators)"},
+                   "bad ratio '\uff11\uff10': not a plain decimal or 0x hexadecimal number "
+                   "(write it as 10: ASCII digits, no separators)"},
         error_case{{"U", "1", "000", "77"}, 1,
                    "bad ratio '1': division ratios must be at least 2 (if '1 000' is one number, write it as 1000, "
                    "without separators)"},
@@ -124,8 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Readable characters stand as they are; what could drive a terminal
         // or hide text is escaped byte by byte.
         error_case{{"U", "\u20ac5"}, 1, "bad ratio '\u20ac5': not a plain decimal or 0x hexadecimal number"},
-        error_case{{"U", "\xc2\x9b" "31m"}, 1, "bad ratio '\\xc2\\x9b31m': not a plain decimal or 0x hexadecimal number"},
-        error_case{{"U", "1\u202e" "5"}, 1, "bad ratio '1\\xe2\\x80\\xae5': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "\xc2\x9b" "31m"}, 1,
+                   "bad ratio '\\xc2\\x9b31m': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "1\u202e" "5"}, 1,
+                   "bad ratio '1\\xe2\\x80\\xae5': not a plain decimal or 0x hexadecimal number"},
         error_case{{"U", "\x1b[2J"}, 1, "bad ratio '\\x1b[2J': not a plain decimal or 0x hexadecimal number"},
         error_case{{"U", "\xc0\xaf\xed\xa0\x80\xe2\x82"}, 1,
                    "bad ratio '\\xc0\\xaf\\xed\\xa0\\x80\\xe2\\x82': not a plain decimal or 0x hexadecimal number"},

@@ -2,7 +2,6 @@
 #include "hdl_driver.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -173,7 +172,8 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
       opts.formal = true;
     } else if (takes_value(arg, "--decode-setup")) {
       const auto value = option_value(arg, "--decode-setup", args, at);
-      if (!value || value->empty()) return failure(status_usage, "option '--decode-setup' needs the path of the script to write");
+      if (!value || value->empty())
+        return failure(status_usage, "option '--decode-setup' needs the path of the script to write");
       opts.decode_setup = *value;
     } else if (takes_value(arg, "--style")) {
       const auto value = option_value(arg, "--style", args, at);
@@ -234,6 +234,10 @@ bool is_number_text(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+bool is_group_separator(char32_t c) {
+  return c == ',' || c == '_' || c == '\'' || c == ' ' || c == 0xa0 || c == 0x2009 || c == 0x202f;
+}
+
 // The plain decimal digits of a ratio written with digit group separators
 // (commas, underscores, apostrophes, blanks, no-break and thin spaces)
 // between its digits or with fullwidth digits, when they make a ratio;
@@ -251,7 +255,7 @@ std::optional<std::string> ungrouped(std::string_view text) {
       digits += static_cast<char>(p);
     } else if (p >= 0xff10 && p <= 0xff19) {
       digits += static_cast<char>('0' + (p - 0xff10));
-    } else if (!digits.empty() && (p == ',' || p == '_' || p == '\'' || p == ' ' || p == 0xa0 || p == 0x2009 || p == 0x202f)) {
+    } else if (!digits.empty() && is_group_separator(p)) {
       ends_in_digit = false;
     } else {
       return std::nullopt;
@@ -264,8 +268,9 @@ std::optional<std::string> ungrouped(std::string_view text) {
 
 std::optional<outcome> bad_ratio(std::string_view text) {
   if (const std::optional<std::string> digits = ungrouped(text))
-    return failure(status_usage, "bad ratio " + shown(text) + ": not a plain decimal or 0x hexadecimal number (write it as " +
-                                     *digits + ": ASCII digits, no separators)");
+    return failure(status_usage, "bad ratio " + shown(text) +
+                                     ": not a plain decimal or 0x hexadecimal number (write it as " + *digits +
+                                     ": ASCII digits, no separators)");
   return failure(status_usage, "bad ratio " + shown(text) +
                                    (is_number_text(text) ? ": above the largest ratio, 2^64 - 1"
                                                          : ": not a plain decimal or 0x hexadecimal number"));
@@ -389,8 +394,10 @@ outcome decode_setup(const options& opts, std::string_view argv0, const wide::de
   const std::string program_path =
       argv0.find('/') == std::string_view::npos ? std::string(argv0) : std::filesystem::absolute(argv0).string();
   const std::string script = std::filesystem::absolute(opts.decode_setup).string();
-  return {status_ok, gtkw_lines(script, testbench_state_trace(opts.name, design.config.flip_flops)), std::nullopt,
-          script_file{std::string(opts.decode_setup), shown(opts.decode_setup), wrapper_script(program_path, decode_arguments(opts))}};
+  const std::string lines = gtkw_lines(script, testbench_state_trace(opts.name, design.config.flip_flops));
+  return {status_ok, lines, std::nullopt,
+          script_file{std::string(opts.decode_setup), shown(opts.decode_setup),
+                      wrapper_script(program_path, decode_arguments(opts))}};
 }
 
 outcome run(std::span<const char* const> args) {
