@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--", "--lang", "vhdl", "U", "5"}, 1, "bad direction '--lang': use U (up) or D (down)"},
         error_case{{"U", "--", "-h"}, 1, "bad ratio '-h': not a plain decimal or 0x hexadecimal number"},
         error_case{{"--name", "a__b", "U", "5"}, 1, "bad name 'a__b': it must not contain two underscores in a row"},
-        error_case{{"--name", "tick", "U", "5"}, 1, "bad name 'tick': the generated code uses that identifier itself"},
+        error_case{{"--name", "tick", "U", "5"}, 1, "bad name 'tick': the compact Verilog module uses that identifier itself"},
         error_case{{"--name", std::string(70, 'a') + "-", "U", "5"}, 1,
                    "bad name '" + std::string(64, 'a') + "...': only letters, digits and underscores are allowed"},
         error_case{{"--testbench", "--lang", "text", "U", "5"}, 1, "option '--testbench' needs --lang verilog or vhdl"},
@@ -161,7 +161,28 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--style=quick", "U", "5"}, 1, "bad style 'quick' for --style: use compact or fast"},
         error_case{{"--formal", "--lang", "vhdl", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
         error_case{{"--formal", "--testbench", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
-        error_case{{"--name", "near", "U", "5"}, 1, "bad name 'near': the generated code uses that identifier itself"}));
+        error_case{{"--name", "near", "U", "5"}, 1, "bad name 'near': the fast Verilog module uses that identifier itself"}));
+
+// A name the printers use is refused whatever is asked for, and the message
+// names the output asked for where that is one of those that print it, or
+// else the first that does.
+INSTANTIATE_TEST_SUITE_P(
+    Clashes, ErrorTest,
+    ::testing::Values(
+        error_case{{"--name", "starting", "--style", "fast", "--lang", "vhdl", "U", "1000"}, 1,
+                   "bad name 'starting': the fast VHDL entity uses that identifier itself"},
+        error_case{{"--name", "Starting", "U", "1000"}, 1,
+                   "bad name 'Starting': the fast Verilog module uses that identifier itself"},
+        error_case{{"--lang", "vhdl", "--name", "Sel_Index", "--testbench", "D", "7", "3"}, 1,
+                   "bad name 'Sel_Index': the compact Verilog module uses that identifier itself"},
+        error_case{{"--testbench", "--lang", "vhdl", "--name", "rng", "U", "5"}, 1,
+                   "bad name 'rng': the VHDL testbench uses that identifier itself"},
+        error_case{{"--name", "fast_due", "--formal", "U", "5"}, 1,
+                   "bad name 'fast_due': the proof uses that identifier itself"},
+        error_case{{"--name", "fb_ahead", "--lang", "json", "U", "5"}, 1,
+                   "bad name 'fb_ahead': the fast Verilog module uses that identifier itself"},
+        error_case{{"--name", "locked", "--style", "fast", "D", "100"}, 1,
+                   "bad name 'locked': the fast Verilog module uses that identifier itself"}));
 
 // Frequencies, periods, the clock and the ppm limit: every refusal is
 // status 1 with nothing written.

@@ -22,6 +22,7 @@
 #include "recovery.hpp"
 #include "shown_text.hpp"
 #include "json_writer.hpp"
+#include "printed_names.hpp"
 #include "report_lines.hpp"
 #include "hdl_modules.hpp"
 #include "verilog_testbench.hpp"
@@ -148,6 +149,24 @@ bool takes_value(std::string_view arg, std::string_view key) {
   return arg == key || (arg.size() > key.size() && arg.substr(0, key.size()) == key && arg[key.size()] == '=');
 }
 
+// The output the options ask for, when it names identifiers.
+std::optional<printed_output> asked_output(const options& opts) {
+  if (opts.formal) return printed_output::proof;
+  const bool fast = opts.style == hdl_style::fast;
+  switch (opts.lang) {
+    case language::verilog:
+      if (opts.testbench) return printed_output::verilog_testbench;
+      return fast ? printed_output::fast_verilog : printed_output::compact_verilog;
+    case language::vhdl:
+      if (opts.testbench) return printed_output::vhdl_testbench;
+      return fast ? printed_output::fast_vhdl : printed_output::compact_vhdl;
+    case language::text:
+    case language::json:
+      break;
+  }
+  return std::nullopt;
+}
+
 // Reads the options wherever they stand, up to a "--" after which every
 // argument is positional; --help and --version answer at once.
 std::optional<outcome> read_options(std::span<const char* const> args, options& opts) {
@@ -206,12 +225,17 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
     } else if (takes_value(arg, "--name")) {
       const auto value = option_value(arg, "--name", args, at);
       if (!value) return failure(status_usage, "option '--name' needs a module name");
-      const std::string_view problem = name_problem(*value);
-      if (!problem.empty()) return failure(status_usage, "bad name " + shown(*value) + ": " + std::string(problem));
       opts.name = *value;
     } else {
       return failure(status_usage, "unknown option " + shown(arg) + " (try --help)");
     }
+  }
+  // Checked once every option is read, so that a clash names the output
+  // asked for; the default name needs no check, and learning the printed
+  // identifiers takes a few milliseconds.
+  if (opts.name != default_name) {
+    const std::string problem = name_problem(opts.name, asked_output(opts));
+    if (!problem.empty()) return failure(status_usage, "bad name " + shown(opts.name) + ": " + problem);
   }
   if (opts.testbench && (opts.lang == language::text || opts.lang == language::json))
     return failure(status_usage, "option '--testbench' needs --lang verilog or vhdl");

@@ -1,9 +1,9 @@
 // The shared view of a divider design: literal formats and header text.
 #include "hdl_design.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <utility>
 
 #include "hdl_recovery.hpp"
 
@@ -223,44 +223,6 @@ std::vector<near_end> near_ends(const wide::design& design) {
     }
   }
   return out;
-}
-
-std::string keep_lines(std::string_view text, const std::vector<std::pair<std::string_view, bool>>& markers) {
-  std::string out;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
-    std::string line(text.substr(0, end));
-    text.remove_prefix(end);
-    bool keep = true;
-    for (const auto& [marker, flag] : markers) {
-      const std::size_t at = line.find(marker);
-      if (at == std::string::npos) continue;
-      keep = keep && flag;
-      line.erase(at, marker.size());
-    }
-    if (keep) out += line;
-  }
-  return out;
-}
-
-std::string fill(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& values) {
-  std::string out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t open = text.find('@', at);
-    const std::size_t close = open == std::string_view::npos ? open : text.find('@', open + 1);
-    if (close == std::string_view::npos) break;
-    const std::string_view key = text.substr(open + 1, close - open - 1);
-    const auto value = std::find_if(values.begin(), values.end(), [key](const auto& v) { return v.first == key; });
-    if (value == values.end()) {
-      out.append(text.substr(at, close - at));
-      at = close;
-      continue;
-    }
-    out.append(text.substr(at, open - at)).append(value->second);
-    at = close + 1;
-  }
-  return out.append(text.substr(at));
 }
 
 std::string target_summary(const target_note& note, std::uint64_t ratio) {
