@@ -56,6 +56,11 @@ void add_configuration(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("  mask    = " + field(d, c.mask));
   lines.push_back("  cycle from zero back to zero: " + decimal(c.cycle_length) + " clocks");
   add_recovery(d, lines);
+  if (d.maximal_length) {
+    lines.push_back("Maximal length: no candidate of up to 64 stages reaches the largest");
+    lines.push_back("ratio, so the register has the first maximal-length configuration (the");
+    lines.push_back("one --recover takes): its cycle from zero holds every state but one.");
+  }
   if (is_widened(d.design))
     lines.push_back("Widened: the largest ratio needs " + decimal(d.design.minimal_flip_flops) +
                     " flip flops, but no candidate of fewer than " + decimal(c.flip_flops) + " stages reaches it.");

@@ -65,6 +65,9 @@ struct hdl_design {
   // For a recovering design (one with a lock-up state): why its
   // configuration was chosen and what it guarantees, one sentence each.
   std::vector<std::string> recovery_notes = {};
+  // No candidate of up to 64 stages reaches the largest ratio, so the
+  // register has the maximal-length configuration (without --recover).
+  bool maximal_length = false;
 };
 
 // The states from which the register can never tick again: those on a
