@@ -242,6 +242,16 @@ TEST(HardwareTest, StyleAndFormalChooseTheText) {
   EXPECT_NE(fast.out.find("  reg  hit;"), std::string::npos);
   EXPECT_EQ(run_hdl({"--style=compact", "U", "10", "5"}).out, run_hdl({"U", "10", "5"}).out);
   EXPECT_NE(run_hdl({"--lang", "vhdl", "--style", "fast", "D", "7"}).out.find("signal near"), std::string::npos);
+  // Leaving the lock-up state reloads period_sel in the compact style only.
+  for (const char* lang : {"verilog", "vhdl"}) {
+    const std::string recovering = run_hdl({"--lang", lang, "--style", "fast", "--recover", "U", "200", "30", "20"}).out;
+    EXPECT_EQ(recovering.find("also loads period_sel"), std::string::npos) << lang;
+    EXPECT_NE(recovering.find("period_sel is loaded only by rst and by the edge that takes a\n"), std::string::npos)
+        << lang;
+    EXPECT_NE(run_hdl({"--lang", lang, "--recover", "U", "200", "30", "20"}).out.find("also loads period_sel"),
+              std::string::npos)
+        << lang;
+  }
   const std::string proof = run_hdl({"--formal", "--name", "div", "D", "7", "3"}).out;
   for (const char* module : {"module div_formal (", "module div_compact #(", "module div_fast #("})
     EXPECT_NE(proof.find(module), std::string::npos) << module;

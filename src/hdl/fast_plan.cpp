@@ -117,6 +117,10 @@ plan plan_for(const wide::design& design) {
     p.lock_levels = tree_levels(p.lock_groups, 0, 0, 0);
   }
   p.deferred_reset = design.ratios.size() == 1;
+  std::vector<std::uint64_t> picked = design.mode == counting_mode::up ? p.targets : p.reload_masks;
+  if (p.bit_zero_fix)
+    for (std::uint64_t& mask : picked) mask &= ~std::uint64_t{1};  // flip0 holds bit 0
+  p.period_sel_kept = hdl::select_bits_kept(picked);
   return p;
 }
 

@@ -132,6 +132,11 @@ struct plan {
   // both flip flops one LUT, out of the logic cell of one of them.
   std::vector<bit_group> lock_groups;
   std::vector<unsigned> lock_levels;
+  // The flip flops of period_sel (ceil(log2 k) with several ratios) that
+  // synthesis keeps: those that the targets (counting up) or the reload
+  // masks (counting down) it picks depend on. Repeated ratios can leave
+  // fewer.
+  unsigned period_sel_kept = 0;
   // Enabled clocks from a state to its locked value.
   unsigned lock_depth() const { return static_cast<unsigned>(lock_levels.size()) + 1; }
 };
