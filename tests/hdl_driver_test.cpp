@@ -161,13 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "option '--recover' takes no --formal: drop one"},
         error_case{{"--recover", "--style", "fast", "U", "1000", "3"}, 1,
                    "option '--recover' with --style fast needs every ratio above 4: shorter periods end by the "
-                   "pipeline's count, which an upset can leave wrong, or could take more than 2^n + 2N clocks to "
-                   "come back after one"},
-        // Here the limit is the settling, 2^64 + 15 clocks: 2N must cover 15.
-        error_case{{"--recover", "--style", "fast", "D", "0x8000000000000001", "7"}, 1,
-                   "option '--recover' with --style fast needs every ratio above 7: shorter periods end by the "
-                   "pipeline's count, which an upset can leave wrong, or could take more than 2^n + 2N clocks to "
-                   "come back after one"}));
+                   "pipeline's count, which an upset can leave wrong"}));
 
 struct report_case {
   std::vector<std::string> args;

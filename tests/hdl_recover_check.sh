@@ -20,6 +20,16 @@
 # bound, 2^n + S (S at most 2N: the clocks the pipeline may take to settle).
 #   fault     the design without --recover (FLIP_FLOPS its width) must fail
 #             the random upsets: the harness catches a divider that stays dead
+#   graph     every value of every register at once (all the module's regs,
+#             20 bits at most), with every sel value: tests/recover_step_tb.v
+#             takes one clock from each, and tests/recover_graph.py follows
+#             those steps to each value's recovery: its first exact tick
+#             must come within the header's bound (2^n + S for a fast
+#             design, and 2^n + 2N where the header gives that too), and
+#             period_sel must load only as the header says
+#   graph-tight  the same, and the worst value's first exact tick must come
+#             in the very clock the bound gives: the figure is the design's
+#             real worst case
 # In GHDL, as VHDL-93 and VHDL-2008: tests/recover_tb.vhd starts one
 # instance per state through the start_state hook, sel 0 (the first ratio).
 #   ghdl-every, ghdl-lockup, ghdl-fault   as above, for state only
@@ -36,6 +46,7 @@ here="$(dirname "$(realpath "$0")")"
 
 case "$check" in
   every | random | lockup | fault) need iverilog vvp ;;
+  graph | graph-tight) need iverilog vvp python3 ;;
   ghdl-every | ghdl-lockup | ghdl-fault) need ghdl ;;
   *) fail "unknown check $check" ;;
 esac
@@ -78,10 +89,10 @@ write_pipeline_upset() {
   [ -s recover_pipeline.vh ] || fail "no pipeline registers found in the fast module"
 }
 
-# The report's figure in "within 2^n + S clocks, so within 2^n + 2N" and in
-# "so L enabled clocks after it shows it" (a fast design without --recover
-# has neither).
-settling_clocks() { sed -n 's/.*within 2^[0-9]* + \([0-9]*\) clocks, so within.*/\1/p' report.txt; }
+# The report's figures in "within 2^n + S clocks" (", so within 2^n + 2N"
+# follows where 2N covers S) and in "so L enabled clocks after it shows it"
+# (a fast design without --recover has neither).
+settling_clocks() { sed -n 's/.*within 2^[0-9]* + \([0-9][0-9]*\) clocks.*/\1/p' report.txt; }
 lock_clocks() { sed -n 's/.*, so \([0-9]*\) enabled clocks after it shows it.*/\1/p' report.txt; }
 
 icarus() {
@@ -181,8 +192,44 @@ ghdl_runs() {
   done
 }
 
+# The module's registers as name:bits, in the order they are declared.
+register_fields() {
+  sed -n 's/^  reg  *\(\[\([0-9]*\):\([0-9]*\)\] *\)\{0,1\}\([a-z_0-9]*\);.*/\4 \2 \3/p' lfsr_divider.v |
+    while read -r register high low; do echo "$register:$((${high:-0} - ${low:-0} + 1))"; done | paste -sd, -
+}
+
+graph() {
+  "$tapdiv_hdl" --recover "$@" > lfsr_divider.v
+  local fields bits=0 field name size defines=() settling twice=no style=compact
+  fields="$(register_fields)"
+  : > recover_step_put.vh
+  : > recover_step_get.vh
+  for field in ${fields//,/ }; do
+    name="${field%:*}" size="${field#*:}"
+    echo "dut.$name = value[$bits +: $size];" >> recover_step_put.vh
+    echo "after[$bits +: $size] = dut.$name;" >> recover_step_get.vh
+    bits=$((bits + size))
+  done
+  [ "$bits" -le 20 ] || fail "$bits bits of registers are too many to try every value"
+  grep -q 'Style: fast' lfsr_divider.v && style=fast
+  settling="$(settling_clocks)"
+  [ "$style" = compact ] || [ -n "$settling" ] || fail "the report gives no bound"
+  grep -q 'within 2^[0-9]* + 2N' report.txt && twice=yes
+  [ "$style" = fast ] || [ "$twice" = yes ] || fail "the report gives no bound"
+  [ "$sel_bits" -gt 0 ] && defines+=("-DSEL_BITS=$sel_bits")
+  iverilog -g2005 -Wall -I. "${defines[@]}" -DSTEP_FILE='"steps.txt"' -Precover_step_tb.BITS="$bits" \
+    -Precover_step_tb.SEL_VALUES=$((1 << sel_bits)) -o sim lfsr_divider.v "$here/recover_step_tb.v"
+  vvp -n sim > run.log 2>&1 || { cat run.log; fail "the step simulation failed"; }
+  tail -n 1 run.log | grep -q '^PASS' || { cat run.log; fail "the step simulation did not pass"; }
+  python3 "$here/recover_graph.py" steps.txt "${settling:--}" "$twice" "$style" "$fields" "${ratios[@]}" | tee graph.log
+  if [ "$check" = graph-tight ]; then
+    grep -q "^worst: .*(2^$width + ${settling:-?})" graph.log || fail "the bound 2^$width + $settling is not the worst case"
+  fi
+}
+
 case "$check" in
   ghdl-*) ghdl_runs "$@" ;;
+  graph | graph-tight) graph "$@" ;;
   *) icarus "$@" ;;
 esac
 echo "ok: $check $*"

@@ -346,14 +346,13 @@ outcome run(std::span<const char* const> args) {
       const fast::plan p = fast::plan_for(*design);
       const unsigned settling = fast::settling_clocks(p, design->mode);
       // A short period's end comes from near, loaded at each end, not from
-      // the state: upset, near and the state can keep each other wrong. And
-      // the guarantee, 2^n + 2N, needs 2N to cover the settling.
-      const unsigned shortest = std::max(static_cast<unsigned>(p.near_ends.size()) + 2, (settling + 1) / 2);
+      // the state: upset, near and the state can keep each other wrong.
+      const unsigned shortest = static_cast<unsigned>(p.near_ends.size()) + 2;
       if (std::any_of(ratios.begin(), ratios.end(), [shortest](std::uint64_t r) { return r < shortest; }))
         return failure(status_usage, "option '--recover' with --style fast needs every ratio above " +
                                          decimal(shortest - 1) +
                                          ": shorter periods end by the pipeline's count, which an upset can leave"
-                                         " wrong, or could take more than 2^n + 2N clocks to come back after one");
+                                         " wrong");
       pipelined = pipelined_exit{p.lock_depth(), settling};
     }
     recovery = recovery_notes(*design, usual, pipelined);

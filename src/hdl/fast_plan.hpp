@@ -172,17 +172,15 @@ unsigned clear_inputs(const plan& p);
 // Clocks beyond 2^n within which a recovering fast divider ticks, with ce
 // high, after an upset of the state and every pipeline register, to tick
 // exactly every N clocks from then on. Every change of the state other
-// than a step comes with a clear, so once the last one is over the state
-// steps along its cycle and the tree sees it: the end comes within 2^n - 1
-// clocks, depth clocks after the last change at the earliest. Upset values
-// start a period or change bit 0 for at most depth clocks (hit, and
-// fb_ahead, which changes bit 0 without a clear for a clock, or for two
-// through ahead_flip), the near span (near), or lock depth clocks (locked). A state of all ones stays so
-// until locked sees it, lock depth clocks after it came, and locked goes
-// on changing bit 0 for as long again. Counting up only the upset itself,
-// or a wrong fb_ahead in the first clock, leads to all ones (a reload only
-// clears bits); counting down the period's first flip, one clock after an
-// upset hit, may too.
+// than a step comes with a clear, or (fb_ahead, flip0, ahead_flip) only in
+// the first two clocks; so once the last one is over the state steps along
+// its cycle and the tree sees every end from depth clocks on, and the end
+// comes within 2^n - 1 clocks of the one it may just miss. The last change
+// comes from an upset value's hit or from leaving the lock-up state, which
+// the upset, a wrong fb_ahead or (counting down) the flip of a period
+// started by an upset hit can make; the definition takes them clock by
+// clock. tests/hdl_recover_check.sh "graph" holds the figure against every
+// value of every register of small designs.
 unsigned settling_clocks(const plan& p, counting_mode mode);
 
 // The state one enabled clock before the given one, so that stepping it
