@@ -33,6 +33,11 @@
 # In GHDL, as VHDL-93 and VHDL-2008: tests/recover_tb.vhd starts one
 # instance per state through the start_state hook, sel 0 (the first ratio).
 #   ghdl-every, ghdl-lockup, ghdl-fault   as above, for state only
+#   ghdl-all  every value of every register (the Verilog module's regs, 13
+#             bits at most) with every sel value, one instance each, given
+#             as the registers' initial values (the script adds a generic
+#             for them to a copy of the module), no reset: each one's first
+#             exact tick (tests/lockup_watch.vhd) within the header's bound
 # Options before the direction (for example --style fast) go to tapdiv-hdl.
 # A missing tool skips the test (status 77), or fails it when CI is "true".
 set -euo pipefail
@@ -48,6 +53,7 @@ case "$check" in
   every | random | lockup | fault) need iverilog vvp ;;
   graph | graph-tight) need iverilog vvp python3 ;;
   ghdl-every | ghdl-lockup | ghdl-fault) need ghdl ;;
+  ghdl-all) need ghdl ;;
   *) fail "unknown check $check" ;;
 esac
 
@@ -227,7 +233,97 @@ graph() {
   fi
 }
 
+# A copy of the VHDL module whose registers start at generic upset's bits,
+# packed as the fields give them, lowest first.
+write_upset_module() {  # fields bits
+  local field name size at=0 slice
+  local expressions=("s/^    start_state    : \(.*\) := (others => '0')\$/    start_state    : \1 := (others => '0');\n    upset          : std_logic_vector($(($2 - 1)) downto 0) := (others => '0')/")
+  for field in ${1//,/ }; do
+    name="${field%:*}" size="${field#*:}"
+    slice="upset($((at + size - 1)) downto $at)"
+    expressions+=("s/^\(  signal $name  *: std_logic\);/\1 := upset($at);/")
+    expressions+=("s/^\(  signal $name  *: [a-z_]*\(([0-9]* downto [0-9]*)\)\{0,1\}\);/\1 := $slice;/")
+    at=$((at + size))
+  done
+  local sed_args=() e
+  for e in "${expressions[@]}"; do sed_args+=(-e "$e"); done
+  sed "${sed_args[@]}" lfsr_divider.vhd > upset_divider.vhd
+}
+
+# value as width binary digits.
+binary_digits() {  # value width
+  local out="" i
+  for ((i = $2 - 1; i >= 0; i--)); do out+=$((($1 >> i) & 1)); done
+  echo "$out"
+}
+
+ghdl_all() {
+  "$tapdiv_hdl" --recover "$@" > lfsr_divider.v
+  "$tapdiv_hdl" --recover --lang vhdl "$@" > lfsr_divider.vhd
+  local fields bits=0 field settling twice=no fast=false
+  fields="$(register_fields)"
+  for field in ${fields//,/ }; do bits=$((bits + ${field#*:})); done
+  [ "$bits" -le 13 ] || fail "$bits bits of registers are too many for an instance each"
+  grep -q 'Style: fast' lfsr_divider.v && fast=true
+  settling="$(settling_clocks)"
+  grep -q 'within 2^[0-9]* + 2N' report.txt && twice=yes
+  write_upset_module "$fields" "$bits"
+  [ "$(grep -c ':= upset(' upset_divider.vhd)" -eq "$(tr ',' '\n' <<< "$fields" | wc -l)" ] ||
+    fail "not every register of the VHDL module takes an initial value"
+  local value choice chosen limit bits_text sel_text i=0 count=$(((1 << bits) << sel_bits))
+  {
+    echo 'library ieee;'
+    echo 'use ieee.std_logic_1164.all;'
+    echo 'entity upset_all is'
+    echo 'end entity upset_all;'
+    echo 'architecture every of upset_all is'
+    echo "  signal clk : std_logic := '1';"
+    echo "  signal ticks, done : std_logic_vector($((count - 1)) downto 0);"
+    echo "  constant all_done : std_logic_vector($((count - 1)) downto 0) := (others => '1');"
+    echo '  signal finished : boolean := false;'
+    echo 'begin'
+    echo '  clk <= not clk after 5 ns when not finished else clk;'
+    echo '  process'
+    echo '  begin'
+    echo '    wait until done = all_done;'
+    echo "    report \"PASS upset_all: $count values recovered\" severity note;"
+    echo '    finished <= true;'
+    echo '    wait;'
+    echo '  end process;'
+    for ((choice = 0; choice < (1 << sel_bits); choice++)); do
+      chosen=$((choice < k ? choice : 0))
+      limit=$(((1 << width) + 2 * ratios[chosen]))
+      if $fast; then
+        [ "$twice" = yes ] || limit=$(((1 << width) + settling))
+        [ $(((1 << width) + settling)) -lt "$limit" ] && limit=$(((1 << width) + settling))
+      fi
+      sel_text=""
+      [ "$sel_bits" -gt 0 ] && sel_text="sel => \"$(binary_digits "$choice" "$sel_bits")\", "
+      for ((value = 0; value < (1 << bits); value++)); do
+        bits_text="$(binary_digits "$value" "$bits")"
+        echo "  dut_$i : entity work.lfsr_divider generic map (upset => \"$bits_text\")"
+        echo "    port map (clk => clk, rst => '0', ce => '1', ${sel_text}tick => ticks($i));"
+        echo "  watch_$i : entity work.lockup_watch"
+        echo "    generic map (ratio => ${ratios[chosen]}, limit => $limit, name => \"sel $choice, value $value\")"
+        echo "    port map (clk => clk, rst => '0', tick => ticks($i), done => done($i));"
+        i=$((i + 1))
+      done
+    done
+    echo 'end architecture every;'
+  } > upset_all.vhd
+  local std status
+  for std in 93c 08; do
+    ghdl -a --std="$std" upset_divider.vhd "$here/lockup_watch.vhd" upset_all.vhd
+    ghdl -e --std="$std" upset_all
+    status=0
+    ghdl -r --std="$std" upset_all > run.log 2>&1 || status=$?
+    tail -n 3 run.log
+    [ "$status" -eq 0 ] && grep -q 'PASS upset_all' run.log || fail "a value did not recover in time (--std=$std)"
+  done
+}
+
 case "$check" in
+  ghdl-all) ghdl_all "$@" ;;
   ghdl-*) ghdl_runs "$@" ;;
   graph | graph-tight) graph "$@" ;;
   *) icarus "$@" ;;
