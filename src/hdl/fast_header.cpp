@@ -68,7 +68,18 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   lines.push_back("Style: fast. The register steps exactly as in the compact style; the end of");
   lines.push_back("the period is predicted " + decimal(p.depth) + " enabled clock" + (p.depth == 1 ? "" : "s") +
                   " ahead in registered stages, so that");
-  lines.push_back("with up to four ratios no path has more than two LUT4 levels (most have one).");
+  const std::size_t k = d.design.ratios.size();
+  if (k <= 4)
+    lines.push_back("with up to four ratios no path has more than two LUT4 levels (most have one).");
+  else if (fast::lut_levels(k) == 2)
+    lines.push_back("with up to 16 ratios no path has more than two LUT4 levels.");
+  else
+    for (std::string& line : wrapped("with " + decimal(k) + " ratios, more than sel's four bits in one LUT4 can"
+                                     " select, the selection by sel and period_sel is deeper: no path has more"
+                                     " than " + decimal(fast::lut_levels(k)) +
+                                     " LUT4 levels (ceil(k / 3) + 2, as Yosys synth -lut 4 measures them).",
+                                     76))
+      lines.push_back(std::move(line));
   lines.push_back(p.deferred_reset ? "Every register but starting changes only on rising edges with ce high:"
                                     : "Every register changes only on rising edges with ce or rst high:");
   add_drawing(p, span, lines);

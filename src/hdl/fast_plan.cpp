@@ -124,6 +124,12 @@ plan plan_for(const wide::design& design) {
   return p;
 }
 
+unsigned lut_levels(std::size_t ratio_count) {
+  constexpr std::size_t one_lut = std::size_t{1} << lut_inputs;  // sel of up to four bits
+  if (ratio_count <= one_lut) return 2;
+  return static_cast<unsigned>((ratio_count + 2) / 3) + 2;
+}
+
 std::uint64_t near_bits(const plan& p, std::size_t r) {
   std::uint64_t bits = 0;
   for (std::size_t m = 1; m <= p.near_ends.size(); ++m)

@@ -144,6 +144,14 @@ struct plan {
 // The plan for a design of 2 to 64 stages and any number of ratios.
 plan plan_for(const wide::design& design);
 
+// LUT4 levels between flip flops with the given number of ratios: two up to
+// 16 (every function of sel's or period_sel's four bits fits one LUT4).
+// Past that their selections deepen the paths; the figure is the one
+// measured with Yosys (synth -lut 4), ceil(k / 3) + 2 at the most from 17
+// to 65 ratios, and fast_tool_check.sh's depth check holds each module to
+// the figure its header gives.
+unsigned lut_levels(std::size_t ratio_count);
+
 // Ratio r's near ends as bits: bit m - 1 set when its period ends m enabled
 // clocks after its start, for m = 1 .. near_ends.size().
 std::uint64_t near_bits(const plan& p, std::size_t r);
