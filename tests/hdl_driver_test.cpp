@@ -251,6 +251,42 @@ TEST(HardwareTest, StyleAndFormalChooseTheText) {
     EXPECT_NE(proof.find(module), std::string::npos) << module;
 }
 
+// The comment block a module starts with from its Register line on (the
+// command line above names the language), without comment markers, its
+// words separated by single spaces.
+std::string header_words(const std::string& module, const std::string& marker) {
+  std::string out;
+  std::size_t at = module.find(marker + " Register:");
+  while (at != std::string::npos && module.compare(at, marker.size(), marker) == 0) {
+    const std::size_t end = module.find('\n', at);
+    std::istringstream words(module.substr(at + marker.size(), end - at - marker.size()));
+    for (std::string word; words >> word;) out += word + " ";
+    at = end + 1;
+  }
+  return out;
+}
+
+// A recovering design's header is the same in both languages, and gives
+// the report's bound.
+TEST(HardwareTest, RecoveringHeadersAgreeInBothLanguages) {
+  for (const std::vector<std::string>& design : std::vector<std::vector<std::string>>{
+           {"--recover", "U", "200", "3"}, {"--recover", "--style", "fast", "D", "4"},
+           {"--recover", "--style", "fast", "U", "1000", "30", "20", "7"}}) {
+    std::vector<std::string> vhdl = design;
+    vhdl.insert(vhdl.begin(), {"--lang", "vhdl"});
+    std::vector<std::string> text = design;
+    text.insert(text.begin(), {"--lang", "text"});
+    const std::string header = header_words(run_hdl(design).out, "//");
+    EXPECT_NE(header.find("Reset: none is needed"), std::string::npos) << header;
+    EXPECT_EQ(header, header_words(run_hdl(vhdl).out, "--")) << design.back();
+    const std::string report = run_hdl(text).out;
+    const std::size_t from = report.find("ticks within ");
+    ASSERT_NE(from, std::string::npos) << report;
+    const std::string bound = report.substr(from, report.find(" clocks", from) + 7 - from);
+    EXPECT_NE(header.find(bound), std::string::npos) << bound;
+  }
+}
+
 TEST(HardwareTest, SixtyFourStageRatioIsDesigned) {
   const process_result r = run_hdl({"U", "0x8000000000000000"});
   EXPECT_EQ(r.status, 0) << r.err;
