@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Upsets the register of a divider written by the built tapdiv-hdl and
-# checks that it recovers: tick must come within 2^n + 2N clocks with ce
-# high, then exactly every N clocks.
+# checks that it recovers: tick must come within the report's bound with ce
+# high (2^n + 2N, or 2^n + S for a fast design), then exactly every N
+# clocks.
 #
 # usage: hdl_recover_check.sh CHECK TAPDIV_HDL FLIP_FLOPS [OPTION...] U|D RATIO...
 # In Icarus Verilog, as Verilog-2005 and as SystemVerilog: tests/recover_tb.v
@@ -17,7 +18,7 @@
 #             gives and not come back (the pipeline as reset leaves it)
 # Fast designs (--style fast among the options): every other register is
 # upset with state, to random values, and the limit is the report's own
-# bound, 2^n + S (S at most 2N: the clocks the pipeline may take to settle).
+# bound, 2^n + S (S the clocks the pipeline may take to settle).
 #   fault     the design without --recover (FLIP_FLOPS its width) must fail
 #             the random upsets: the harness catches a divider that stays dead
 #   graph     every value of every register at once (all the module's regs,
