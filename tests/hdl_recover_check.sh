@@ -22,7 +22,7 @@
 #   fault     the design without --recover (FLIP_FLOPS its width) must fail
 #             the random upsets: the harness catches a divider that stays dead
 #   graph     every value of every register at once (all the module's regs,
-#             20 bits at most), with every sel value: tests/recover_step_tb.v
+#             21 bits at most), with every sel value: tests/recover_step_tb.v
 #             takes one clock from each, and tests/recover_graph.py follows
 #             those steps to each value's recovery: its first exact tick
 #             must come within the header's bound (2^n + S for a fast
@@ -217,7 +217,7 @@ graph() {
     echo "after[$bits +: $size] = dut.$name;" >> recover_step_get.vh
     bits=$((bits + size))
   done
-  [ "$bits" -le 20 ] || fail "$bits bits of registers are too many to try every value"
+  [ "$bits" -le 21 ] || fail "$bits bits of registers are too many to try every value"
   grep -q 'Style: fast' lfsr_divider.v && style=fast
   settling="$(settling_clocks)"
   [ "$style" = compact ] || [ -n "$settling" ] || fail "the report gives no bound"
