@@ -273,24 +273,8 @@ ghdl_all() {
     fail "not every register of the VHDL module takes an initial value"
   local value choice chosen limit bits_text sel_text i=0 count=$(((1 << bits) << sel_bits))
   {
-    echo 'library ieee;'
-    echo 'use ieee.std_logic_1164.all;'
-    echo 'entity upset_all is'
-    echo 'end entity upset_all;'
-    echo 'architecture every of upset_all is'
-    echo "  signal clk : std_logic := '1';"
-    echo "  signal ticks, done : std_logic_vector($((count - 1)) downto 0);"
-    echo "  constant all_done : std_logic_vector($((count - 1)) downto 0) := (others => '1');"
-    echo '  signal finished : boolean := false;'
-    echo 'begin'
-    echo '  clk <= not clk after 5 ns when not finished else clk;'
-    echo '  process'
-    echo '  begin'
-    echo '    wait until done = all_done;'
-    echo "    report \"PASS upset_all: $count values recovered\" severity note;"
-    echo '    finished <= true;'
-    echo '    wait;'
-    echo '  end process;'
+    # clk starts high, so the first value read is that of the initial values.
+    vhdl_watch_head upset_all "$count" 1 "$count values recovered"
     for ((choice = 0; choice < (1 << sel_bits); choice++)); do
       chosen=$((choice < k ? choice : 0))
       limit=$(((1 << width) + 2 * ratios[chosen]))
@@ -310,7 +294,7 @@ ghdl_all() {
         i=$((i + 1))
       done
     done
-    echo 'end architecture every;'
+    echo 'end architecture watched;'
   } > upset_all.vhd
   local std status
   for std in 93c 08; do

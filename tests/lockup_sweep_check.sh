@@ -84,26 +84,8 @@ case "$simulator" in
     ;;
   ghdl)
     {
-      echo 'library ieee;'
-      echo 'use ieee.std_logic_1164.all;'
-      echo 'entity lockup_sweep is'
-      echo 'end entity lockup_sweep;'
-      echo 'architecture sweep of lockup_sweep is'
-      echo "  signal clk : std_logic := '0';"
-      echo "  signal rst : std_logic := '1';"
-      echo "  signal ticks, done : std_logic_vector($((count - 1)) downto 0);"
-      echo "  constant all_done : std_logic_vector($((count - 1)) downto 0) := (others => '1');"
-      echo '  signal finished : boolean := false;'
-      echo 'begin'
-      echo "  clk <= not clk after 5 ns when not finished else clk;"
-      echo "  rst <= '0' after 6 ns;"
-      echo '  process'
-      echo '  begin'
-      echo '    wait until done = all_done;'
-      echo "    report \"PASS lockup_sweep: $count dividers left the lock-up state within their bound\" severity note;"
-      echo '    finished <= true;'
-      echo '    wait;'
-      echo '  end process;'
+      vhdl_watch_head lockup_sweep "$count" 0 "$count dividers left the lock-up state within their bound" |
+        sed "s/^begin\$/  signal rst : std_logic := '1';\nbegin\n  rst <= '0' after 6 ns;/"
       i=0
       while read -r ratio width bits limit; do
         echo "  dut_$ratio : entity work.div_$ratio"
@@ -114,7 +96,7 @@ case "$simulator" in
         echo "    port map (clk => clk, rst => rst, tick => ticks($i), done => done($i));"
         i=$((i + 1))
       done < designs.txt
-      echo 'end architecture sweep;'
+      echo 'end architecture watched;'
     } > lockup_sweep.vhd
     ghdl -a --std=08 designs.vhd "$here/lockup_watch.vhd" lockup_sweep.vhd
     ghdl -e --std=08 lockup_sweep
