@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"D", "1", "000", "000", "7"}, 1,
                    "bad ratio '1': division ratios must be at least 2 (if '1 000 000' is one number, write it as "
                    "1000000, without separators)"},
-        error_case{{"U", "1.000"}, 1, "bad ratio '1.000': not a plain decimal or 0x hexadecimal number"},
+        // A point makes a decimal ratio, whose value must be at least 2.
+        error_case{{"U", "1.000"}, 1, "bad ratio '1.000': its value, 1, is under 2: division ratios must be at least 2"},
         error_case{{"U", "0", "000"}, 1, "bad ratio '0': division ratios must be at least 2"},
         // Readable characters stand as they are; what could drive a terminal
         // or hide text is escaped byte by byte.
