@@ -23,16 +23,26 @@ module fraction_tb;
   lfsr_divider dut (.clk(clk), .rst(rst), .ce(ce), .tick(tick));
 `endif
 
-  always #5 clk = ~clk;
+  initial forever #5 clk = ~clk;
 
   reg [63:0] run_whole, run_rem, run_den;
-  reg [127:0] clocks, ticks, longs, all_ticks;
+  reg [127:0] clocks, ticks;
+  integer longs, all_ticks;
   reg started = 1'b0;
   reg expected;
-  integer cycle, seed, chosen;
+  integer cycle, chosen;
+  reg [63:0] random = 64'd19;  // xorshift64, one word per draw
+
+  task draw;
+    begin
+      random = random ^ (random << 13);
+      random = random ^ (random >> 7);
+      random = random ^ (random << 17);
+    end
+  endtask
 
   function [127:0] tick_clock(input [127:0] j, input [63:0] whole, input [63:0] rem, input [63:0] den);
-    tick_clock = j * whole + (j * rem + den - 1) / den;
+    tick_clock = j * {64'd0, whole} + (j * {64'd0, rem} + {64'd0, den} - 128'd1) / {64'd0, den};
   endfunction
 
   task start_run(input integer index);
@@ -46,7 +56,6 @@ module fraction_tb;
   endtask
 
   initial begin
-    seed = 19;
     all_ticks = 0;
     longs = 0;
     for (cycle = 0; cycle < CLOCKS; cycle = cycle + 1) begin
@@ -55,15 +64,17 @@ module fraction_tb;
       if (tick !== expected) begin
         $display("FAIL: clock %0d: tick %b, expected %b (run of %0d + %0d/%0d, tick %0d)", cycle, tick, expected,
                  run_whole, run_rem, run_den, ticks + 1);
-        $finish_and_return(1);
+        $fatal(1);
       end
-      chosen = sel < K ? sel : 0;
+      chosen = 0;
+      chosen[SEL_BITS_DECLARED-1:0] = sel;
+      if (chosen >= K) chosen = 0;
       if (rst) begin
         started = 1'b1;
         start_run(chosen);
       end else if (started && expected) begin
         if (tick_clock(ticks + 1, run_whole, run_rem, run_den) - tick_clock(ticks, run_whole, run_rem, run_den) >
-            run_whole)
+            {64'd0, run_whole})
           longs = longs + 1;
         all_ticks = all_ticks + 1;
         if (WHOLES[64 * chosen +: 64] != run_whole || REMS[64 * chosen +: 64] != run_rem ||
@@ -77,13 +88,14 @@ module fraction_tb;
         clocks = clocks + 1;
       end
       #1;
-      rst = ($random(seed) & 16383) == 0;
-      ce = ($random(seed) & 3) != 0;
-      if (($random(seed) & 127) == 0) sel = $random(seed);
+      draw;
+      rst = random[13:0] == 14'd0;
+      ce = random[15:14] != 2'd0;
+      if (random[22:16] == 7'd0) sel = random[SEL_BITS_DECLARED+31:32];
     end
     if (all_ticks < 50 || (ANY_FRACTION && longs == 0)) begin
       $display("FAIL: %0d ticks, %0d long periods: too few to tell", all_ticks, longs);
-      $finish_and_return(1);
+      $fatal(1);
     end
     $display("PASS: %0d ticks, %0d of them ending long periods", all_ticks, longs);
     $finish;

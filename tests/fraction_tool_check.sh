@@ -9,7 +9,8 @@
 #                           one PASS line and status 0
 #   iverilog-fault          the same harness against the module for the
 #                           ratios with each whole part one more: must FAIL
-#   verilator               lint the module under -Wall: no output at all
+#   verilator               lint the module, and it under the harness, with
+#                           -Wall: no output at all
 #   yosys                   synthesise the module: it must pass check
 #   ghdl93, ghdl08          the VHDL module with tests/fraction_tb.vhd in
 #                           GHDL, --std=93c and --std=08: one PASS note
@@ -89,7 +90,7 @@ iverilog_run() {  # standard
 
 case "$tool" in
   iverilog05 | iverilog12 | iverilog-fault) need iverilog vvp python3 ;;
-  verilator) need verilator ;;
+  verilator) need verilator python3 ;;
   yosys) need yosys ;;
   ghdl93 | ghdl08 | ghdl-fault) need ghdl python3 ;;
   *) fail "unknown tool $tool" ;;
@@ -124,8 +125,12 @@ case "$tool" in
     fi ;;
   verilator)
     "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
-    verilator --lint-only -Wall lfsr_divider.v > lint.log 2>&1 || { cat lint.log; fail "verilator exited non-zero"; }
-    [ ! -s lint.log ] || { cat lint.log; fail "verilator printed warnings"; } ;;
+    params 0 vh
+    for top in lfsr_divider fraction_tb; do
+      verilator --lint-only -Wall --timing -I. --top-module "$top" lfsr_divider.v "$here/fraction_tb.v" > lint.log 2>&1 ||
+        { cat lint.log; fail "verilator exited non-zero"; }
+      [ ! -s lint.log ] || { cat lint.log; fail "verilator printed warnings"; }
+    done ;;
   yosys)
     "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
     yosys -q -p "read_verilog lfsr_divider.v; synth -top lfsr_divider; check -assert" > synth.log 2>&1 ||
