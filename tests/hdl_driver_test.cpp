@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "recovery.hpp"
 #include "subprocess.hpp"
 
 namespace tapdiv {
@@ -75,6 +77,12 @@ TEST_P(ErrorTest, OneLineOnStandardErrorNothingOnStandardOutput) {
 
 const std::string usage = "usage: tapdiv-hdl [options] U|D RATIO...";
 
+// prefix, then text times over, then suffix.
+std::string repeated(std::string prefix, std::string_view text, int times, std::string_view suffix = "") {
+  for (int i = 0; i < times; ++i) prefix.append(text);
+  return prefix.append(suffix);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ErrorTest,
     ::testing::Values(
@@ -94,10 +102,40 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"U", ""}, 1, "bad ratio '': not a plain decimal or 0x hexadecimal number"},
         error_case{{"U", "0x"}, 1, "bad ratio '0x': not a plain decimal or 0x hexadecimal number"},
         error_case{{"U", "5\n7"}, 1, "bad ratio '5\\x0a7': not a plain decimal or 0x hexadecimal number"},
+        // Digit groups and fullwidth digits get the plain number as a hint,
+        // as does a number split into words at its groups.
+        error_case{{"U", "1,000", "77"}, 1,
+                   "bad ratio '1,000': not a plain decimal or 0x hexadecimal number (write it as 1000: ASCII digits, "
+                   "no separators)"},
+        error_case{{"U", "1\u202f000\u00a0000"}, 1,
+                   "bad ratio '1\u202f000\u00a0000': not a plain decimal or 0x hexadecimal number "
+                   "(write it as 1000000: ASCII digits, no separators)"},
+        error_case{{"U", "\uff11\uff10"}, 1,
+                   "bad ratio '\uff11\uff10': not a plain decimal or 0x hexadecimal number "
+                   "(write it as 10: ASCII digits, no separators)"},
+        error_case{{"U", "1", "000", "77"}, 1,
+                   "bad ratio '1': division ratios must be at least 2 (if '1 000' is one number, write it as 1000, "
+                   "without separators)"},
+        error_case{{"D", "1", "000", "000", "7"}, 1,
+                   "bad ratio '1': division ratios must be at least 2 (if '1 000 000' is one number, write it as "
+                   "1000000, without separators)"},
+        error_case{{"U", "1.000"}, 1, "bad ratio '1.000': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "0", "000"}, 1, "bad ratio '0': division ratios must be at least 2"},
+        // Readable characters stand as they are; what could drive a terminal
+        // or hide text is escaped byte by byte.
+        error_case{{"U", "\u20ac5"}, 1, "bad ratio '\u20ac5': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "\xc2\x9b" "31m"}, 1,
+                   "bad ratio '\\xc2\\x9b31m': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "1\u202e" "5"}, 1,
+                   "bad ratio '1\\xe2\\x80\\xae5': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "\x1b[2J"}, 1, "bad ratio '\\x1b[2J': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "\xc0\xaf\xed\xa0\x80\xe2\x82"}, 1,
+                   "bad ratio '\\xc0\\xaf\\xed\\xa0\\x80\\xe2\\x82': not a plain decimal or 0x hexadecimal number"},
+        // The cut after 64 bytes never splits a character.
+        error_case{{"U", repeated("a", "\u00e9", 33)}, 1,
+                   repeated("bad ratio 'a", "\u00e9", 32, "...': not a plain decimal or 0x hexadecimal number")},
         error_case{{"U", "18446744073709551616"}, 1, "bad ratio '18446744073709551616': above the largest ratio, 2^64 - 1"},
         error_case{{"U", "0x10000000000000000"}, 1, "bad ratio '0x10000000000000000': above the largest ratio, 2^64 - 1"},
-        error_case{{"U", "7", "0xffffffffffffffff"}, 4,
-                   "no configuration of up to 64 stages reaches ratio '0xffffffffffffffff'"},
         error_case{{"--bogus", "U", "5"}, 1, "unknown option '--bogus' (try --help)"},
         error_case{{"U", "5", "-x"}, 1, "unknown option '-x' (try --help)"},
         error_case{{"--lang"}, 1, "option '--lang' needs a value: verilog, vhdl, text or json"},
@@ -177,18 +215,19 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--testbench", "--decode", "U", "5"}, 1,
                    "option '--decode' writes no design: drop --testbench and --lang"},
         error_case{{"--decode", "--formal", "U", "5"}, 1, "option '--decode' writes no design: drop --formal"},
+        error_case{{"U", "5", "--decode-setup"}, 1, "option '--decode-setup' needs the path of the script to write"},
+        error_case{{"--decode-setup=", "U", "5"}, 1, "option '--decode-setup' needs the path of the script to write"},
+        error_case{{"--decode-setup", "s", "--lang", "vhdl", "U", "5"}, 1,
+                   "option '--decode-setup' writes no design: drop --testbench, --lang and --formal"},
+        error_case{{"--formal", "--decode-setup", "s", "U", "5"}, 1,
+                   "option '--decode-setup' writes no design: drop --testbench, --lang and --formal"},
+        error_case{{"--decode-setup", "/nonexistent/dir/s", "U", "5"}, 5, "cannot write '/nonexistent/dir/s'"},
         error_case{{"--formal", "U", "5", "--recover"}, 1, "option '--recover' takes no --formal: drop one"},
         error_case{{"--recover", "--style", "fast", "--formal", "U", "5"}, 1,
                    "option '--recover' takes no --formal: drop one"},
         error_case{{"--recover", "--style", "fast", "U", "1000", "3"}, 1,
                    "option '--recover' with --style fast needs every ratio above 4: shorter periods end by the "
-                   "pipeline's count, which an upset can leave wrong, or could take more than 2^n + 2N clocks to "
-                   "come back after one"},
-        // Here the limit is the settling, 2^64 + 15 clocks: 2N must cover 15.
-        error_case{{"--recover", "--style", "fast", "D", "0x8000000000000001", "7"}, 1,
-                   "option '--recover' with --style fast needs every ratio above 7: shorter periods end by the "
-                   "pipeline's count, which an upset can leave wrong, or could take more than 2^n + 2N clocks to "
-                   "come back after one"}));
+                   "pipeline's count, which an upset can leave wrong"}));
 
 struct report_case {
   std::vector<std::string> args;
@@ -263,9 +302,55 @@ TEST(HardwareTest, StyleAndFormalChooseTheText) {
   EXPECT_NE(fast.out.find("  reg  hit;"), std::string::npos);
   EXPECT_EQ(run_hdl({"--style=compact", "U", "10", "5"}).out, run_hdl({"U", "10", "5"}).out);
   EXPECT_NE(run_hdl({"--lang", "vhdl", "--style", "fast", "D", "7"}).out.find("signal near"), std::string::npos);
+  // Leaving the lock-up state reloads period_sel in the compact style only.
+  for (const char* lang : {"verilog", "vhdl"}) {
+    const std::string recovering = run_hdl({"--lang", lang, "--style", "fast", "--recover", "U", "200", "30", "20"}).out;
+    EXPECT_EQ(recovering.find("also loads period_sel"), std::string::npos) << lang;
+    EXPECT_NE(recovering.find("period_sel is loaded only by rst and by the edge that takes a\n"), std::string::npos)
+        << lang;
+    EXPECT_NE(run_hdl({"--lang", lang, "--recover", "U", "200", "30", "20"}).out.find("also loads period_sel"),
+              std::string::npos)
+        << lang;
+  }
   const std::string proof = run_hdl({"--formal", "--name", "div", "D", "7", "3"}).out;
   for (const char* module : {"module div_formal (", "module div_compact #(", "module div_fast #("})
     EXPECT_NE(proof.find(module), std::string::npos) << module;
+}
+
+// The comment block a module starts with from its Register line on (the
+// command line above names the language), without comment markers, its
+// words separated by single spaces.
+std::string header_words(const std::string& module, const std::string& marker) {
+  std::string out;
+  std::size_t at = module.find(marker + " Register:");
+  while (at != std::string::npos && module.compare(at, marker.size(), marker) == 0) {
+    const std::size_t end = module.find('\n', at);
+    std::istringstream words(module.substr(at + marker.size(), end - at - marker.size()));
+    for (std::string word; words >> word;) out += word + " ";
+    at = end + 1;
+  }
+  return out;
+}
+
+// A recovering design's header is the same in both languages, and gives
+// the report's bound.
+TEST(HardwareTest, RecoveringHeadersAgreeInBothLanguages) {
+  for (const std::vector<std::string>& design : std::vector<std::vector<std::string>>{
+           {"--recover", "U", "200", "3"}, {"--recover", "--style", "fast", "D", "4"},
+           {"--recover", "--style", "fast", "U", "1000", "30", "20", "7"}}) {
+    std::vector<std::string> vhdl = design;
+    vhdl.insert(vhdl.begin(), {"--lang", "vhdl"});
+    std::vector<std::string> text = design;
+    text.insert(text.begin(), {"--lang", "text"});
+    const std::string header = header_words(run_hdl(design).out, "//");
+    EXPECT_NE(header.find("Reset: none is needed"), std::string::npos) << header;
+    EXPECT_EQ(header, header_words(run_hdl(vhdl).out, "--")) << design.back();
+    const std::string report = run_hdl(text).out;
+    const std::size_t from = report.find("ticks within ");
+    ASSERT_NE(from, std::string::npos) << report;
+    const std::string bound = report.substr(from, report.find(" clocks", from) + 7 - from);
+    EXPECT_NE(header.find(bound), std::string::npos) << bound;
+  }
 }
 
 TEST(HardwareTest, SixtyFourStageRatioIsDesigned) {
@@ -345,13 +430,35 @@ TEST(RecoverTest, ModuleEchoesTheOptionAndLeavesTheLockupState) {
 }
 
 // No default candidate of up to 64 stages reaches 2^64 - 1; a maximal one
-// always does, at the width the ratio needs.
+// always does, at the width the ratio needs. Without --recover the design
+// takes that configuration and says so; the ratio just below it is reached
+// by a candidate and says nothing. tapdiv keeps refusing it.
 TEST(RecoverTest, DesignsRatiosNoDefaultReaches) {
-  EXPECT_EQ(run_hdl({"U", "0xffffffffffffffff"}).status, 4);
   const process_result r = run_hdl({"--recover", "--lang", "text", "U", "0xffffffffffffffff"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("number of flip flops required will be 64\nrecovering: No default configuration", 0), 0u)
       << r.out;
+  EXPECT_EQ(r.out.find("maximal length"), std::string::npos);
+  const wide::configuration maximal = wide::recovering_configuration(64);
+  char configuration[80];
+  std::snprintf(configuration, sizeof configuration, "xors = %016llx  inverts = %016llx",
+                static_cast<unsigned long long>(maximal.xors), static_cast<unsigned long long>(maximal.inverts));
+  for (const char* direction : {"U", "D"}) {
+    const process_result text = run_hdl({"--lang", "text", direction, "7", "0xffffffffffffffff"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\nmaximal length: no candidate of up to 64 stages reaches the largest ratio"),
+              std::string::npos);
+    EXPECT_NE(text.out.find(configuration), std::string::npos) << text.out;
+    for (const char* lang : {"verilog", "vhdl"}) {
+      const std::string header = run_hdl({"--lang", lang, "--style", "fast", direction, "0xffffffffffffffff"}).out;
+      EXPECT_NE(header.find("Maximal length: no candidate of up to 64 stages reaches the largest"), std::string::npos);
+    }
+    const process_result below = run_hdl({"--lang", "text", direction, "7", "0xfffffffffffffffe"});
+    EXPECT_EQ(below.status, 0);
+    EXPECT_EQ(below.out.find("maximal length"), std::string::npos);
+    EXPECT_EQ(below.out.find(configuration), std::string::npos);
+  }
+  EXPECT_EQ(run_process(TAPDIV_BINARY, {"U", "0xffffffffffffffff"}).status, 1);
 }
 
 // A target with a unit becomes its nearest ratio: the same design as the
@@ -388,10 +495,10 @@ TEST(TargetTest, HardwareHeaderListsEachSelWithItsTarget) {
 
 TEST(DecodeTest, AnswersEachLineAndEndsWithTheStatus) {
   const std::vector<const char*> args = {"tapdiv-hdl", "--decode", "U", "10", "5"};
-  std::istringstream in("0\n0x5\nD\nb\nxx\n");
+  std::istringstream in("0\n\n005\n$00D\nb\nxx\n0X5\n");
   std::ostringstream out, err;
   EXPECT_EQ(run_tapdiv_hdl(args, in, out, err), 0);
-  EXPECT_EQ(out.str(), "0\n3\n9\noff\nxx\n");
+  EXPECT_EQ(out.str(), "0\n\n3\n9\noff\nxx\n0X5\n");
   EXPECT_EQ(err.str(), "");
   std::istringstream junk("5\nfive\n9\n");
   std::ostringstream out2, err2;
