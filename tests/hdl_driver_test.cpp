@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "no configuration of up to 64 stages reaches ratio '0xffffffffffffffff'"},
         error_case{{"--bogus", "U", "5"}, 1, "unknown option '--bogus' (try --help)"},
         error_case{{"U", "5", "-x"}, 1, "unknown option '-x' (try --help)"},
-        error_case{{"--lang"}, 1, "option '--lang' needs a value: verilog, vhdl, text or json"},
-        error_case{{"--lang", "c", "U", "5"}, 1, "bad language 'c' for --lang: use verilog, vhdl, text or json"},
-        error_case{{"--lang=VHDL", "U", "5"}, 1, "bad language 'VHDL' for --lang: use verilog, vhdl, text or json"},
+        error_case{{"--lang"}, 1, "option '--lang' needs a value: verilog, vhdl, sv, text or json"},
+        error_case{{"--lang", "c", "U", "5"}, 1, "bad language 'c' for --lang: use verilog, vhdl, sv, text or json"},
+        error_case{{"--lang=VHDL", "U", "5"}, 1, "bad language 'VHDL' for --lang: use verilog, vhdl, sv, text or json"},
         error_case{{"U", "5", "--name"}, 1, "option '--name' needs a module name"},
         error_case{{"--name", "2x", "U", "5"}, 1, "bad name '2x': it must start with a letter"},
         error_case{{"--name=Wire", "U", "5"}, 1,
@@ -117,12 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--name", "tick", "U", "5"}, 1, "bad name 'tick': the generated code uses that identifier itself"},
         error_case{{"--name", std::string(70, 'a') + "-", "U", "5"}, 1,
                    "bad name '" + std::string(64, 'a') + "...': only letters, digits and underscores are allowed"},
-        error_case{{"--testbench", "--lang", "text", "U", "5"}, 1, "option '--testbench' needs --lang verilog or vhdl"},
-        error_case{{"--testbench", "--lang=json", "U", "5"}, 1, "option '--testbench' needs --lang verilog or vhdl"},
+        error_case{{"--testbench", "--lang", "text", "U", "5"}, 1, "option '--testbench' needs --lang verilog, vhdl or sv"},
+        error_case{{"--testbench", "--lang=json", "U", "5"}, 1, "option '--testbench' needs --lang verilog, vhdl or sv"},
         error_case{{"U", "5", "--style"}, 1, "option '--style' needs a value: compact or fast"},
         error_case{{"--style=quick", "U", "5"}, 1, "bad style 'quick' for --style: use compact or fast"},
         error_case{{"--formal", "--lang", "vhdl", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
         error_case{{"--formal", "--testbench", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
+        error_case{{"--formal", "--lang", "sv", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
+        error_case{{"--lang", "sv", "--style", "fast", "U", "5"}, 1,
+                   "option '--lang sv' writes the compact style only: drop --style fast"},
+        error_case{{"--name", "reset_seen", "--lang", "sv", "U", "5"}, 1,
+                   "bad name 'reset_seen': the generated code uses that identifier itself"},
         error_case{{"--name", "near", "U", "5"}, 1, "bad name 'near': the generated code uses that identifier itself"}));
 
 // Frequencies, periods, the clock and the ppm limit: every refusal is
@@ -245,6 +250,20 @@ TEST(HardwareTest, StyleAndFormalChooseTheText) {
   const std::string proof = run_hdl({"--formal", "--name", "div", "D", "7", "3"}).out;
   for (const char* module : {"module div_formal (", "module div_compact #(", "module div_fast #("})
     EXPECT_NE(proof.find(module), std::string::npos) << module;
+}
+
+// --lang sv writes the module with its checks, and echoes the option; its
+// testbench is the Verilog one, which drives the SystemVerilog module alike.
+TEST(HardwareTest, SvWritesTheCheckedModuleAndTheVerilogTestbench) {
+  const process_result sv = run_hdl({"--lang", "sv", "U", "10", "5"});
+  EXPECT_EQ(sv.status, 0) << sv.err;
+  for (const char* part : {"//   tapdiv-hdl --lang sv U 10 5\n", "  always_ff @(posedge clk) begin\n",
+                           "      tick_at_end: assert (", "      sel_takes_effect: cover ("})
+    EXPECT_NE(sv.out.find(part), std::string::npos) << part;
+  std::string bench = run_hdl({"--testbench", "U", "10", "5"}).out;
+  const std::string echo = "tapdiv-hdl --testbench U 10 5";
+  bench.replace(bench.find(echo), echo.size(), "tapdiv-hdl --lang sv --testbench U 10 5");
+  EXPECT_EQ(run_hdl({"--lang", "sv", "--testbench", "U", "10", "5"}).out, bench);
 }
 
 TEST(HardwareTest, SixtyFourStageRatioIsDesigned) {

@@ -42,11 +42,14 @@ constexpr std::string_view help_text =
     "frequency (Hz, kHz, MHz, GHz) or period (s, ms, us, ns) it is to reach:\n"
     "9600Hz, 12.288MHz, 1us; the nearest ratio is taken.\n"
     "\n"
-    "  --lang verilog|vhdl|text|json  output language (default verilog); text\n"
-    "                            is tapdiv's design report, json the design as\n"
-    "                            one object\n"
+    "  --lang verilog|vhdl|sv|text|json  output language (default verilog); sv\n"
+    "                            is SystemVerilog with assertions of what the\n"
+    "                            header promises, text tapdiv's design report,\n"
+    "                            json the design as one object\n"
     "  --testbench               write the self-checking testbench instead of the\n"
-    "                            module (Verilog or VHDL)\n"
+    "                            module (Verilog or VHDL; with --lang sv, the\n"
+    "                            Verilog one, which drives the SystemVerilog\n"
+    "                            module as it does the Verilog one)\n"
     "  --name NAME               module or entity name (default lfsr_divider)\n"
     "  --recover                 a divider that recovers from any state of its\n"
     "                            register: a maximal-length configuration whose\n"
@@ -76,7 +79,7 @@ constexpr std::string_view help_text =
     "--ppm, or a --decode line that was no value; 4 no configuration within\n"
     "64 stages, 5 output could not be written.\n";
 
-enum class language { verilog, vhdl, text, json };
+enum class language { verilog, vhdl, sv, text, json };
 
 struct options {
   language lang = language::verilog;
@@ -132,6 +135,7 @@ bool is_option(std::string_view arg) {
 std::optional<language> parse_language(std::string_view text) {
   if (text == "verilog") return language::verilog;
   if (text == "vhdl") return language::vhdl;
+  if (text == "sv") return language::sv;
   if (text == "text") return language::text;
   if (text == "json") return language::json;
   return std::nullopt;
@@ -179,10 +183,10 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
       opts.style = *value == "fast" ? hdl_style::fast : hdl_style::compact;
     } else if (takes_value(arg, "--lang")) {
       const auto value = option_value(arg, "--lang", args, at);
-      if (!value) return failure(status_usage, "option '--lang' needs a value: verilog, vhdl, text or json");
+      if (!value) return failure(status_usage, "option '--lang' needs a value: verilog, vhdl, sv, text or json");
       const auto lang = parse_language(*value);
       if (!lang)
-        return failure(status_usage, "bad language " + shown(*value) + " for --lang: use verilog, vhdl, text or json");
+        return failure(status_usage, "bad language " + shown(*value) + " for --lang: use verilog, vhdl, sv, text or json");
       opts.lang = *lang;
       opts.lang_given = true;
     } else if (takes_value(arg, "--clock")) {
@@ -210,12 +214,15 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
     }
   }
   if (opts.testbench && (opts.lang == language::text || opts.lang == language::json))
-    return failure(status_usage, "option '--testbench' needs --lang verilog or vhdl");
+    return failure(status_usage, "option '--testbench' needs --lang verilog, vhdl or sv");
   if (opts.decode && (opts.testbench || opts.lang_given))
     return failure(status_usage, "option '--decode' writes no design: drop --testbench and --lang");
   if (opts.formal && (opts.testbench || opts.lang != language::verilog))
     return failure(status_usage, "option '--formal' writes Verilog only, and no testbench");
   if (opts.decode && opts.formal) return failure(status_usage, "option '--decode' writes no design: drop --formal");
+  // The checks are built on the compact style's form alone so far.
+  if (opts.lang == language::sv && opts.style == hdl_style::fast && !opts.testbench)
+    return failure(status_usage, "option '--lang sv' writes the compact style only: drop --style fast");
   // The proof's invariants do not cover the lock-up detector.
   if (opts.recover && opts.formal) return failure(status_usage, "option '--recover' takes no --formal: drop one");
   return std::nullopt;
@@ -284,6 +291,7 @@ std::size_t largest_at(const std::vector<std::uint64_t>& ratios) {
 std::string command_line(const options& opts) {
   std::string line(program);
   if (opts.lang == language::vhdl) line += " --lang vhdl";
+  if (opts.lang == language::sv) line += " --lang sv";
   if (opts.style == hdl_style::fast) line += " --style fast";
   if (opts.testbench) line += " --testbench";
   if (opts.recover) line += " --recover";
@@ -304,6 +312,7 @@ std::string text_with_targets(const hdl_design& d) {
 }
 
 std::string hardware_module(const options& opts, const hdl_design& d) {
+  if (opts.lang == language::sv) return sv_module(d);
   if (opts.style == hdl_style::fast)
     return opts.lang == language::verilog ? verilog_fast_module(d) : vhdl_fast_module(d);
   return opts.lang == language::verilog ? verilog_module(d) : vhdl_module(d);
@@ -318,9 +327,10 @@ std::string written(const options& opts, const hdl_design& d) {
       return json_design(d, opts.style == hdl_style::fast ? "fast" : "compact");
     case language::verilog:
     case language::vhdl:
+    case language::sv:
       break;
   }
-  if (opts.testbench) return opts.lang == language::verilog ? verilog_testbench(d) : vhdl_testbench(d);
+  if (opts.testbench) return opts.lang == language::vhdl ? vhdl_testbench(d) : verilog_testbench(d);
   return hardware_module(opts, d);
 }
 

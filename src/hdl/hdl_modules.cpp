@@ -1,7 +1,9 @@
 // Each style's form through each printer.
 #include "hdl_modules.hpp"
 
+#include "checks_form.hpp"
 #include "compact_form.hpp"
+#include "sv_printer.hpp"
 #include "verilog_printer.hpp"
 #include "vhdl_printer.hpp"
 
@@ -10,5 +12,11 @@ namespace tapdiv::hdl {
 std::string verilog_module(const hdl_design& d, bool probes) { return print::verilog(compact_form(d, probes)); }
 
 std::string vhdl_module(const hdl_design& d) { return print::vhdl(compact_form(d)); }
+
+std::string sv_module(const hdl_design& d) {
+  rtl::module m = compact_form(d);
+  add_compact_checks(d, m);
+  return print::system_verilog(m);
+}
 
 }  // namespace tapdiv::hdl

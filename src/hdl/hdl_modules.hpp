@@ -14,5 +14,8 @@ namespace tapdiv::hdl {
 std::string verilog_module(const hdl_design& d, bool probes = false);
 // The compact style in VHDL.
 std::string vhdl_module(const hdl_design& d);
+// The compact style in SystemVerilog, with the checks of its header's
+// promises beside it (checks_form.hpp).
+std::string sv_module(const hdl_design& d);
 
 }  // namespace tapdiv::hdl

@@ -83,6 +83,9 @@ const std::vector<std::string_view>& generated_identifiers() {
       "fast", "tick_compact", "tick_fast", "compact_state", "fast_state", "compact_period_sel", "fast_period_sel",
       "fast_loaded", "fast_due", "fast_flip0", "probe_state", "probe_period_sel", "probe_loaded", "probe_due",
       "probe_flip0",
+      // the checks beside the SystemVerilog module (checks_form.cpp)
+      "past_valid", "reset_seen", "ratio_under_way", "tick_with_ce", "tick_not_in_reset", "tick_at_end",
+      "steps_or_reloads", "period_sel_holds", "leaves_lockup", "sel_takes_effect",
       // the testbench's declarations
       "age", "at", "bench", "calm_clock", "check_near_end", "check_ratio", "check_restless", "clock_edge", "clocks",
       "count_table", "decimal", "digit", "digits", "divider", "done", "draw", "draw_ce", "dut", "expected",

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "print_support.hpp"
+#include "sv_printer.hpp"
 
 namespace tapdiv::print {
 namespace {
@@ -44,7 +45,7 @@ std::uint64_t mask(unsigned width) { return width >= 64 ? ~std::uint64_t{0} : (s
 
 class printer {
  public:
-  explicit printer(const rtl::module& m) : m_(m), names_(m) {}
+  printer(const rtl::module& m, verilog_dialect dialect) : m_(m), names_(m), sv_(dialect == verilog_dialect::sv2017) {}
 
   std::string module() const;
 
@@ -73,8 +74,13 @@ class printer {
   std::string assignments(const std::vector<const rtl::reg*>& regs, expr rtl::reg::*value,
                           const std::string& indent) const;
 
+  // SystemVerilog's words for a variable and a clocked block.
+  std::string variable() const { return sv_ ? "logic" : "reg "; }
+  std::string clocked() const { return sv_ ? "always_ff @(posedge " : "always @(posedge "; }
+
   const rtl::module& m_;
   symbols names_;
+  bool sv_;
 };
 
 std::string printer::operand(const expr& e) const {
@@ -152,6 +158,8 @@ std::string printer::text(const expr& e) const {
     }
     case op::group:
       return "(" + text(e->args[0]) + ")";
+    case op::past:
+      return "$past(" + text(e->args[0]) + ")";
   }
   throw std::logic_error("verilog printer: unknown expression");
 }
@@ -205,7 +213,7 @@ std::string printer::ports() const {
   out += ") (\n";
   for (std::size_t i = 0; i < m_.ports.size(); ++i) {
     const rtl::port& p = m_.ports[i];
-    out += p.dir == rtl::direction::in ? "  input  wire " : "  output wire ";
+    out += p.dir == rtl::direction::in ? "  input  wire " : sv_ ? "  output logic " : "  output wire ";
     out += range(p.of) + p.name + (i + 1 < m_.ports.size() ? ",\n" : "\n");
   }
   return out + ");\n";
@@ -259,7 +267,7 @@ std::string printer::declarations() const {
   if (!out.empty()) out += "\n";
   for (const rtl::function& f : m_.functions) out += function(f);
   for (const rtl::reg& r : m_.registers) {
-    out += "  reg  " + range(r.of) + r.name + ";";
+    out += "  " + variable() + " " + range(r.of) + r.name + ";";
     if (!r.comment.empty()) out += "  // " + comment_names(r.comment);
     out += "\n";
   }
@@ -295,18 +303,18 @@ std::string printer::blocks() const {
   std::string out;
   for (const rtl::reg* r : registers_of(m_, rtl::reg::timing::every)) {
     out += comment_block(with_names(r->lead, [this](const std::string& n) { return spelled(n); }), "  //");
-    out += "  always @(posedge " + m_.clock + ")\n    " + r->name + " <= " + text(r->step) + ";\n\n";
+    out += "  " + clocked() + m_.clock + ")\n    " + r->name + " <= " + text(r->step) + ";\n\n";
   }
   const auto enabled = registers_of(m_, rtl::reg::timing::enabled);
   if (!enabled.empty()) {
-    out += "  always @(posedge " + m_.clock + ") begin\n";
+    out += "  " + clocked() + m_.clock + ") begin\n";
     out += "    if (" + m_.reset + ") begin\n" + assignments(enabled, &rtl::reg::reset, "      ");
     out += "    end else if (" + m_.enable + ") begin\n" + assignments(enabled, &rtl::reg::step, "      ");
     out += "    end\n  end\n\n";
   }
   const auto deferred = registers_of(m_, rtl::reg::timing::deferred);
   if (!deferred.empty()) {
-    out += "  always @(posedge " + m_.clock + ") begin\n";
+    out += "  " + clocked() + m_.clock + ") begin\n";
     out += "    if (" + m_.enable + ") begin\n";
     out += "      if (" + m_.deferred + ") begin" + (m_.first_comment.empty() ? "" : "  // " + m_.first_comment) + "\n";
     out += assignments(deferred, &rtl::reg::first, "        ");
@@ -325,11 +333,15 @@ std::string printer::module() const {
   out += blocks();
   for (const rtl::output& o : m_.outputs) out += std::string(o.gap ? "\n" : "") + "  assign " + o.port + " = " + text(o.value) + ";\n";
   if (!m_.outputs.empty()) out += "\n";
+  if (sv_) out += sv_checks(
+      m_, [this](const expr& e) { return text(e); }, [this](const expr& e) { return condition(e); });
   return out + "endmodule\n\n`default_nettype wire\n";
 }
 
 }  // namespace
 
-std::string verilog(const rtl::module& m) { return printer(m).module(); }
+std::string verilog(const rtl::module& m) { return printer(m, verilog_dialect::v2001).module(); }
+
+std::string verilog_family(const rtl::module& m, verilog_dialect dialect) { return printer(m, dialect).module(); }
 
 }  // namespace tapdiv::print
