@@ -31,7 +31,11 @@ struct view {
   // follows it, or 0 with one ratio.
   expr ratio() const { return k > 1 ? rtl::ref("ratio_under_way", w, true) : rtl::index_lit(0, 1); }
   // The index sel selects: sel, or 0 for a value past the last ratio.
-  expr selected() const { return k > 1 ? rtl::below(rtl::ref("sel", w, true), k) : rtl::index_lit(0, 1); }
+  expr selected() const {
+    if (k == 1) return rtl::index_lit(0, 1);
+    const expr sel = rtl::ref("sel", w, true);
+    return (std::size_t{1} << w) == k ? sel : rtl::below(sel, k);
+  }
 
   // Pattern of the ratio at index, as literals chosen by the index.
   expr pattern_of(const expr& index) const {

@@ -158,8 +158,11 @@ std::string printer::text(const expr& e) const {
     }
     case op::group:
       return "(" + text(e->args[0]) + ")";
-    case op::past:
-      return "$past(" + text(e->args[0]) + ")";
+    case op::past: {
+      // A comparison is in parentheses of its own already.
+      const expr& of = e->args[0];
+      return "$past" + (of->kind == op::equal || of->kind == op::less ? text(of) : "(" + text(of) + ")");
+    }
   }
   throw std::logic_error("verilog printer: unknown expression");
 }
