@@ -44,7 +44,8 @@ rtl::module counter() {
                          .of = rtl::one_bit,
                          .reset = rtl::bit_lit(false),
                          .step = rtl::branch(at_end, ~rtl::ref("flag", 1), rtl::ref("flag", 1))});
-  m.wires.push_back({.name = "limit", .of = rtl::bits(2), .value = rtl::table_at("ends", rtl::ref("sel", 2), 2)});
+  m.wires.push_back(
+      {.name = "limit", .of = rtl::bits(2), .value = rtl::table_at("ends", rtl::ref("sel", 2), 2), .own_line = true});
   m.wires.push_back({.name = "at_end", .of = rtl::one_bit, .value = rtl::equal(count, rtl::ref("limit", 2))});
   m.outputs.push_back({.port = "tick", .value = rtl::ref("ce", 1) & at_end});
   return m;
@@ -98,8 +99,9 @@ TEST(VhdlPrinter, DeclaresAliasesAndTablesAndSelectsByIndex) {
   EXPECT_NE(code.find("  constant zero    : std_logic_vector(1 downto 0) := (others => '0');\n"), std::string::npos);
   EXPECT_NE(code.find("  type end_table is array (0 to 2) of std_logic_vector(1 downto 0);\n"), std::string::npos);
   EXPECT_NE(code.find("  with sel select limit <=\n    ends(1) when \"01\",\n    ends(2) when \"10\",\n"
-                      "    ends(0) when others;\n"),
-            std::string::npos);
+                      "    unless_unknown(ends(0), sel) when others;\n"),
+            std::string::npos)
+      << "an unknown index gives an unknown entry";
   EXPECT_NE(code.find("  at_end <= '1' when count = limit else '0';\n"), std::string::npos);
   EXPECT_NE(code.find("        if at_end = '1' then\n          count <= zero;\n          flag <= not flag;\n"
                       "        else\n          count <= count xor step_by;\n        end if;\n"),

@@ -62,7 +62,10 @@ TEST_P(VhdlDesignTest, KeepsTheContractOfPortsHookAndReset) {
   EXPECT_NE(code.find("if at_end = '1' then\n          state <= " + start + ";"), std::string::npos);
   EXPECT_NE(code.find(std::string("at_end <= '1' when state = ") + (up ? "pattern" : "zero") + " else '0';"),
             std::string::npos);
-  EXPECT_NE(code.find("tick <= ce and not rst and at_end;"), std::string::npos);
+  // In simulation an unknown state, or period_sel, shows on tick.
+  EXPECT_NE(code.find(std::string("tick <= ce and not rst and unless_unknown(at_end, ") +
+                      (holds_period_sel(design) ? "state & period_sel" : "state") + ");"),
+            std::string::npos);
   EXPECT_EQ(occurrences(code, "process"), 2u) << "one clocked process, everything else concurrent";
 }
 
@@ -83,7 +86,8 @@ TEST_P(VhdlDesignTest, PeriodSelHoldsTheRatioOnlyCountingUpWithSeveral) {
   EXPECT_EQ(occurrences(code, "period_sel <="), 2u);
   std::string valid;
   for (std::size_t i = 0; i < k; ++i) valid += (i ? " | " : "") + quoted_bits(i, w);
-  EXPECT_NE(code.find("with sel select sel_index <=\n    sel when " + valid + ",\n    (others => '0') when others;"),
+  EXPECT_NE(code.find("with sel select sel_index <=\n    sel when " + valid +
+                      ",\n    unless_unknown((sel'range => '0'), sel) when others;"),
             std::string::npos);
   EXPECT_NE(code.find("with period_sel select pattern <="), std::string::npos);
 }
@@ -175,7 +179,7 @@ TEST_P(VhdlRecoveryTest, LockupStateReloadsTheStartWithoutATick) {
   EXPECT_NE(code.find("if at_end = '1' or locked = '1' then\n          state <= " + start + ";"), std::string::npos);
   EXPECT_NE(code.find("  signal locked     : std_logic;"), std::string::npos);
   EXPECT_EQ(occurrences(code, "locked"), 3u);
-  EXPECT_NE(code.find("tick <= ce and not rst and at_end;"), std::string::npos);
+  EXPECT_NE(code.find("tick <= ce and not rst and unless_unknown(at_end, "), std::string::npos);
   EXPECT_EQ(occurrences(code, "period_sel <= sel_index;"), holds_period_sel(design) ? 2u : 0u);
 }
 
@@ -211,7 +215,7 @@ TEST_P(VhdlSelTest, SelIsAsWideAsTheRatioCountNeeds) {
             std::string::npos);
   for (std::size_t i = 1; i < c.ratios; ++i)
     EXPECT_NE(code.find("patterns(" + std::to_string(i) + ") when \"" + binary(i, c.width) + "\","), std::string::npos);
-  EXPECT_NE(code.find("patterns(0) when others;"), std::string::npos);
+  EXPECT_NE(code.find("unless_unknown(patterns(0), sel) when others;"), std::string::npos);
   EXPECT_NE(bench.find("sel => sel"), std::string::npos);
 }
 

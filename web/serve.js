@@ -14,12 +14,24 @@ const types = {
   '.svg': 'image/svg+xml',
 };
 
-// Serves files below root; anything outside it, or missing, is a 404.
+// The path a request names, or null where it is no valid URL path (a bad
+// percent escape such as /%ZZ).
+function requestPath(request) {
+  try {
+    return decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+  } catch {
+    return null;
+  }
+}
+
+// Serves files below root; anything outside it, or missing, is a 404, and a
+// malformed path a 400, after which it goes on serving.
 function serve(root, port = 0) {
   const base = path.resolve(root);
   const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    const file = path.resolve(base, '.' + decodeURIComponent(url.pathname).replace(/\/$/, '/index.html'));
+    const wanted = requestPath(request);
+    if (wanted === null) return answer(response, 400, 'bad request\n');
+    const file = path.resolve(base, '.' + wanted.replace(/\/$/, '/index.html'));
     if (!file.startsWith(base + path.sep)) return notFound(response);
     fs.readFile(file, (error, body) => {
       if (error) return notFound(response);
@@ -30,9 +42,13 @@ function serve(root, port = 0) {
   return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
 }
 
+function answer(response, status, text) {
+  response.writeHead(status, { 'Content-Type': 'text/plain' });
+  response.end(text);
+}
+
 function notFound(response) {
-  response.writeHead(404, { 'Content-Type': 'text/plain' });
-  response.end('not found\n');
+  answer(response, 404, 'not found\n');
 }
 
 module.exports = { serve };

@@ -43,7 +43,7 @@ std::optional<std::uint64_t> hex_value(std::string_view text) {
 line_filter::line_filter(const wide::design& design)
     : design_(design),
       largest_(*std::max_element(design.ratios.begin(), design.ratios.end())),
-      feedback_{design.config.flip_flops, design.config.xors, design.config.inverts},
+      feedback_(wide::step_of(design.config)),
       decoder_(design) {}
 
 std::optional<std::uint64_t> line_filter::walk_from(position start, std::uint64_t value) const {

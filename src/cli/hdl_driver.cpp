@@ -12,8 +12,6 @@
 #include "decode_filter.hpp"
 #include "driver.hpp"
 #include "fast_plan.hpp"
-#include "fast_verilog.hpp"
-#include "fast_vhdl.hpp"
 #include "formal_writer.hpp"
 #include "frequency.hpp"
 #include "hdl_design.hpp"
@@ -356,10 +354,7 @@ outcome run(std::span<const char* const> args) {
     if (opts.style == hdl_style::fast) {
       const fast::plan p = fast::plan_for(*design);
       const unsigned settling = fast::settling_clocks(p, design->mode);
-      // A short period's end comes from near, loaded at each end, not from
-      // the state: upset, near and the state can keep each other wrong. And
-      // the guarantee, 2^n + 2N, needs 2N to cover the settling.
-      const unsigned shortest = std::max(static_cast<unsigned>(p.near_ends.size()) + 2, (settling + 1) / 2);
+      const unsigned shortest = fast::shortest_recovering_ratio(p, design->mode);
       if (std::any_of(ratios.begin(), ratios.end(), [shortest](std::uint64_t r) { return r < shortest; }))
         return failure(status_usage, "option '--recover' with --style fast needs every ratio above " +
                                          decimal(shortest - 1) +

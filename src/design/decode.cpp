@@ -156,13 +156,9 @@ std::vector<prime_factor> factor_with_exponents(std::uint64_t n) {
   return out;
 }
 
-feedback feedback_of(const wide::design& design) {
-  return {design.config.flip_flops, design.config.xors, design.config.inverts};
-}
-
 }  // namespace
 
-decoder::decoder(const wide::design& design) : decoder(design, orbit_from_zero(feedback_of(design))) {}
+decoder::decoder(const wide::design& design) : decoder(design, orbit_from_zero(wide::step_of(design.config))) {}
 
 decoder::decoder(const wide::design& design, const start_orbit& orbit)
     : design_(design),

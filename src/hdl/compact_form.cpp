@@ -76,6 +76,7 @@ rtl::module compact_form(const hdl_design& d, bool probes) {
                      .lead = {up ? "The pattern that ends the period under way."
                                  : "The pattern a period starts from, chosen by sel."},
                      .gap = true,
+                     .own_line = k > 1,
                      .note = up ? "ends the period under way" : "a period starts from"});
   m.wires.push_back({.name = "feedback", .of = rtl::one_bit, .value = feedback_of(state), .gap = true});
   m.wires.push_back({.name = "at_end", .of = rtl::one_bit, .value = rtl::equal(state, up ? pattern : zero)});
@@ -86,7 +87,10 @@ rtl::module compact_form(const hdl_design& d, bool probes) {
                        .lead = {"The lock-up state: the step would keep it for good."},
                        .note = "in the lock-up state, which the step keeps"});
 
-  m.outputs.push_back({.port = "tick", .value = rtl::ref("ce", 1) & ~rtl::ref("rst", 1) & at_end});
+  // An unknown state or period_sel shows as unknown on tick.
+  const expr known_from = holds_sel ? rtl::concat({state, rtl::ref("period_sel", w, true)}) : state;
+  m.outputs.push_back(
+      {.port = "tick", .value = rtl::ref("ce", 1) & ~rtl::ref("rst", 1) & rtl::unknown_if(at_end, known_from)});
   if (probes) {
     m.outputs.push_back({.port = "probe_state", .value = state, .gap = true});
     if (holds_sel) m.outputs.push_back({.port = "probe_period_sel", .value = rtl::ref("period_sel", w, true)});

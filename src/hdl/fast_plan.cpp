@@ -10,8 +10,6 @@
 namespace tapdiv::fast {
 namespace {
 
-feedback feedback_of(const wide::configuration& config) { return {config.flip_flops, config.xors, config.inverts}; }
-
 // other_inputs: the LUT inputs each compare gives to something else.
 std::vector<bit_group> compare_groups(unsigned flip_flops, unsigned other_inputs) {
   const unsigned bits = other_inputs + 1 >= lut_inputs ? 1 : lut_inputs - other_inputs;
@@ -58,7 +56,7 @@ std::vector<std::uint64_t> period_ends(const wide::design& design) {
 }
 
 std::vector<std::uint64_t> reload_masks(const wide::design& design) {
-  const feedback config = feedback_of(design.config);
+  const feedback config = wide::step_of(design.config);
   if (design.mode == counting_mode::up) {
     std::uint64_t stepped = 0;
     for (const std::uint64_t pattern : design.patterns) stepped |= next_state(config, pattern);
@@ -103,14 +101,24 @@ plan plan_for(const wide::design& design) {
   }
   p.reload_masks = reload_masks(design);
   p.bit_zero_fix = design.mode == counting_mode::down && bit_zero_varies(p.reload_masks);
+  p.applied_masks = p.reload_masks;
+  for (std::size_t r = 0; r < p.reload_masks.size(); ++r) {
+    p.bit0_flips |= (p.reload_masks[r] & 1u) << r;
+    if (p.bit_zero_fix) p.applied_masks[r] &= ~std::uint64_t{1};
+  }
+  p.stepped_zero = state_ahead(config, 0, 1);
   if (design.lockup_state) {
     p.recovers = true;
     // Bit 0 reads the taps, the reload and locked: with more than two taps
     // all but the lowest come through fb_ahead.
     if (std::popcount(config.xors) > 2) {
       p.ahead_taps = config.xors & (config.xors - 1);
+      p.lowest_tap = static_cast<unsigned>(std::countr_zero(config.xors));
       bool varies = false;
-      for (std::size_t r = 1; r < p.reload_masks.size(); ++r) varies = varies || flips_ahead(p, r) != flips_ahead(p, 0);
+      for (std::size_t r = 0; r < p.reload_masks.size(); ++r) {
+        p.ahead_flips |= std::uint64_t{flips_ahead(p, r)} << r;
+        varies = varies || flips_ahead(p, r) != flips_ahead(p, 0);
+      }
       p.ahead_fix = design.mode == counting_mode::down && varies;
     }
     p.lock_groups = lock_groups(config.flip_flops);
@@ -160,6 +168,10 @@ unsigned settling_clocks(const plan& p, counting_mode mode) {
   return last_change + p.depth - 1;
 }
 
+unsigned shortest_recovering_ratio(const plan& p, counting_mode mode) {
+  return std::max(static_cast<unsigned>(p.near_ends.size()) + 2, (settling_clocks(p, mode) + 1) / 2);
+}
+
 std::uint64_t previous_state(const wide::configuration& config, std::uint64_t state) {
   const unsigned top = config.flip_flops - 1;
   const std::uint64_t shifted = state >> 1;
@@ -169,7 +181,7 @@ std::uint64_t previous_state(const wide::configuration& config, std::uint64_t st
 }
 
 std::uint64_t state_ahead(const wide::configuration& config, std::uint64_t state, unsigned clocks) {
-  for (unsigned clock = 0; clock < clocks; ++clock) state = next_state(feedback_of(config), state);
+  for (unsigned clock = 0; clock < clocks; ++clock) state = next_state(wide::step_of(config), state);
   return state;
 }
 

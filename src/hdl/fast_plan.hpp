@@ -75,10 +75,18 @@ struct plan {
   // Counting down: reload_masks[r] is flipped with loaded when period_sel
   // holds r, taking the stepped zero's successor to ratio r's pattern's.
   std::vector<std::uint64_t> reload_masks;
+  // The masks as the reload applies them: without bit 0 where flip0
+  // carries it (bit_zero_fix), else reload_masks.
+  std::vector<std::uint64_t> applied_masks;
+  // Counting down, the state a period starts from before its first flip:
+  // zero stepped once.
+  std::uint64_t stepped_zero = 0;
   // Counting down, when bit 0 of the masks differs between ratios: a flip
   // flop holds bit 0's flip, loaded with the period, so that bit 0 (which
   // also takes the feedback) still needs one LUT.
   bool bit_zero_fix = false;
+  // Bit r: bit 0 of reload_masks[r], which flip0 holds.
+  std::uint64_t bit0_flips = 0;
   // A recovering design only (one with a lock-up state, all ones): the
   // same kind of registered tree compares the state with all ones into the
   // flip flop `locked`, which feeds a 0 into bit 0 instead of the feedback.
@@ -111,6 +119,10 @@ struct plan {
   // them, with the reload, in one LUT; bit 0 reads fb_ahead and the lowest
   // tap. 0: bit 0 reads the taps themselves.
   std::uint64_t ahead_taps = 0;
+  unsigned lowest_tap = 0;  // the tap bit 0 reads beside fb_ahead
+  // Bit r: whether ratio r's first flip changes the parity of ahead_taps
+  // (flips_ahead), which ahead_flip holds.
+  std::uint64_t ahead_flips = 0;
   // Counting down, when the period's first flip changes that parity for
   // some ratios and not for others: the flip flop ahead_flip holds the
   // change, loaded with the period as flip0 is.
@@ -179,6 +191,12 @@ unsigned clear_inputs(const plan& p);
 // clears bits); counting down the period's first flip, one clock after an
 // upset hit, may too.
 unsigned settling_clocks(const plan& p, counting_mode mode);
+
+// The shortest ratio a recovering fast divider may have. A short period's
+// end comes from near, loaded at each end, not from the state: upset, near
+// and the state can keep each other wrong. And the guarantee, 2^n + 2N,
+// needs 2N to cover the settling.
+unsigned shortest_recovering_ratio(const plan& p, counting_mode mode);
 
 // The state one enabled clock before the given one, so that stepping it
 // gives state back (xors includes the top stage, so the step is a bijection).

@@ -28,7 +28,7 @@ rtl::constant zero_constant(unsigned flip_flops) { return {"zero", rtl::bits(fli
 
 rtl::expr feedback_of(const rtl::expr& state) {
   const unsigned n = state->width;
-  return rtl::parity(state & rtl::ref("xors", n)) ^ rtl::parity(rtl::ref("inverts", n));
+  return rtl::group(rtl::parity(state & rtl::ref("xors", n))) ^ rtl::group(rtl::parity(rtl::ref("inverts", n)));
 }
 
 }  // namespace tapdiv::hdl

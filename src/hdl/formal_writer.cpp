@@ -5,7 +5,6 @@
 
 #include "fast_header.hpp"
 #include "fast_plan.hpp"
-#include "fast_verilog.hpp"
 #include "short_cycles.hpp"
 #include "verilog_text.hpp"
 #include "hdl_modules.hpp"

@@ -3,6 +3,7 @@
 
 #include "checks_form.hpp"
 #include "compact_form.hpp"
+#include "fast_form.hpp"
 #include "sv_printer.hpp"
 #include "verilog_printer.hpp"
 #include "vhdl_printer.hpp"
@@ -12,6 +13,12 @@ namespace tapdiv::hdl {
 std::string verilog_module(const hdl_design& d, bool probes) { return print::verilog(compact_form(d, probes)); }
 
 std::string vhdl_module(const hdl_design& d) { return print::vhdl(compact_form(d)); }
+
+std::string verilog_fast_module(const hdl_design& d, bool probes) {
+  return print::verilog(fast_form(d, fast::plan_for(d.design), probes));
+}
+
+std::string vhdl_fast_module(const hdl_design& d) { return print::vhdl(fast_form(d, fast::plan_for(d.design))); }
 
 std::string sv_module(const hdl_design& d) {
   rtl::module m = compact_form(d);

@@ -18,4 +18,11 @@ std::string vhdl_module(const hdl_design& d);
 // promises beside it (checks_form.hpp).
 std::string sv_module(const hdl_design& d);
 
+// The fast style in Verilog-2001; with probes, the module also has output
+// ports that show its registers as the proof of agreement with the compact
+// divider reads them (fast_form.hpp).
+std::string verilog_fast_module(const hdl_design& d, bool probes = false);
+// The fast style in VHDL.
+std::string vhdl_fast_module(const hdl_design& d);
+
 }  // namespace tapdiv::hdl

@@ -74,7 +74,7 @@ const std::vector<std::string_view>& generated_identifiers() {
       // ports and the module's own declarations
       "clk", "rst", "ce", "sel", "tick", "state", "period_sel", "sel_index", "pattern", "feedback", "at_end", "xors",
       "inverts", "zero", "patterns", "pattern_table", "parity", "rtl", "v", "p", "i", "start_override", "start_state",
-      "locked",
+      "locked", "unless_unknown", "inputs", "ratio_of",
       // the fast style's declarations, and its proof's
       "part", "join1", "join2", "join3", "join4", "near", "near_next", "near_start", "near_bits", "near_table",
       "near_ends", "near_of", "hit", "loaded", "flip0", "bit0_flips", "chosen", "target", "targets", "ends", "start",
@@ -83,6 +83,8 @@ const std::vector<std::string_view>& generated_identifiers() {
       "fast", "tick_compact", "tick_fast", "compact_state", "fast_state", "compact_period_sel", "fast_period_sel",
       "fast_loaded", "fast_due", "fast_flip0", "probe_state", "probe_period_sel", "probe_loaded", "probe_due",
       "probe_flip0",
+      // signals the VHDL printer adds for choices inside expressions
+      "near_start_choice", "start_hit_choice", "start_choice", "reloaded_choice",
       // the checks beside the SystemVerilog module (checks_form.cpp)
       "past_valid", "reset_seen", "ratio_under_way", "tick_with_ce", "tick_not_in_reset", "tick_at_end",
       "steps_or_reloads", "period_sel_holds", "leaves_lockup", "sel_takes_effect",
@@ -98,7 +100,7 @@ const std::vector<std::string_view>& generated_identifiers() {
       "value", "watch", "watched", "what", "which", "whole", "whole_periods",
       // library units and standard names the VHDL uses
       "ieee", "std", "work", "std_logic_1164", "numeric_std", "textio", "std_logic", "std_logic_vector",
-      "rising_edge", "falling_edge", "to_unsigned", "to_integer", "shift_left", "shift_right", "natural", "boolean",
+      "rising_edge", "falling_edge", "is_x", "to_unsigned", "to_integer", "shift_left", "shift_right", "natural", "boolean",
       "character", "image", "pos", "val", "ns", "line", "write", "writeline", "output", "failure", "true", "false"};
   return names;
 }

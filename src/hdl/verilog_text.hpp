@@ -1,5 +1,4 @@
-// Small pieces of Verilog text that the fast style's writers and the
-// testbench share.
+// Small pieces of Verilog text for the testbench and proof writers.
 #pragma once
 
 #include <cstdint>

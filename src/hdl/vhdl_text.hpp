@@ -1,5 +1,4 @@
-// Small pieces of VHDL text that the compact and fast writers and the
-// testbench share.
+// Small pieces of VHDL text for the testbench writer.
 #pragma once
 
 #include <cstdint>
@@ -28,16 +27,5 @@ inline std::string vector_of(unsigned width) {
 inline constexpr std::string_view logic_library =
     "library ieee;\n"
     "use ieee.std_logic_1164.all;\n";
-
-// The parity of a vector, from which the feedback is taken.
-inline constexpr std::string_view parity_function =
-    "  function parity(v : std_logic_vector) return std_logic is\n"
-    "    variable p : std_logic := '0';\n"
-    "  begin\n"
-    "    for i in v'range loop\n"
-    "      p := p xor v(i);\n"
-    "    end loop;\n"
-    "    return p;\n"
-    "  end function parity;\n";
 
 }  // namespace tapdiv::hdl::vhdl_text

@@ -1,43 +1,40 @@
-// The page: reads the form, runs tapdiv-hdl in WebAssembly as the user
-// types, shows the report, the output and the pictures, keeps the state in
-// the URL query, and offers copy and download. On an error only the message
-// changes, beside the field it is about.
+// The page: fills the form from the URL query at once, has its worker run
+// tapdiv-hdl in WebAssembly as the user types, shows the summary, the chosen output,
+// the instantiation and the drawings, keeps the state in the URL, and offers
+// copy and download. On an error the message stands beside the field it
+// belongs to, and what is shown is marked out of date and cannot be copied.
 (function () {
   'use strict';
 
   const options = tapdivOptions;
   const byId = (id) => document.getElementById(id);
-  const form = byId('design');
-  const errorLine = byId('error');
-  const inputs = {
-    dir: byId('dir'),
-    ratios: byId('ratios'),
-    clock: byId('clock'),
-    ppm: byId('ppm'),
-    name: byId('name'),
-    style: byId('style'),
-    lang: byId('lang'),
-    recover: byId('recover'),
-    testbench: byId('testbench'),
-    formal: byId('formal'),
+  const html = document.documentElement;
+  const fields = ['dir', 'ratios', 'clock', 'ppm', 'name', 'style', 'lang', 'output', 'recover'];
+  const inputs = Object.fromEntries(fields.map((key) => [key, byId(key)]));
+  const languageNames = { verilog: 'Verilog', vhdl: 'VHDL' };
+  const outputTitles = {
+    module: (lang) => `${languageNames[lang]} module`,
+    testbench: (lang) => `${languageNames[lang]} testbench`,
+    proof: () => 'Proof (Verilog)',
+    report: () => 'Text report',
+    json: () => 'JSON',
   };
-  const titles = { verilog: 'Verilog', vhdl: 'VHDL', text: 'Text report', json: 'JSON' };
+  const outputButtons = ['copy-output', 'download-output', 'download-pair', 'copy-instance'];
+  // Showing a design this long (in ms) makes the page wait for a pause in
+  // the typing before it asks for the next, so that keystrokes stay quick.
+  const slowShow = 20;
+  const pause = 250;
+  // Output shown in blocks of this many lines, which the browser lays out
+  // only as they scroll into view.
+  const blockLines = 200;
 
-  // Which field a message of the command line is about; the ratios otherwise.
-  const errorFields = [
-    [/--ppm/, 'ppm'],
-    [/bad clock|--clock/, 'clock'],
-    [/'--name'|bad name/, 'name'],
-    [/'--lang'|for --lang/, 'lang'],
-    [/'--testbench'/, 'testbench'],
-    [/--recover/, 'recover'],
-    [/--formal/, 'formal'],
-    [/style/, 'style'],
-    [/direction/, 'dir'],
-  ];
-
-  let run = null;
+  let worker = null;
+  let ready = false;
   let shown = null;
+  let timer = null;
+  let asking = false;
+  let askAgain = false;
+  let lastCost = 0;
 
   function readForm() {
     const state = {};
@@ -53,57 +50,130 @@
     }
   }
 
-  function fieldOf(message) {
-    const match = errorFields.find(([pattern]) => pattern.test(message));
-    return match ? match[1] : 'ratios';
-  }
-
-  function showError(message) {
-    const field = fieldOf(message);
-    form.querySelector(`[data-field="${field}"]`).appendChild(errorLine);
-    errorLine.textContent = message;
-    errorLine.hidden = false;
-    for (const [key, input] of Object.entries(inputs)) input.setAttribute('aria-invalid', String(key === field));
-  }
-
   function clearError() {
-    errorLine.textContent = '';
-    errorLine.hidden = true;
-    form.appendChild(errorLine);
-    for (const input of Object.values(inputs)) input.removeAttribute('aria-invalid');
+    for (const key of fields) {
+      const line = byId(`${key}-error`);
+      line.textContent = '';
+      line.hidden = true;
+      inputs[key].removeAttribute('aria-invalid');
+    }
+  }
+
+  function showError(field, message) {
+    clearError();
+    const line = byId(`${field}-error`);
+    line.textContent = message;
+    line.hidden = false;
+    inputs[field].setAttribute('aria-invalid', 'true');
+  }
+
+  // While an error stands, what is shown is the last design that worked:
+  // dimmed, said to be out of date, and not offered for copy or download.
+  function markStale(stale) {
+    byId('results').classList.toggle('stale', stale);
+    byId('summary').classList.toggle('stale', stale);
+    byId('command').classList.toggle('failed', stale);
+    byId('stale-note').hidden = !stale;
+    byId('stale-note').textContent = shown === null ? 'Nothing designed yet: the form has an error.'
+      : 'Out of date: the form has an error, so what follows is the last design that worked.';
+    byId('results').hidden = shown === null;
+    for (const id of outputButtons) byId(id).disabled = stale || shown === null;
   }
 
   function withoutNewline(text) {
     return text.replace(/\n$/, '');
   }
 
-  function drawPictures(json) {
-    const design = tapdivDesign.fromJson(json);
-    tapdivDrawing.drawRegister(byId('register-drawing'), design);
-    tapdivDrawing.drawTiming(byId('timing-drawing'), design);
-    byId('timing-caption').textContent = tapdivDrawing.timingCaption(design);
+  function showSummary(design, header, state) {
+    const list = byId('summary-list');
+    list.replaceChildren();
+    for (const [term, text] of tapdivSummary.summaryLines(design, header, state.recover)) {
+      list.appendChild(document.createElement('dt')).textContent = term;
+      list.appendChild(document.createElement('dd')).textContent = text;
+    }
   }
 
-  function update() {
-    const state = readForm();
-    history.replaceState(null, '', '?' + options.queryFromState(state));
-    const args = options.outputArgs(state);
-    const output = run(args);
-    if (output.status !== 0) return showError(withoutNewline(output.stderr));
-    const report = run(options.reportArgs(state));
-    if (report.status !== 0) return showError(withoutNewline(report.stderr));
-    const json = run(options.jsonArgs(state));
-    if (json.status !== 0) return showError(withoutNewline(json.stderr));
-    clearError();
-    byId('hdl').textContent = output.stdout;
-    byId('report').textContent = report.stdout;
-    byId('command').textContent = options.commandLine(args);
-    byId('hdl-title').textContent = state.formal ? 'Proof (Verilog)'
-      : titles[state.lang] + (state.testbench ? ' testbench' : '');
-    byId('hdl-file').textContent = options.outputFileName(state);
-    byId('report-file').textContent = options.reportFileName(state);
-    drawPictures(json.stdout);
-    shown = { state, output: output.stdout, report: report.stdout };
+  // The text as blocks of lines, so that a long output costs no more to show
+  // than the part on screen; its text is the output byte for byte.
+  function showText(pre, text) {
+    const lines = text.split(/(?<=\n)/);
+    if (lines.length <= blockLines) {
+      pre.textContent = text;
+      return;
+    }
+    const blocks = [];
+    for (let at = 0; at < lines.length; at += blockLines) {
+      const block = document.createElement('span');
+      block.className = 'block';
+      block.textContent = lines.slice(at, at + blockLines).join('');
+      blocks.push(block);
+    }
+    pre.replaceChildren(...blocks);
+  }
+
+  function showDesign(state, outputText, json, header) {
+    const design = tapdivDesign.fromJson(json);
+    const name = options.moduleName(state);
+    showText(byId('output-text'), outputText);
+    byId('output-title').textContent = outputTitles[state.output](state.lang);
+    byId('output-file').textContent = options.outputFileName(state);
+    byId('instance-title').textContent = `Instantiation (${languageNames[state.lang]})`;
+    byId('instance').textContent = tapdivSummary.instanceTemplate(design, name, state.lang);
+    showSummary(design, header, state);
+    tapdivDrawing.drawRegister(byId('register-drawing'), design, state.lang);
+    tapdivDrawing.drawTiming(byId('timing-drawing'), design, state.lang);
+    byId('timing-caption').textContent = tapdivDrawing.timingCaption(design);
+    shown = { state, output: outputText, instance: byId('instance').textContent };
+  }
+
+  function show(state, result) {
+    const started = performance.now();
+    byId('command').textContent = result.command;
+    if (result.error) {
+      showError(result.error.field, result.error.message);
+    } else {
+      clearError();
+      showDesign(state, result.output, result.json, result.header);
+    }
+    markStale(Boolean(result.error));
+    lastCost = performance.now() - started;
+    // For web/bench/typing.js: what showing the last design cost this thread.
+    html.dataset.shownMs = lastCost.toFixed(1);
+  }
+
+  // Asks the worker for the form's design; one question at a time, and an
+  // answer that the form has moved past since is not shown.
+  function ask() {
+    timer = null;
+    if (asking) {
+      askAgain = true;
+      return;
+    }
+    asking = true;
+    worker.postMessage({ kind: 'design', state: readForm() });
+  }
+
+  function answered(data) {
+    if (data.kind === 'pair') return data.files.forEach(([fileName, text]) => download(text, fileName));
+    asking = false;
+    if (askAgain) {
+      askAgain = false;
+      return ask();
+    }
+    show(data.state, data.result);
+    if (timer === null) html.dataset.busy = 'false';
+  }
+
+  // Each change is asked for at once while designs show quickly, and after
+  // a pause in the typing once they do not; before the module has loaded it
+  // waits for it.
+  function schedule() {
+    html.dataset.busy = 'true';
+    // The address holds the form at once, for Copy link and for a reload.
+    history.replaceState(null, '', '?' + options.queryFromState(readForm()));
+    if (!ready) return;
+    clearTimeout(timer);
+    timer = setTimeout(ask, lastCost > slowShow ? pause : 0);
   }
 
   function download(text, fileName) {
@@ -125,27 +195,50 @@
     setTimeout(() => { button.textContent = label; }, 1200);
   }
 
-  function wireButtons() {
-    byId('copy-hdl').addEventListener('click', (event) => shown && copy(event.currentTarget, shown.output));
-    byId('copy-report').addEventListener('click', (event) => shown && copy(event.currentTarget, shown.report));
-    byId('download-hdl').addEventListener('click', () => shown && download(shown.output, options.outputFileName(shown.state)));
-    byId('download-report').addEventListener('click', () => shown && download(shown.report, options.reportFileName(shown.state)));
+  // The module and its testbench in the chosen language, as two files.
+  function downloadPair() {
+    worker.postMessage({ kind: 'pair', state: shown.state });
   }
 
-  form.addEventListener('input', update);
+  function wireButtons() {
+    const on = (id, action) => byId(id).addEventListener('click', (event) => shown && action(event.currentTarget));
+    on('copy-output', (button) => copy(button, shown.output));
+    on('copy-instance', (button) => copy(button, shown.instance));
+    on('download-output', () => download(shown.output, options.outputFileName(shown.state)));
+    on('download-pair', downloadPair);
+    byId('copy-link').addEventListener('click', (event) => copy(event.currentTarget, location.href));
+  }
+
+  writeForm(options.stateFromQuery(location.search));
+  markStale(false);
+  wireButtons();
+  const form = byId('design');
+  form.addEventListener('input', schedule);
   form.addEventListener('submit', (event) => event.preventDefault());
 
-  TapdivModule().then((module) => {
-    run = makeTapdivRunner(module);
-    writeForm(options.stateFromQuery(location.search));
-    wireButtons();
-    update();
-    document.documentElement.dataset.ready = 'true';
-  }, (problem) => {
-    // Most often the page was opened as a file, from which browsers load no
-    // WebAssembly.
-    errorLine.textContent = `The designer could not start (${problem}). Open the page through a web server, ` +
-      'for example: node web/serve.js build-web/site';
-    errorLine.hidden = false;
+  function cannotStart(problem) {
+    // Most often the page was opened as a file, from which browsers start
+    // no worker and load no WebAssembly.
+    byId('loading').hidden = true;
+    const banner = byId('startup-error');
+    banner.textContent = `The designer could not start (${problem}). Open the page through a web server, ` +
+      'for example: node web/serve.js build-web/site, then http://127.0.0.1:8000/';
+    banner.hidden = false;
+  }
+
+  try {
+    worker = new Worker('worker.js');
+  } catch (problem) {
+    cannotStart(problem);
+    return;
+  }
+  worker.addEventListener('error', (event) => cannotStart(event.message || 'its worker did not load'));
+  worker.addEventListener('message', ({ data }) => {
+    if (data.kind === 'failed') return cannotStart(data.problem);
+    if (data.kind !== 'ready') return answered(data);
+    ready = true;
+    byId('loading').hidden = true;
+    html.dataset.ready = 'true';
+    ask();
   });
 })();

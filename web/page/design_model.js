@@ -38,7 +38,14 @@
     return design.ratios.reduce((best, r) => (r.ratio < best.ratio ? r : best), design.ratios[0]);
   }
 
-  const api = { bitsOf, fromJson, smallestRatio };
+  // The width of sel for count ratios: ceil(log2 count), 0 for one ratio.
+  function selWidth(count) {
+    let width = 0;
+    while ((1 << width) < count) ++width;
+    return width;
+  }
+
+  const api = { bitsOf, fromJson, smallestRatio, selWidth };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.tapdivDesign = api;
 })(typeof self !== 'undefined' ? self : this);

@@ -29,63 +29,119 @@
     return '0x' + value.toString(16).padStart(digits, '0');
   }
 
+  // ---- the words of the chosen language --------------------------------
+
+  function binary(value, bits) {
+    return value.toString(2).padStart(bits, '0');
+  }
+
+  // How each language writes what the drawings name, as its writer does.
+  const vocabularies = {
+    verilog: {
+      and: ' & ', not: '~', equals: ' == ', zero: '0',
+      table: (index) => `pattern[${index}]`,
+      literal: (value, bits) => `${bits}'h${value.toString(16).padStart(Math.ceil(bits / 4), '0')}`,
+      sel: (value, bits) => `${bits}'d${value}`,
+    },
+    vhdl: {
+      and: ' and ', not: 'not ', equals: ' = ', zero: 'zero',
+      table: (index) => `patterns(${index})`,
+      literal: (value, bits) => bits % 4 === 0 ? `x"${value.toString(16).padStart(bits / 4, '0')}"`
+        : `"${binary(value, bits)}"`,
+      sel: (value, bits) => `"${binary(BigInt(value), bits)}"`,
+    },
+  };
+
+  function vocabulary(lang) {
+    return vocabularies[lang] || vocabularies.verilog;
+  }
+
   // ---- the register -------------------------------------------------------
 
-  // Stage i sits at column i: bit 0 takes the feedback on the left and every
-  // enabled clock moves each bit one place to the right.
-  function drawRegister(svg, design) {
+  // The labels of the register drawing for one design in one language.
+  function registerWords(design, lang) {
+    const words = vocabulary(lang);
     const n = design.flipFlops;
-    const cell = n <= 12 ? 44 : n <= 24 ? 28 : n <= 40 ? 18 : 13;
+    const up = design.direction === 'up';
+    // With several ratios each period keeps the ratio sel chose at its start:
+    // up counting holds it in period_sel, down counting loads its pattern.
+    const several = design.ratios.length > 1;
+    const pattern = several ? words.table(up ? 'period_sel' : 'sel') : 'pattern';
+    const fast = design.style === 'fast';
+    const end = fast ? 'hit' : 'at_end';
+    const compare = `(state${words.equals}${up ? pattern : words.zero})`;
+    const load = up ? words.zero : pattern;
+    const selLoad = up && several ? ', period_sel <= sel' : '';
+    const taps = tapdivDesign.bitsOf(design.xors);
+    const inverted = tapdivDesign.bitsOf(design.inverts);
+    return {
+      taps, inverted, end, fast,
+      compare: fast ? `hit <= ${compare}, predicted in registered stages`
+        : (lang === 'vhdl' ? 'at_end <= ' : 'at_end = ') + compare,
+      tick: `ce${words.and}${words.not}rst${words.and}${end}`,
+      reload: `ce${words.and}${end}: load ${load}${selLoad}`,
+      reset: `rst: load ${load}${selLoad}`,
+      taps_text: `taps on bits ${taps.slice().reverse().join(', ')}` +
+        (inverted.length ? `; inverted input: bit ${inverted.slice().reverse().join(', ')}` : ''),
+      masks: `xors = ${words.literal(design.xors, n)}, inverts = ${words.literal(design.inverts, n)}`,
+      recover: design.lockupState === null ? null
+        : `recovers: lock-up state ${words.literal(design.lockupState, n)} -> ` +
+          (fast ? 'a 0 into bit 0, once the registered compare sees it' : 'start state on the next enabled clock'),
+    };
+  }
+
+  // What the register drawing shows, for those who cannot see it.
+  function registerDescription(design, lang) {
+    const words = registerWords(design, lang);
+    return `The register: ${design.flipFlops} stages, bit 0 to bit ${design.flipFlops - 1}, each enabled clock moving ` +
+      `every bit one place up. ${words.taps_text[0].toUpperCase() + words.taps_text.slice(1)}; their XOR feeds bit 0. ` +
+      `The compare ${words.compare} gives tick = ${words.tick} and reloads the register (${words.reload}; ` +
+      `${words.reset}).` + (words.recover ? ` It ${words.recover.replace(/^recovers: /, 'leaves the ').replace(' -> ', ' for ')}.` : '');
+  }
+
+  // Stage i sits at column i: bit 0 takes the feedback on the left and every
+  // enabled clock moves each bit one place to the right. The XOR gate stands
+  // left of the stages, pointing left: the taps' bus enters its back on the
+  // right, and its output tip feeds bit 0.
+  function drawRegister(svg, design, lang) {
+    const n = design.flipFlops;
+    const cell = n <= 12 ? 44 : n <= 24 ? 28 : 20;
     const left = 70;
     const top = 112;
     const box = 30;
     const busY = top + box + 46;
-    const taps = tapdivDesign.bitsOf(design.xors);
-    const inverted = new Set(tapdivDesign.bitsOf(design.inverts));
-    const digits = Math.ceil(n / 4);
-    const up = design.direction === 'up';
+    const words = registerWords(design, lang);
+    const taps = words.taps;
+    const inverted = new Set(words.inverted);
     const x = (stage) => left + stage * cell;
-    // With several ratios each period keeps the ratio sel chose at its start:
-    // up counting holds it in period_sel, down counting loads its pattern.
-    const several = design.ratios.length > 1;
-    const pattern = several ? (up ? 'pattern[period_sel]' : 'pattern[sel]') : 'pattern';
-    const fast = design.style === 'fast';
-    const compareText = (fast ? 'hit <= ' : 'at_end = ') + (up ? `(state == ${pattern})` : '(state == 0)') +
-      (fast ? ', predicted in registered stages' : '');
-    const blockWidth = Math.max(n * cell, textWidth(compareText, 13) + 24);
-    const tapText = `taps on bits ${taps.slice().reverse().join(', ')}` +
-      (inverted.size ? `; inverted input: bit ${[...inverted].reverse().join(', ')}` : '');
-    const maskText = `xors = ${hex(design.xors, digits)}, inverts = ${hex(design.inverts, digits)}`;
-    const recoverText = design.lockupState === null ? null
-      : `recovers: lock-up state ${hex(design.lockupState, digits)} -> ` +
-        (fast ? 'a 0 into bit 0, once the registered compare sees it' : 'start state on the next enabled clock');
-    const width = Math.max(left + blockWidth + 170, left + textWidth(maskText, 11) + 10, x(n) + 140,
-      left + textWidth(recoverText || '', 11) + 10);
-    const height = busY + (recoverText ? 74 : 58);
+    const blockWidth = Math.max(n * cell, textWidth(words.compare, 13) + 24);
+    const width = Math.max(left + blockWidth + 170, left + textWidth(words.masks, 11) + 10, x(n) + 140,
+      left + textWidth(words.recover || '', 11) + 10, left + textWidth(words.taps_text, 11) + 10,
+      x(0) + 28 + textWidth(words.reload, 11) + 10);
+    const height = busY + (words.recover ? 74 : 58);
     clear(svg, width, height);
+    describe(svg, registerDescription(design, lang));
     svg.appendChild(element('defs', {})).appendChild(arrowHead('arrow'));
 
     // Compare and reload above the register.
     svg.appendChild(element('rect', { class: 'block', x: x(0), y: 10, width: blockWidth, height: 30, rx: 4 }));
-    svg.appendChild(element('text', { class: 'label', x: x(0) + blockWidth / 2, y: 30, 'text-anchor': 'middle' },
-      compareText));
+    // Left-aligned, so that a narrow screen shows it before any scrolling.
+    svg.appendChild(element('text', { class: 'label compare', x: x(0) + 12, y: 30 }, words.compare));
     const out = x(0) + blockWidth;
     svg.appendChild(element('path', { class: 'wire', d: path([[out, 25], [out + 36, 25]]), 'marker-end': 'url(#arrow)' }));
     svg.appendChild(element('text', { class: 'label', x: out + 42, y: 22 }, 'tick ='));
-    svg.appendChild(element('text', { class: 'label small', x: out + 42, y: 37 }, `ce & ~rst & ${fast ? 'hit' : 'at_end'}`));
+    svg.appendChild(element('text', { class: 'label small', x: out + 42, y: 37 }, words.tick));
     svg.appendChild(element('path', { class: 'wire reload', d: path([[x(0) + 20, 40], [x(0) + 20, top]]),
       'marker-end': 'url(#arrow)' }));
-    svg.appendChild(element('text', { class: 'label small reload-label', x: x(0) + 28, y: 62 },
-      `ce & ${fast ? 'hit' : 'at_end'}: load ${up ? '0' : pattern}` + (up && several ? ', period_sel <= sel' : '')));
-    svg.appendChild(element('text', { class: 'label small', x: x(0) + 28, y: 78 },
-      `rst: load ${up ? '0' : pattern}` + (up && several ? ', period_sel <= sel' : '')));
+    svg.appendChild(element('text', { class: 'label small reload-label', x: x(0) + 28, y: 62 }, words.reload));
+    svg.appendChild(element('text', { class: 'label small', x: x(0) + 28, y: 78 }, words.reset));
 
-    // The stages.
+    // The stages, every one numbered while the numbers fit.
     for (let stage = 0; stage < n; ++stage) {
       const tapped = taps.includes(stage);
       svg.appendChild(element('rect', { class: tapped ? 'stage tapped' : 'stage', x: x(stage), y: top,
         width: cell, height: box }));
-      if (cell >= 28 || stage === 0 || stage === n - 1 || (tapped && cell >= 18))
+      if (cell >= 28 || stage % 4 === 0 || stage === n - 1 || tapped)
         svg.appendChild(element('text', { class: 'label small', x: x(stage) + cell / 2, y: top + 20,
           'text-anchor': 'middle' }, String(stage)));
     }
@@ -102,20 +158,28 @@
       if (inverted.has(stage))
         svg.appendChild(element('circle', { class: 'bubble', cx, cy: top + box + 12, r: 4 }));
     }
+    const back = 56;
+    const tip = 22;
     const last = x(taps[taps.length - 1]) + cell / 2;
-    svg.appendChild(element('path', { class: 'wire', d: path([[last, busY], [48, busY]]) }));
+    svg.appendChild(element('path', { class: 'wire bus', d: path([[last, busY], [back - 5, busY]]) }));
 
-    // The parity gate and the feedback into bit 0.
+    // The parity gate, pointing left, and the feedback from its tip into bit 0.
     svg.appendChild(element('path', { class: 'gate',
-      d: `M14,${busY - 14} q10,14 0,28 q24,0 34,-14 q-10,-14 -34,-14 z` }));
-    svg.appendChild(element('path', { class: 'gate', d: `M9,${busY - 14} q10,14 0,28` }));
-    svg.appendChild(element('text', { class: 'label small', x: 12, y: busY + 30 }, 'XOR'));
-    svg.appendChild(element('path', { class: 'wire',
-      d: path([[31, busY - 9], [31, top + box / 2], [x(0), top + box / 2]]), 'marker-end': 'url(#arrow)' }));
-    svg.appendChild(element('text', { class: 'label small', x: left, y: busY + 30 }, tapText));
-    svg.appendChild(element('text', { class: 'label small', x: left, y: busY + 46 }, maskText));
-    if (recoverText)
-      svg.appendChild(element('text', { class: 'label small recover', x: left, y: busY + 62 }, recoverText));
+      d: `M${back},${busY - 14} q-10,14 0,28 q-24,0 ${tip - back},-14 q10,-14 ${back - tip},-14 z` }));
+    svg.appendChild(element('path', { class: 'gate', d: `M${back + 5},${busY - 14} q-10,14 0,28` }));
+    svg.appendChild(element('text', { class: 'label small', x: tip + 2, y: busY + 30 }, 'XOR'));
+    svg.appendChild(element('path', { class: 'wire feedback',
+      d: path([[tip, busY], [10, busY], [10, top + box / 2], [x(0), top + box / 2]]), 'marker-end': 'url(#arrow)' }));
+    svg.appendChild(element('text', { class: 'label small', x: left, y: busY + 30 }, words.taps_text));
+    svg.appendChild(element('text', { class: 'label small', x: left, y: busY + 46 }, words.masks));
+    if (words.recover)
+      svg.appendChild(element('text', { class: 'label small recover', x: left, y: busY + 62 }, words.recover));
+  }
+
+  // The drawing's text alternative, read out in place of the picture.
+  function describe(svg, text) {
+    svg.setAttribute('aria-label', text);
+    svg.appendChild(element('title', {}, text));
   }
 
   // Width of monospace text at a font size, near enough for a layout.
@@ -132,18 +196,27 @@
 
   // ---- the timing diagram -------------------------------------------------
 
-  // The columns, one per rising edge of clk: reset, then enabled clocks with
-  // one ce gap; a long period is cut to its start and its end.
+  // The columns, one per clock period between rising edges of clk, each
+  // holding what the rising edge at its end sees: reset, then enabled
+  // clocks with one ce gap; a long period is cut to its start and its end.
+  // count is the enabled clock that edge makes, edge the rising edge at the
+  // column's start (the first drawn is 0); a cut stands for the enabled
+  // clocks from to to.
   function timingColumns(ratio) {
-    const columns = [{ rst: 1, ce: 1 }];
+    const columns = [];
     const n = ratio;
-    const small = n <= 10n;
-    const shown = (count) => columns.push({ rst: 0, ce: 1, count, tick: count % n === 0n });
-    const gap = () => columns.push({ rst: 0, ce: 0 });
-    const cut = (from, to) => columns.push({ cut: true, from, to });
+    let edge = 0;
+    const push = (column) => { columns.push(Object.assign({ edge }, column)); edge += 1; };
+    const shown = (count) => push({ rst: 0, ce: 1, count, tick: count % n === 0n });
+    const gap = () => push({ rst: 0, ce: 0 });
+    const cut = (from, to) => {
+      columns.push({ edge, cut: true, from, to, rst: 0, ce: 1, tick: false });
+      edge += Number(to - from + 1n);
+    };
+    push({ rst: 1, ce: 1 });
     shown(1n);
     gap();
-    if (small) {
+    if (n <= 10n) {
       for (let count = 2n; count <= 2n * n + 1n; ++count) shown(count);
     } else {
       shown(2n);
@@ -156,59 +229,136 @@
     return columns;
   }
 
-  function drawTiming(svg, design) {
+  // A count as the diagram labels it: near N or 2N of a ratio of 1000 or
+  // more, as N - 1, N, 2N + 1 and so on, so that the label fits its column.
+  function countLabel(count, ratio) {
+    if (ratio < 1000n) return String(count);
+    for (const times of [1n, 2n]) {
+      const off = count - times * ratio;
+      if (off >= -5n && off <= 5n)
+        return `${times === 1n ? '' : times}N` + (off === 0n ? '' : `${off > 0n ? '+' : '−'}${off < 0n ? -off : off}`);
+    }
+    return String(count);
+  }
+
+  // What the timing diagram shows, for those who cannot see it.
+  function timingDescription(design) {
+    const chosen = tapdivDesign.smallestRatio(design);
+    const n = chosen.ratio;
+    return `Timing diagram for ratio ${n}${design.ratios.length > 1 ? ` (sel = ${chosen.sel})` : ''}: ` +
+      `rst is high in the first clock period, so the rising edge that ends it resets the divider; then ce is high ` +
+      `but for one clock period; tick goes high just after ` +
+      `the rising edge before enabled clock ${n} and enabled clock ${2n * n}, and the rising edges of those ` +
+      `enabled clocks take it.` + (n > 10n ? ` Enabled clocks 4 to ${n - 2n} and ${n + 3n} to ${2n * n - 2n} are cut out.` : '');
+  }
+
+  // Drawn as a waveform viewer shows a simulation: the rising edges of clk
+  // on the column boundaries and every other signal changing just after one.
+  function drawTiming(svg, design, lang) {
+    const words = vocabulary(lang);
     const chosen = tapdivDesign.smallestRatio(design);
     const columns = timingColumns(chosen.ratio);
     const withSel = design.ratios.length > 1;
     const rows = ['clk', 'rst', 'ce'].concat(withSel ? ['sel'] : [], ['tick', 'count']);
     const left = 54;
-    const step = 30;
-    const cutWidth = 34;
+    const step = chosen.ratio >= 1000n ? 36 : 30;
     const rowHeight = 30;
     const high = 8;
     const low = 22;
+    const delay = 3;
     const starts = [];
     let at = left;
-    for (const column of columns) {
+    const widths = columns.map((column) => (column.cut ? cutWidth(column, chosen.ratio) : step));
+    for (const w of widths) {
       starts.push(at);
-      at += column.cut ? cutWidth : step;
+      at += w;
     }
-    const width = at + 10;
+    const width = at + 20;
     const height = rows.length * rowHeight + 10;
     clear(svg, width, height);
+    describe(svg, timingDescription(design));
     const y = (row) => rows.indexOf(row) * rowHeight;
 
     rows.forEach((row) => svg.appendChild(element('text', { class: 'label', x: 4, y: y(row) + 20 }, row)));
+    // The rising edges that start each drawn column, numbered from the first.
     columns.forEach((column, i) => {
-      const x0 = starts[i];
-      if (column.cut) {
-        svg.appendChild(element('text', { class: 'label small cut', x: x0 + cutWidth / 2, y: height / 2,
-          'text-anchor': 'middle' }, '…'));
-        return;
-      }
-      // The rising edge that ends this column.
-      svg.appendChild(element('path', { class: 'edge', d: path([[x0 + step, 0], [x0 + step, height - 10]]) }));
-      const level = (row, value) => svg.appendChild(element('path', { class: `wave ${row}${value ? ' high' : ''}`,
-        d: path([[x0, y(row) + (value ? high : low)], [x0 + step, y(row) + (value ? high : low)]]) }));
-      const clkY = y('clk');
-      svg.appendChild(element('path', { class: 'wave clk', d: path([[x0, clkY + low], [x0 + step / 2, clkY + low],
-        [x0 + step / 2, clkY + high], [x0 + step, clkY + high], [x0 + step, clkY + low]]) }));
-      level('rst', column.rst);
-      level('ce', column.ce);
-      level('tick', column.tick && column.ce && !column.rst);
-      if (column.count !== undefined && (column.count < 1000n))
-        svg.appendChild(element('text', { class: 'label small', x: x0 + step / 2, y: y('count') + 20,
-          'text-anchor': 'middle' }, String(column.count)));
-      else if (column.count !== undefined)
-        svg.appendChild(element('text', { class: 'label tiny', x: x0 + step / 2, y: y('count') + 20,
-          'text-anchor': 'middle' }, column.count === chosen.ratio ? 'N' : column.count === 2n * chosen.ratio ? '2N' : '·'));
+      if (column.cut) return;
+      svg.appendChild(element('path', { class: 'edge', 'data-edge': column.edge,
+        d: path([[starts[i], 0], [starts[i], height - 10]]) }));
+    });
+    svg.appendChild(element('path', { class: 'edge', 'data-edge': columns[columns.length - 1].edge + 1,
+      d: path([[at, 0], [at, height - 10]]) }));
+
+    drawClock(svg, columns, starts, { step, widths, top: y('clk') + high, bottom: y('clk') + low, end: at });
+    for (const row of ['rst', 'ce', 'tick']) {
+      drawSignal(svg, row, columns.map((column) => Boolean(column[row])), starts, at, delay,
+        { top: y(row) + high, bottom: y(row) + low });
+    }
+    columns.forEach((column, i) => {
+      if (column.cut) return drawCut(svg, starts[i], widths[i], y('count'), y('count') + 20, column, chosen.ratio);
+      if (column.count !== undefined)
+        svg.appendChild(element('text', { class: 'label small count', x: starts[i] + step, y: y('count') + 20,
+          'text-anchor': 'middle' }, countLabel(column.count, chosen.ratio)));
     });
     if (withSel) {
       const selY = y('sel');
+      const bits = tapdivDesign.selWidth(design.ratios.length);
       svg.appendChild(element('path', { class: 'wave sel', d: path([[left, selY + high], [at, selY + high]]) }));
       svg.appendChild(element('path', { class: 'wave sel', d: path([[left, selY + low], [at, selY + low]]) }));
-      svg.appendChild(element('text', { class: 'label small', x: left + 6, y: selY + 19 }, `sel = ${chosen.sel}`));
+      svg.appendChild(element('text', { class: 'label small', x: left + 6, y: selY + 19 },
+        `sel = ${words.sel(chosen.sel, bits)}`));
     }
+  }
+
+  // clk: high for the first half of each period, rising on every boundary;
+  // a cut leaves a gap in it.
+  function drawClock(svg, columns, starts, size) {
+    const points = [[starts[0], size.bottom]];
+    columns.forEach((column, i) => {
+      const x0 = starts[i];
+      if (column.cut) {
+        points.push([x0, size.bottom]);
+        svg.appendChild(element('path', { class: 'wave clk', d: path(points.splice(0)) }));
+        points.push([x0 + size.widths[i], size.bottom]);
+        return;
+      }
+      points.push([x0, size.top], [x0 + size.step / 2, size.top], [x0 + size.step / 2, size.bottom], [x0 + size.step, size.bottom]);
+    });
+    points.push([size.end, size.top]);
+    svg.appendChild(element('path', { class: 'wave clk', d: path(points) }));
+  }
+
+  // One signal as one path: its level in each column, changing a little
+  // after the rising edge that starts the column, with vertical edges.
+  function drawSignal(svg, row, levels, starts, end, delay, size) {
+    const yOf = (value) => (value ? size.top : size.bottom);
+    const points = [[starts[0], yOf(levels[0])]];
+    levels.forEach((value, i) => {
+      if (i > 0 && value !== levels[i - 1]) {
+        points.push([starts[i] + delay, yOf(levels[i - 1])], [starts[i] + delay, yOf(value)]);
+      }
+    });
+    points.push([end, yOf(levels[levels.length - 1])]);
+    svg.appendChild(element('path', { class: `wave ${row}${levels.some(Boolean) ? ' high' : ''}`, d: path(points) }));
+  }
+
+  function cutLabel(column, ratio) {
+    return `${countLabel(column.from, ratio)}..${countLabel(column.to, ratio)}`;
+  }
+
+  function cutWidth(column, ratio) {
+    return Math.max(60, textWidth(cutLabel(column, ratio), 11) + 30);
+  }
+
+  // A cut: a gap with two slanted strokes across every signal, and below
+  // them, in the count row, the enabled clocks it leaves out.
+  function drawCut(svg, x0, width, height, labelY, column, ratio) {
+    const middle = x0 + width / 2;
+    svg.appendChild(element('rect', { class: 'cut-gap', x: middle - 7, y: 0, width: 14, height }));
+    for (const dx of [-5, 5])
+      svg.appendChild(element('path', { class: 'cut-mark', d: path([[middle + dx - 4, height], [middle + dx + 4, 0]]) }));
+    svg.appendChild(element('text', { class: 'label small cut', x: middle, y: labelY, 'text-anchor': 'middle',
+      'data-from': column.from, 'data-to': column.to }, cutLabel(column, ratio)));
   }
 
   function timingCaption(design) {
@@ -219,7 +369,10 @@
       `: tick in enabled clock ${chosen.ratio} after reset, then once every ${chosen.ratio} enabled clocks`;
   }
 
-  const api = { drawRegister, drawTiming, timingCaption, timingColumns };
+  const api = {
+    drawRegister, drawTiming, timingCaption, timingColumns, countLabel, registerWords, registerDescription,
+    timingDescription,
+  };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.tapdivDrawing = api;
 })(typeof self !== 'undefined' ? self : this);

@@ -1,6 +1,7 @@
 // The page's state: the form's fields, their URL query (parameters named as
-// the command line's options) and the argument vectors for tapdiv-hdl.
-// Pure functions, shared by the page and its Node test.
+// the command line's options) and the argument vectors for tapdiv-hdl, and
+// which field a failing run belongs to. Pure functions, shared by the page
+// and its Node test.
 (function (root) {
   'use strict';
 
@@ -12,22 +13,29 @@
     name: '',
     style: 'compact',
     lang: 'verilog',
+    output: 'module',
     recover: false,
-    testbench: false,
-    formal: false,
   });
 
-  const languages = ['verilog', 'vhdl', 'text', 'json'];
+  // The hardware languages; the report and the JSON are outputs of their own.
+  const languages = ['verilog', 'vhdl'];
+  const outputs = ['module', 'testbench', 'proof', 'report', 'json'];
   const styles = ['compact', 'fast'];
   // Fields taken as typed, and the options they become when not empty.
   const textOptions = { clock: '--clock', ppm: '--ppm', name: '--name' };
-  // Checkboxes, and the options they become when ticked. The testbench and
-  // the proof are other outputs of the same design: the report and the JSON
-  // are asked for without them.
-  const flags = { recover: '--recover', testbench: '--testbench', formal: '--formal' };
 
   function isTrue(text) {
     return ['1', 'true', 'yes', 'on'].includes(String(text).toLowerCase());
+  }
+
+  // The output an older link asked for with lang=text|json, testbench=1 or
+  // formal=1, which the page's earlier checkboxes wrote.
+  function outputOfOldQuery(query) {
+    if (query.has('formal') && isTrue(query.get('formal'))) return 'proof';
+    if (query.get('lang') === 'text') return 'report';
+    if (query.get('lang') === 'json') return 'json';
+    if (query.has('testbench') && isTrue(query.get('testbench'))) return 'testbench';
+    return defaults.output;
   }
 
   // The state a query asks for; anything it leaves out keeps its default.
@@ -36,9 +44,10 @@
     const state = Object.assign({}, defaults);
     if (query.has('dir')) state.dir = query.get('dir').toUpperCase().startsWith('D') ? 'D' : 'U';
     for (const key of ['ratios'].concat(Object.keys(textOptions))) if (query.has(key)) state[key] = query.get(key);
-    if (query.has('lang') && languages.includes(query.get('lang'))) state.lang = query.get('lang');
-    if (query.has('style') && styles.includes(query.get('style'))) state.style = query.get('style');
-    for (const flag of Object.keys(flags)) if (query.has(flag)) state[flag] = isTrue(query.get(flag));
+    if (languages.includes(query.get('lang'))) state.lang = query.get('lang');
+    if (styles.includes(query.get('style'))) state.style = query.get('style');
+    state.output = outputs.includes(query.get('output')) ? query.get('output') : outputOfOldQuery(query);
+    if (query.has('recover')) state.recover = isTrue(query.get('recover'));
     return state;
   }
 
@@ -48,9 +57,8 @@
     query.set('dir', state.dir);
     query.set('ratios', state.ratios);
     for (const key of Object.keys(textOptions)) if (state[key] !== defaults[key]) query.set(key, state[key]);
-    if (state.lang !== defaults.lang) query.set('lang', state.lang);
-    if (state.style !== defaults.style) query.set('style', state.style);
-    for (const flag of Object.keys(flags)) if (state[flag]) query.set(flag, '1');
+    for (const key of ['style', 'lang', 'output']) if (state[key] !== defaults[key]) query.set(key, state[key]);
+    if (state.recover) query.set('recover', '1');
     return query.toString();
   }
 
@@ -63,7 +71,7 @@
     const args = [];
     for (const [key, option] of Object.entries(textOptions)) if (state[key] !== '') args.push(option, state[key]);
     if (state.style !== defaults.style) args.push('--style', state.style);
-    if (state.recover) args.push(flags.recover);
+    if (state.recover) args.push('--recover');
     return args;
   }
 
@@ -72,40 +80,56 @@
     return ['--', state.dir].concat(ratioWords(state.ratios));
   }
 
-  // The run whose output the hdl pane shows, in the chosen language.
-  function outputArgs(state) {
-    const args = designOptions(state);
-    if (state.lang !== 'verilog') args.push('--lang', state.lang);
-    if (state.testbench) args.push(flags.testbench);
-    if (state.formal) args.push(flags.formal);
-    return args.concat(positionals(state));
+  function hardwareOptions(lang) {
+    return lang === 'verilog' ? [] : ['--lang', lang];
   }
 
-  // tapdiv-hdl --lang text for the same design.
-  function reportArgs(state) {
-    return designOptions(state).concat(['--lang', 'text'], positionals(state));
+  // What each output adds to the design's options. The proof is Verilog
+  // whatever the language.
+  const outputOptions = {
+    module: (state) => hardwareOptions(state.lang),
+    testbench: (state) => hardwareOptions(state.lang).concat(['--testbench']),
+    proof: () => ['--formal'],
+    report: () => ['--lang', 'text'],
+    json: () => ['--lang', 'json'],
+  };
+
+  // The run whose output the output pane shows.
+  function outputArgs(state) {
+    return designOptions(state).concat(outputOptions[state.output](state), positionals(state));
   }
 
   // tapdiv-hdl --lang json for the same design, for the drawings.
   function jsonArgs(state) {
-    return designOptions(state).concat(['--lang', 'json'], positionals(state));
+    return outputArgs(Object.assign({}, state, { output: 'json' }));
+  }
+
+  // The module in the chosen language, whose header the summary reads.
+  function moduleArgs(state) {
+    return outputArgs(Object.assign({}, state, { output: 'module' }));
+  }
+
+  // The same state with the other output of a module and testbench pair.
+  function withOutput(state, output) {
+    return Object.assign({}, state, { output });
   }
 
   function moduleName(state) {
     return state.name === '' ? 'lfsr_divider' : state.name;
   }
 
-  const extensions = { verilog: '.v', vhdl: '.vhd', text: '.txt', json: '.json' };
+  const extensions = { verilog: '.v', vhdl: '.vhd' };
 
   // The name a designer would save the output under.
   function outputFileName(state) {
-    if (state.formal) return moduleName(state) + '_formal' + extensions.verilog;
-    const hardware = state.lang === 'verilog' || state.lang === 'vhdl';
-    return moduleName(state) + (hardware && state.testbench ? '_tb' : '') + extensions[state.lang];
-  }
-
-  function reportFileName(state) {
-    return moduleName(state) + extensions.text;
+    const name = moduleName(state);
+    return {
+      module: () => name + extensions[state.lang],
+      testbench: () => name + '_tb' + extensions[state.lang],
+      proof: () => name + '_formal.v',
+      report: () => name + '.txt',
+      json: () => name + '.json',
+    }[state.output]();
   }
 
   // An argument as a POSIX shell would need it quoted.
@@ -117,9 +141,52 @@
     return ['tapdiv-hdl'].concat(args.map(shellWord)).join(' ');
   }
 
+  // A design every option can be tried against on its own.
+  const plainDesign = ['--', 'U', '10'];
+
+  // Choices that a failure can be undone by, in the order they are tried,
+  // with the value that undoes them.
+  const undoings = [['recover', false], ['output', 'module'], ['lang', 'verilog'], ['style', 'compact'], ['ppm', '']];
+
+  // The field a failing state's error belongs to, found from what was passed
+  // where, never from the message's words (they echo what was typed): first
+  // a text option that the program refuses on its own with a plain design,
+  // then the choice whose undoing lets the design through, else the ratios.
+  function failingField(state, run) {
+    for (const [key, option] of Object.entries(textOptions))
+      if (state[key] !== '' && run([option, state[key]].concat(plainDesign)).status !== 0) return key;
+    for (const [key, undone] of undoings) {
+      if (state[key] === undone) continue;
+      if (run(outputArgs(Object.assign({}, state, { [key]: undone }))).status === 0) return key;
+    }
+    return 'ratios';
+  }
+
+  // Everything the page shows for one state, from the runs it needs: the
+  // output, the JSON the drawings read and the module whose header the
+  // summary reads; or the first failure's message and the field it belongs to.
+  function designRuns(state, run) {
+    const args = outputArgs(state);
+    const command = commandLine(args);
+    const output = run(args);
+    const json = output.status === 0 ? run(jsonArgs(state)) : output;
+    const header = json.status !== 0 || state.output === 'module' ? output : run(moduleArgs(state));
+    const failed = [output, json, header].find((result) => result.status !== 0);
+    if (failed) return { command, error: { field: failingField(state, run), message: failed.stderr.replace(/\n$/, '') } };
+    return { command, output: output.stdout, json: json.stdout, header: header.stdout };
+  }
+
+  // The module and its testbench in the state's language, as [file name, text].
+  function pairFiles(state, run) {
+    return ['module', 'testbench'].map((output) => {
+      const chosen = withOutput(state, output);
+      return [outputFileName(chosen), run(outputArgs(chosen)).stdout];
+    });
+  }
+
   const api = {
-    defaults, languages, styles, stateFromQuery, queryFromState, outputArgs, reportArgs, jsonArgs,
-    outputFileName, reportFileName, commandLine,
+    defaults, designRuns, pairFiles, languages, outputs, styles, stateFromQuery, queryFromState, outputArgs, jsonArgs, moduleArgs,
+    withOutput, moduleName, outputFileName, commandLine, failingField, ratioWords,
   };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.tapdivOptions = api;

@@ -69,15 +69,15 @@ const failures = [
   ['U', '10', '\u00e9'],
 ];
 
-// The name each download must have.
+// The name each output must be saved under.
 const downloadNames = [
-  [{ name: '', lang: 'verilog', testbench: false }, 'lfsr_divider.v'],
-  [{ name: 'baud', lang: 'verilog', testbench: true }, 'baud_tb.v'],
-  [{ name: 'baud', lang: 'vhdl', testbench: false }, 'baud.vhd'],
-  [{ name: 'baud', lang: 'vhdl', testbench: true }, 'baud_tb.vhd'],
-  [{ name: 'baud', lang: 'text', testbench: false }, 'baud.txt'],
-  [{ name: 'baud', lang: 'json', testbench: false }, 'baud.json'],
-  [{ name: 'baud', lang: 'verilog', testbench: false, formal: true }, 'baud_formal.v'],
+  [{ name: '', lang: 'verilog', output: 'module' }, 'lfsr_divider.v'],
+  [{ name: 'baud', lang: 'verilog', output: 'testbench' }, 'baud_tb.v'],
+  [{ name: 'baud', lang: 'vhdl', output: 'module' }, 'baud.vhd'],
+  [{ name: 'baud', lang: 'vhdl', output: 'testbench' }, 'baud_tb.vhd'],
+  [{ name: 'baud', lang: 'vhdl', output: 'report' }, 'baud.txt'],
+  [{ name: 'baud', lang: 'verilog', output: 'json' }, 'baud.json'],
+  [{ name: 'baud', lang: 'vhdl', output: 'proof' }, 'baud_formal.v'],
 ];
 
 module.exports = { designs, failures, wide, downloadNames };

@@ -6,12 +6,17 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
+const fs = require('node:fs');
+const os = require('node:os');
+const { spawnSync } = require('node:child_process');
 
 const { runProgram, loadRunner, siteDir } = require('./programs');
-const { designs, failures, wide } = require('./cases');
+const { designs, failures, wide, downloadNames } = require('./cases');
 const options = require(path.join(siteDir, 'options.js'));
 const designModel = require(path.join(siteDir, 'design_model.js'));
+global.tapdivDesign = designModel;
 const drawing = require(path.join(siteDir, 'drawing.js'));
+const summary = require(path.join(siteDir, 'summary.js'));
 
 let run;
 test.before(async () => {
@@ -46,29 +51,91 @@ test('the URL query gives back the state it was made from', () => {
   const states = [
     options.defaults,
     { dir: 'D', ratios: '1000, 7 3', clock: '', ppm: '', name: 'baud_tick', style: 'fast', lang: 'vhdl',
-      recover: false, testbench: true, formal: false },
-    { dir: 'U', ratios: '9600Hz & more', clock: '12.288MHz', ppm: '50', name: 'a b', style: 'compact', lang: 'json',
-      recover: true, testbench: false, formal: true },
+      output: 'testbench', recover: false },
+    { dir: 'U', ratios: '9600Hz & more\n12', clock: '12.288MHz', ppm: '50', name: 'a b', style: 'compact', lang: 'verilog',
+      output: 'proof', recover: true },
   ];
+  for (const output of options.outputs) states.push(Object.assign({}, options.defaults, { output }));
   for (const state of states)
     assert.deepEqual(options.stateFromQuery('?' + options.queryFromState(state)), state);
-  assert.deepEqual(options.stateFromQuery('?dir=d&lang=klingon&style=turbo&testbench=yes&recover=0'),
-    Object.assign({}, options.defaults, { dir: 'D', testbench: true, recover: false }));
+  assert.deepEqual(options.stateFromQuery('?dir=d&lang=klingon&style=turbo&output=poem&recover=0'),
+    Object.assign({}, options.defaults, { dir: 'D', recover: false }));
 });
 
-test('the page asks the program for the output, its report and its JSON', () => {
+// The page's checkboxes wrote lang=text|json, testbench=1 and formal=1: such
+// links open the same design with the output they asked for.
+test('links made before the Output choice open the same design', () => {
+  const table = [
+    ['dir=D&ratios=1000,7&lang=vhdl&testbench=1', { dir: 'D', ratios: '1000,7', lang: 'vhdl', output: 'testbench' },
+      ['--lang', 'vhdl', '--testbench', 'D', '1000', '7']],
+    ['dir=U&ratios=10+5&lang=text', { output: 'report' }, ['--lang', 'text', 'U', '10', '5']],
+    ['dir=U&ratios=10+5&lang=json&recover=1', { output: 'json', recover: true }, ['--recover', '--lang', 'json', 'U', '10', '5']],
+    ['dir=U&ratios=1000+3&style=fast&formal=1&name=pair', { output: 'proof', style: 'fast', ratios: '1000 3', name: 'pair' },
+      ['--formal', '--style', 'fast', '--name', 'pair', 'U', '1000', '3']],
+    ['dir=U&ratios=9600Hz&clock=100MHz&ppm=50&testbench=1', { ratios: '9600Hz', clock: '100MHz', ppm: '50', output: 'testbench' },
+      ['--testbench', '--clock', '100MHz', '--ppm', '50', 'U', '9600Hz']],
+  ];
+  for (const [query, change, args] of table) {
+    const state = options.stateFromQuery('?' + query);
+    assert.deepEqual(state, Object.assign({}, options.defaults, change), query);
+    assert.deepEqual(run(options.outputArgs(state)), runProgram(args), query);
+  }
+});
+
+test('the page asks the program for the output, its JSON and the module', () => {
   const state = { dir: 'D', ratios: ' 9600Hz,7  3,', clock: '100MHz', ppm: '40', name: 'baud_tick', style: 'fast',
-    lang: 'vhdl', recover: true, testbench: true, formal: false };
+    lang: 'vhdl', output: 'testbench', recover: true };
   const design = ['--clock', '100MHz', '--ppm', '40', '--name', 'baud_tick', '--style', 'fast', '--recover'];
   const positionals = ['--', 'D', '9600Hz', '7', '3'];
   assert.deepEqual(options.outputArgs(state), design.concat(['--lang', 'vhdl', '--testbench'], positionals));
-  assert.deepEqual(options.reportArgs(state), design.concat(['--lang', 'text'], positionals));
   assert.deepEqual(options.jsonArgs(state), design.concat(['--lang', 'json'], positionals));
-  assert.deepEqual(options.outputArgs(options.defaults), ['--', 'U', '10', '5']);
-  const proof = Object.assign({}, options.defaults, { formal: true });
-  assert.deepEqual(options.outputArgs(proof), ['--formal', '--', 'U', '10', '5']);
-  assert.deepEqual(options.jsonArgs(proof), ['--lang', 'json', '--', 'U', '10', '5']);
+  assert.deepEqual(options.moduleArgs(state), design.concat(['--lang', 'vhdl'], positionals));
+  const table = [
+    ['module', 'verilog', []], ['module', 'vhdl', ['--lang', 'vhdl']], ['testbench', 'verilog', ['--testbench']],
+    ['proof', 'vhdl', ['--formal']], ['report', 'vhdl', ['--lang', 'text']], ['json', 'verilog', ['--lang', 'json']],
+  ];
+  for (const [output, lang, added] of table) {
+    const chosen = Object.assign({}, options.defaults, { output, lang });
+    assert.deepEqual(options.outputArgs(chosen), added.concat(['--', 'U', '10', '5']), output);
+    // No choice of output and language conflicts with another.
+    assert.equal(run(options.outputArgs(chosen)).status, 0, `${output} ${lang}`);
+  }
   assert.equal(options.commandLine(['--name', "it's", 'U', '10']), "tapdiv-hdl --name 'it'\\''s' U 10");
+});
+
+test('each output is saved under the name a designer would give it', () => {
+  for (const [change, fileName] of downloadNames)
+    assert.equal(options.outputFileName(Object.assign({}, options.defaults, change)), fileName, JSON.stringify(change));
+});
+
+// What was typed where decides the field, whatever words the message echoes.
+test('a failure is put beside the field that was given what the program refused', () => {
+  const table = [
+    [{ ratios: 'style' }, 'ratios'],
+    [{ ratios: '10 --name' }, 'ratios'],
+    [{ ratios: '10 --recover --clock' }, 'ratios'],
+    [{ ratios: 'fast', style: 'fast' }, 'ratios'],
+    [{ ratios: '10 5 1' }, 'ratios'],
+    [{ ratios: '' }, 'ratios'],
+    [{ ratios: '9600Hz' }, 'ratios'],
+    [{ name: 'x--ppm' }, 'name'],
+    [{ name: 'x--clock', clock: '100MHz' }, 'name'],
+    [{ name: 'entity', ratios: '1x' }, 'name'],
+    [{ clock: '0Hz' }, 'clock'],
+    [{ clock: '100 MHz', ratios: '9600Hz' }, 'clock'],
+    [{ clock: 'ppm' }, 'clock'],
+    [{ ppm: 'lots', clock: '100MHz', ratios: '9600Hz' }, 'ppm'],
+    [{ ppm: '1', clock: '100MHz', ratios: '9601Hz' }, 'ppm'],
+    [{ clock: '100MHz', ratios: '9600parsecs' }, 'ratios'],
+    [{ clock: '100MHz', ratios: '80MHz' }, 'ratios'],
+    [{ style: 'fast', recover: true, ratios: '3 2' }, 'recover'],
+    [{ output: 'proof', recover: true }, 'recover'],
+  ];
+  for (const [change, field] of table) {
+    const state = Object.assign({}, options.defaults, change);
+    assert.notEqual(run(options.outputArgs(state)).status, 0, JSON.stringify(change));
+    assert.equal(options.failingField(state, run), field, JSON.stringify(change));
+  }
 });
 
 // The module's header lists the masks and every pattern in hexadecimal: the
@@ -122,4 +189,122 @@ test('the timing diagram ticks exactly in every N-th enabled clock after reset',
     }
     assert.equal(ticks, 2, `N=${ratio}`);
   }
+});
+
+test('the timing diagram numbers its rising edges without a gap, cuts included', () => {
+  for (const ratio of [2n, 10n, 11n, 1000n]) {
+    let next = 0;
+    for (const column of drawing.timingColumns(ratio)) {
+      assert.equal(column.edge, next, `N=${ratio}`);
+      next += column.cut ? Number(column.to - column.from + 1n) : 1;
+    }
+  }
+});
+
+test('counts of 1000 and more are labelled from N, short enough for their column', () => {
+  const table = [
+    [999n, 998n, '998'], [1000n, 999n, 'N−1'], [1000n, 1000n, 'N'], [1000n, 1002n, 'N+2'], [1000n, 1998n, '2N−2'],
+    [1000n, 2001n, '2N+1'], [18446744073709551614n, 36893488147419103228n, '2N'], [1000n, 3n, '3'],
+  ];
+  for (const [ratio, count, label] of table) assert.equal(drawing.countLabel(count, ratio), label);
+  for (const ratio of [1000n, 12345678901n, 18446744073709551614n])
+    for (const column of drawing.timingColumns(ratio).filter((c) => c.count !== undefined))
+      assert.ok(drawing.countLabel(column.count, ratio).length <= 4, `${ratio}: ${column.count}`);
+});
+
+// The documentation's speed tables, from each file that holds them.
+function documentedSpeeds() {
+  const checkout = path.join(__dirname, '..', '..');
+  const docs = fs.existsSync(path.join(checkout, 'docs'))
+    ? fs.readdirSync(path.join(checkout, 'docs'), { recursive: true }).filter((f) => f.endsWith('.md')).map((f) => path.join('docs', f))
+    : [];
+  const tables = {};
+  for (const file of ['README.md'].concat(docs)) {
+    const textOf = fs.existsSync(path.join(checkout, file)) ? fs.readFileSync(path.join(checkout, file), 'utf8') : '';
+    // | 16 | compact --recover | 3 | 31 / 28 | 258.8 | 161.3 |, and the fast
+    // style's rows with their flip flops before the LUT levels.
+    const rows = {};
+    for (const m of textOf.matchAll(/^\| (\d+) \| ((?:compact|fast)(?: --recover)?) \|(?: \d+ \|)? (\d+) \| \d+ \/ \d+ \| ([\d.]+) \| ([\d.]+) \|$/gm))
+      (rows[m[2]] = rows[m[2]] || []).push([Number(m[1]), Number(m[3]), Number(m[4]), Number(m[5])]);
+    if (Object.keys(rows).length) tables[file] = rows;
+  }
+  return tables;
+}
+
+test('the summary quotes the measured speed tables', () => {
+  const tables = documentedSpeeds();
+  assert.ok(Object.keys(tables).length > 0, 'no speed table found in README.md or docs/');
+  for (const [file, rows] of Object.entries(tables)) assert.deepEqual(rows, summary.speedTable, file);
+  assert.deepEqual(summary.speedRow('compact', false, 17), { bits: 32, levels: 3, driven: 234.2, high: 154.3 });
+  assert.deepEqual(summary.speedRow('fast', true, 4), { bits: 16, levels: 1, driven: 440.9, high: 388.2 });
+  assert.equal(summary.speedClass(summary.speedRow('compact', false, 64)), 125);
+});
+
+test('the summary counts the flip flops the module header counts, in both languages', () => {
+  const table = [
+    [['U', '10', '5', '3'], 6, false], [['D', '10', '5', '3'], 4, false], [['--style', 'fast', 'U', '10', '5', '3'], 9, true],
+    [['--style', 'fast', '--recover', 'D', '1000', '7'], 23, true], [['U'].concat(wide), 66, false],
+  ];
+  for (const [args, count, bound] of table) {
+    for (const lang of [[], ['--lang', 'vhdl']]) {
+      const header = run(lang.concat(args)).stdout;
+      assert.deepEqual(summary.flipFlopsOf(header), { count, bound }, args.join(' '));
+    }
+    const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
+    const lines = summary.summaryLines(design, run(args).stdout, args.includes('--recover'));
+    assert.match(lines[0][1], new RegExp(`^${bound ? 'at most ' : ''}${count} \\(a register of ${design.flipFlops} stages`));
+    assert.match(lines[2][1], args.includes('--recover') ? /^yes/ : /^no/);
+  }
+});
+
+// The template must compile against the module it is for.
+const simulators = { iverilog: spawnSync('iverilog', ['-V']).status === 0, ghdl: spawnSync('ghdl', ['--version']).status === 0 };
+
+test('the instantiation template compiles with its module, in Verilog and VHDL', (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tapdiv-instance-'));
+  for (const args of [['U', '10'], ['--name', 'baud', 'D', '1000', '7', '3'], ['--style', 'fast', 'U', '10', '5', '3', '2', '9']]) {
+    const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
+    const name = args[0] === '--name' ? args[1] : 'lfsr_divider';
+    const sel = designModel.selWidth(design.ratios.length);
+    if (!simulators.iverilog) t.diagnostic('iverilog is missing: the Verilog template is not compiled');
+    else {
+      fs.writeFileSync(path.join(dir, 'm.v'), run(args).stdout);
+      fs.writeFileSync(path.join(dir, 'top.v'), '`timescale 1ns / 1ps\n' + `module top;\n  reg clk, rst, ce;\n` +
+        (sel ? `  reg [${sel - 1}:0] sel;\n` : '') + '  wire tick;\n' + summary.instanceTemplate(design, name, 'verilog') + 'endmodule\n');
+      const result = spawnSync('iverilog', ['-g2005', '-Wall', '-o', path.join(dir, 'a.out'), '-s', 'top',
+        path.join(dir, 'm.v'), path.join(dir, 'top.v')], { encoding: 'utf8' });
+      assert.equal(result.status, 0, result.stderr);
+      assert.equal(result.stderr.trim(), '', result.stderr);
+    }
+    if (!simulators.ghdl) t.diagnostic('ghdl is missing: the VHDL template is not compiled');
+    else {
+      fs.writeFileSync(path.join(dir, 'm.vhd'), run(['--lang', 'vhdl'].concat(args)).stdout);
+      fs.writeFileSync(path.join(dir, 'top.vhd'), 'library ieee;\nuse ieee.std_logic_1164.all;\nentity top is\nend entity;\n' +
+        'architecture a of top is\n  signal clk, rst, ce, tick : std_logic;\n' +
+        (sel ? `  signal sel : std_logic_vector(${sel - 1} downto 0);\n` : '') + 'begin\n' +
+        summary.instanceTemplate(design, name, 'vhdl') + 'end architecture;\n');
+      const result = spawnSync('sh', ['-c', 'ghdl -a --std=08 m.vhd top.vhd && ghdl -e --std=08 top'], { cwd: dir, encoding: 'utf8' });
+      assert.equal(result.status, 0, result.stderr);
+    }
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('one state gives the page the program\'s output, JSON and module header, or its failure by field', () => {
+  const state = Object.assign({}, options.defaults, { dir: 'D', ratios: '1000 7', output: 'report', lang: 'vhdl' });
+  assert.deepEqual(options.designRuns(state, run), {
+    command: 'tapdiv-hdl --lang text -- D 1000 7',
+    output: runProgram(['--lang', 'text', 'D', '1000', '7']).stdout,
+    json: runProgram(['--lang', 'json', 'D', '1000', '7']).stdout,
+    header: runProgram(['--lang', 'vhdl', 'D', '1000', '7']).stdout,
+  });
+  const bad = Object.assign({}, state, { name: 'x--ppm' });
+  assert.deepEqual(options.designRuns(bad, run), {
+    command: 'tapdiv-hdl --name x--ppm --lang text -- D 1000 7',
+    error: { field: 'name', message: runProgram(['--name', 'x--ppm', 'D', '1000', '7']).stderr.replace(/\n$/, '') },
+  });
+  assert.deepEqual(options.pairFiles(Object.assign({}, state, { name: 'baud' }), run), [
+    ['baud.vhd', runProgram(['--lang', 'vhdl', '--name', 'baud', 'D', '1000', '7']).stdout],
+    ['baud_tb.vhd', runProgram(['--lang', 'vhdl', '--testbench', '--name', 'baud', 'D', '1000', '7']).stdout],
+  ]);
 });

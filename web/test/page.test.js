@@ -1,13 +1,18 @@
 // The page in Debian's Chromium (driven by playwright-core, no browser of its
 // own), served on 127.0.0.1 only: what it shows against the program's own
-// output, its errors, the URL round trip, the download names, the drawings
-// in both colour schemes, and the time from the last keystroke to a 64-stage
+// output, its errors and what it offers while one stands, the URL round trip
+// (old links too), downloads and the clipboard, the drawings in both colour
+// schemes and against a simulation, the layout on a phone and with long
+// lists, the start, and the time from the last keystroke to a 64-stage
 // design (printed, not asserted).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
 const path = require('node:path');
+const { spawnSync } = require('node:child_process');
 const { chromium } = require('playwright-core');
 
 const { runProgram, siteDir } = require('./programs');
@@ -32,16 +37,30 @@ test.after(async () => {
   if (server) server.close();
 });
 
-async function openPage(query, pageOptions = {}) {
-  const context = await browser.newContext(Object.assign({ acceptDownloads: true }, pageOptions));
+// The widths the page must work at: a phone's and a desktop's.
+const phone = { width: 390, height: 844 };
+const desktop = { width: 1280, height: 900 };
+
+async function newPage(pageOptions = {}) {
+  const context = await browser.newContext(Object.assign({ acceptDownloads: true, viewport: desktop }, pageOptions));
   const page = await context.newPage();
-  page.on('request', (request) => requests.push(request.url()));
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
+  context.on('request', (request) => requests.push(request.url()));
+  page.scriptErrors = [];
+  page.on('pageerror', (error) => page.scriptErrors.push(error.message));
+  return page;
+}
+
+async function openPage(query, pageOptions = {}) {
+  const page = await newPage(pageOptions);
   await page.goto(`${origin}/${query === undefined ? '' : '?' + query}`);
   await page.waitForSelector('html[data-ready=true]', { timeout: 15000 });
-  page.scriptErrors = errors;
+  await settled(page);
   return page;
+}
+
+// The page runs the program once the typing pauses: wait for that run.
+async function settled(page) {
+  await page.waitForSelector('html[data-busy=false]', { timeout: 30000 });
 }
 
 async function text(page, id) {
@@ -51,180 +70,265 @@ async function text(page, id) {
 // Sets the form the way a user would and waits for the page to answer.
 async function setForm(page, state) {
   await page.selectOption('#dir', state.dir);
-  await page.selectOption('#lang', state.lang);
-  await page.setChecked('#testbench', state.testbench);
+  await page.selectOption('#lang', state.lang || 'verilog');
+  await page.selectOption('#output', state.output || 'module');
   await page.setChecked('#recover', Boolean(state.recover));
-  await page.setChecked('#formal', Boolean(state.formal));
   await page.selectOption('#style', state.style || 'compact');
   await page.fill('#clock', state.clock || '');
   await page.fill('#ppm', state.ppm || '');
-  await page.fill('#name', state.name);
+  await page.fill('#name', state.name || '');
   await page.fill('#ratios', state.ratios);
+  await settled(page);
 }
 
 // Everything an error must leave as it was.
 function snapshot(page) {
-  return page.evaluate(() => Object.fromEntries(['hdl', 'report', 'register-drawing', 'timing-drawing', 'command']
-    .map((id) => [id, document.getElementById(id).innerHTML])));
+  return page.evaluate(() => Object.fromEntries(['output-text', 'instance', 'summary-list', 'register-drawing',
+    'timing-drawing'].map((id) => [id, document.getElementById(id).innerHTML])));
 }
 
-// Each form with the command lines a user would type for its output and
-// for its report.
+const outputButtons = ['#copy-output', '#download-output', '#download-pair', '#copy-instance'];
+
+// Each form with the command line a user would type for its output.
 const formCases = [
-  [{ dir: 'U', ratios: '10 5', name: '', lang: 'verilog', testbench: false }, ['U', '10', '5'], []],
-  [{ dir: 'D', ratios: '1000,7,3', name: '', lang: 'vhdl', testbench: false }, ['--lang', 'vhdl', 'D', '1000', '7', '3'],
-    ['D', '1000', '7', '3']],
-  [{ dir: 'U', ratios: '100', name: 'baud_tick', lang: 'verilog', testbench: true },
-    ['--testbench', '--name', 'baud_tick', 'U', '100'], ['--name', 'baud_tick', 'U', '100']],
-  [{ dir: 'D', ratios: ' 255  3 ', name: 'slow', lang: 'vhdl', testbench: true },
-    ['--lang', 'vhdl', '--testbench', '--name', 'slow', 'D', '255', '3'], ['D', '255', '3']],
-  [{ dir: 'U', ratios: '16777214', name: '', lang: 'text', testbench: false }, ['--lang', 'text', 'U', '16777214'],
-    ['U', '16777214']],
-  [{ dir: 'U', ratios: wide.join(', '), name: '', lang: 'verilog', testbench: false }, ['U'].concat(wide), []],
-  [{ dir: 'D', ratios: '200 3', name: '', lang: 'verilog', recover: true, testbench: true },
-    ['--recover', '--testbench', 'D', '200', '3'], ['--recover', 'D', '200', '3']],
-  [{ dir: 'U', ratios: wide.join(' '), name: '', style: 'fast', lang: 'vhdl', testbench: false },
-    ['--style', 'fast', '--lang', 'vhdl', 'U'].concat(wide), ['--style', 'fast', 'U'].concat(wide)],
-  [{ dir: 'U', ratios: '1000 3', name: 'pair', style: 'fast', lang: 'verilog', testbench: false, formal: true },
-    ['--formal', '--style', 'fast', '--name', 'pair', 'U', '1000', '3'], ['--style', 'fast', '--name', 'pair', 'U', '1000', '3']],
-  [{ dir: 'D', ratios: '1000 7 3', name: 'ring', lang: 'json', testbench: false }, ['--lang', 'json', '--name', 'ring', 'D', '1000', '7', '3'],
-    ['--name', 'ring', 'D', '1000', '7', '3']],
-  [{ dir: 'U', ratios: '9600Hz, 1000, 1us', clock: '100MHz', name: '', lang: 'verilog', testbench: false },
-    ['--clock', '100MHz', 'U', '9600Hz', '1000', '1us'], []],
-  [{ dir: 'U', ratios: '48kHz 44.1kHz', clock: '12.288MHz', ppm: '2000', name: '', lang: 'vhdl', testbench: true },
-    ['--clock', '12.288MHz', '--ppm', '2000', '--lang', 'vhdl', '--testbench', 'U', '48kHz', '44.1kHz'],
-    ['--clock', '12.288MHz', '--ppm', '2000', 'U', '48kHz', '44.1kHz']],
+  [{ dir: 'U', ratios: '10 5' }, ['U', '10', '5']],
+  [{ dir: 'D', ratios: '1000,7,3', lang: 'vhdl' }, ['--lang', 'vhdl', 'D', '1000', '7', '3']],
+  [{ dir: 'U', ratios: '100', name: 'baud_tick', output: 'testbench' }, ['--testbench', '--name', 'baud_tick', 'U', '100']],
+  [{ dir: 'D', ratios: ' 255  3 ', name: 'slow', lang: 'vhdl', output: 'testbench' },
+    ['--lang', 'vhdl', '--testbench', '--name', 'slow', 'D', '255', '3']],
+  [{ dir: 'U', ratios: '16777214', output: 'report' }, ['--lang', 'text', 'U', '16777214']],
+  [{ dir: 'U', ratios: wide.join(',\n') }, ['U'].concat(wide)],
+  [{ dir: 'D', ratios: '200 3', recover: true, output: 'testbench' }, ['--recover', '--testbench', 'D', '200', '3']],
+  [{ dir: 'U', ratios: wide.join(' '), style: 'fast', lang: 'vhdl' }, ['--style', 'fast', '--lang', 'vhdl', 'U'].concat(wide)],
+  [{ dir: 'U', ratios: '1000 3', name: 'pair', style: 'fast', lang: 'vhdl', output: 'proof' },
+    ['--formal', '--style', 'fast', '--name', 'pair', 'U', '1000', '3']],
+  [{ dir: 'D', ratios: '1000 7 3', name: 'ring', output: 'json' }, ['--lang', 'json', '--name', 'ring', 'D', '1000', '7', '3']],
+  [{ dir: 'U', ratios: '9600Hz, 1000, 1us', clock: '100MHz' }, ['--clock', '100MHz', 'U', '9600Hz', '1000', '1us']],
+  [{ dir: 'U', ratios: '48kHz 44.1kHz', clock: '12.288MHz', ppm: '2000', lang: 'vhdl', output: 'testbench' },
+    ['--clock', '12.288MHz', '--ppm', '2000', '--lang', 'vhdl', '--testbench', 'U', '48kHz', '44.1kHz']],
 ];
 
 test('the page shows what the program writes, for each design of the table', async () => {
-  const page = await openPage();
-  for (const [state, args, reportArgs] of formCases) {
-    await setForm(page, state);
-    const hdl = runProgram(args);
-    const report = runProgram(['--lang', 'text'].concat(reportArgs.length ? reportArgs : args));
-    assert.equal(hdl.status, 0);
-    assert.equal(report.status, 0);
-    assert.equal(await text(page, 'hdl'), hdl.stdout, JSON.stringify(state));
-    assert.equal(await text(page, 'report'), report.stdout, JSON.stringify(state));
-    assert.equal(await page.isHidden('#error'), true);
+  for (const viewport of [phone, desktop]) {
+    const page = await openPage(undefined, { viewport });
+    for (const [state, args] of formCases) {
+      await setForm(page, state);
+      const expected = runProgram(args);
+      assert.equal(expected.status, 0);
+      assert.equal(await text(page, 'output-text'), expected.stdout, JSON.stringify(state));
+      assert.equal(await page.isVisible('.error'), false);
+      for (const button of outputButtons) assert.equal(await page.isEnabled(button), true, button);
+    }
+    assert.deepEqual(page.scriptErrors, []);
+    await page.context().close();
   }
-  assert.deepEqual(page.scriptErrors, []);
-  await page.context().close();
 });
 
-test('an error shows the program message beside its field and changes nothing else', async () => {
-  const page = await openPage();
-  const base = { dir: 'D', ratios: '1000 7', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog',
-    testbench: false, formal: false };
-  // A valid form, then the one change that makes it fail, and the field the
-  // message belongs to.
-  const table = [
-    [{}, { ratios: '1000 7x' }, 'ratios'],
-    [{}, { ratios: '1' }, 'ratios'],
-    [{}, { ratios: '10 --help' }, 'ratios'],
-    [{}, { ratios: '18446744073709551615' }, 'ratios'],
-    [{}, { ratios: '' }, 'ratios'],
-    [{}, { name: 'bad name' }, 'name'],
-    [{}, { name: 'entity' }, 'name'],
-    [{ lang: 'text' }, { testbench: true }, 'testbench'],
-    [{ lang: 'vhdl' }, { formal: true }, 'formal'],
-    [{ style: 'fast', ratios: '3 2' }, { recover: true }, 'recover'],
-    [{ formal: true }, { recover: true }, 'recover'],
-    [{}, { ratios: '9600Hz' }, 'clock'],
-    [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '100 MHz' }, 'clock'],
-    [{ clock: '100MHz' }, { ratios: '9600parsecs' }, 'ratios'],
-    [{ clock: '100MHz' }, { ratios: '80MHz' }, 'ratios'],
-    [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '0Hz' }, 'clock'],
-    [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: '1' }, 'ppm'],
-    [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: 'lots' }, 'ppm'],
-  ];
-  for (const [setup, change, field] of table) {
-    const valid = Object.assign({}, base, setup);
-    await setForm(page, valid);
-    assert.equal(await page.isHidden('#error'), true, JSON.stringify(setup));
-    const before = await snapshot(page);
-    const state = Object.assign({}, valid, change);
-    await setForm(page, state);
-    const expected = runProgram(options.outputArgs(state));
-    assert.notEqual(expected.status, 0, JSON.stringify(change));
-    assert.equal(await text(page, 'error'), expected.stderr.replace(/\n$/, ''));
-    assert.equal(await page.isVisible('#error'), true);
-    assert.equal(await page.$eval('#error', (node) => node.closest('.field').dataset.field), field, JSON.stringify(change));
-    assert.equal(await page.getAttribute(`#${field}`, 'aria-invalid'), 'true');
-    assert.deepEqual(await snapshot(page), before, JSON.stringify(change));
+test('an error stands beside its field, and what is shown is marked out of date and offered no more', async () => {
+  for (const viewport of [phone, desktop]) {
+    const page = await openPage(undefined, { viewport });
+    const base = { dir: 'D', ratios: '1000 7', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog', output: 'module' };
+    // A valid form, then the one change that makes it fail, and the field the
+    // message belongs to.
+    const table = [
+      [{}, { ratios: '1000 7x' }, 'ratios'],
+      [{}, { ratios: '10 5 1' }, 'ratios'],
+      [{}, { ratios: '10 --help' }, 'ratios'],
+      [{}, { ratios: '18446744073709551615' }, 'ratios'],
+      [{}, { ratios: '' }, 'ratios'],
+      [{}, { ratios: 'style' }, 'ratios'],
+      [{}, { ratios: '10 --name' }, 'ratios'],
+      [{}, { name: 'bad name' }, 'name'],
+      [{}, { name: 'entity' }, 'name'],
+      [{}, { name: 'x--ppm' }, 'name'],
+      [{ style: 'fast', ratios: '3 2' }, { recover: true }, 'recover'],
+      [{ output: 'proof' }, { recover: true }, 'recover'],
+      [{}, { ratios: '9600Hz' }, 'ratios'],
+      [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '100 MHz' }, 'clock'],
+      [{ clock: '100MHz' }, { ratios: '9600parsecs' }, 'ratios'],
+      [{ clock: '100MHz' }, { ratios: '80MHz' }, 'ratios'],
+      [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '0Hz' }, 'clock'],
+      [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: '1' }, 'ppm'],
+      [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: 'lots' }, 'ppm'],
+    ];
+    for (const [setup, change, field] of table) {
+      const valid = Object.assign({}, base, setup);
+      await setForm(page, valid);
+      assert.equal(await page.isVisible('.error'), false, JSON.stringify(setup));
+      assert.equal(await page.isVisible('#stale-note'), false);
+      const before = await snapshot(page);
+      const state = Object.assign({}, valid, change);
+      await setForm(page, state);
+      const args = options.outputArgs(state);
+      const expected = runProgram(args);
+      assert.notEqual(expected.status, 0, JSON.stringify(change));
+      const shownErrors = await page.$$eval('.error:not([hidden])', (nodes) => nodes.map((node) => [node.id, node.textContent]));
+      assert.deepEqual(shownErrors, [[`${field}-error`, expected.stderr.replace(/\n$/, '')]], JSON.stringify(change));
+      assert.equal(await page.getAttribute(`#${field}`, 'aria-invalid'), 'true');
+      assert.deepEqual(await page.$$eval('[aria-invalid=true]', (nodes) => nodes.map((node) => node.id)), [field]);
+      // What is shown is the last design that worked, out of date and not
+      // offered; the command line is the one that failed.
+      assert.deepEqual(await snapshot(page), before, JSON.stringify(change));
+      assert.equal(await page.isVisible('#stale-note'), true);
+      assert.equal(await page.$eval('#results', (node) => node.classList.contains('stale')), true);
+      assert.ok(Number(await page.$eval('#results', (node) => getComputedStyle(node).opacity)) < 0.6);
+      for (const button of outputButtons) assert.equal(await page.isDisabled(button), true, button);
+      assert.equal(await text(page, 'command'), options.commandLine(args));
+    }
+    await setForm(page, base);
+    assert.equal(await page.isVisible('.error'), false);
+    assert.equal(await page.isVisible('#stale-note'), false);
+    for (const button of outputButtons) assert.equal(await page.isEnabled(button), true, button);
+    assert.equal(await text(page, 'output-text'), runProgram(['D', '1000', '7']).stdout);
+    await page.context().close();
   }
-  await setForm(page, base);
-  assert.equal(await page.isHidden('#error'), true);
-  assert.equal(await text(page, 'hdl'), runProgram(['D', '1000', '7']).stdout);
-  await page.context().close();
 });
+
+test('each field names its error line, and the placeholders are readable', async () => {
+  for (const colorScheme of ['light', 'dark']) {
+    const page = await openPage('dir=U&ratios=10', { colorScheme });
+    const fields = await page.$$eval('#design input, #design select, #design textarea', (nodes) => nodes.map((node) => ({
+      id: node.id, describedBy: (node.getAttribute('aria-describedby') || '').split(' '),
+      placeholder: node.placeholder ? [getComputedStyle(node, '::placeholder').color, getComputedStyle(node).backgroundColor] : null,
+    })));
+    assert.equal(fields.length, 9);
+    for (const field of fields) {
+      assert.ok(field.describedBy.includes(`${field.id}-error`), field.id);
+      assert.equal(await page.$eval(`#${field.id}-error`, (node) => node.classList.contains('error')), true);
+      if (field.placeholder)
+        assert.ok(contrast(...field.placeholder) >= 4.5, `${colorScheme} ${field.id}: ${field.placeholder.join(' on ')}`);
+    }
+    await page.context().close();
+  }
+});
+
+test('a link with a bad state opens with its fields filled and its error shown', async () => {
+  for (const viewport of [phone, desktop]) {
+    const page = await openPage('dir=D&ratios=10+5+1&name=baud&style=fast', { viewport });
+    assert.equal(await page.inputValue('#ratios'), '10 5 1');
+    assert.equal(await page.inputValue('#name'), 'baud');
+    assert.equal(await page.inputValue('#style'), 'fast');
+    assert.equal(await text(page, 'ratios-error'), runProgram(['--name', 'baud', '--style', 'fast', 'D', '10', '5', '1']).stderr.trim());
+    assert.equal(await page.isVisible('#ratios-error'), true);
+    for (const button of outputButtons) assert.equal(await page.isDisabled(button), true, button);
+    await page.fill('#ratios', '10 5');
+    await settled(page);
+    assert.equal(await text(page, 'output-text'), runProgram(['--name', 'baud', '--style', 'fast', 'D', '10', '5']).stdout);
+    for (const button of outputButtons) assert.equal(await page.isEnabled(button), true, button);
+    assert.deepEqual(page.scriptErrors, []);
+    await page.context().close();
+  }
+});
+
+function formOf(page) {
+  return page.evaluate(() => Object.fromEntries(['dir', 'ratios', 'clock', 'ppm', 'name', 'style', 'lang', 'output', 'recover']
+    .map((id) => {
+      const input = document.getElementById(id);
+      return [id, input.type === 'checkbox' ? input.checked : input.value];
+    })));
+}
 
 test('the URL holds the state, and opening it shows the same design', async () => {
   const state = { dir: 'D', ratios: '9600Hz, 7 3', clock: '100MHz', ppm: '40', name: 'baud_tick', style: 'fast',
-    lang: 'vhdl', recover: false, testbench: true, formal: false };
+    lang: 'vhdl', output: 'testbench', recover: false };
   const page = await openPage();
   await setForm(page, state);
   const url = await page.evaluate(() => location.href);
   const query = new URL(url).searchParams;
-  assert.equal(query.get('dir'), 'D');
-  assert.equal(query.get('ratios'), '9600Hz, 7 3');
-  assert.equal(query.get('clock'), '100MHz');
-  assert.equal(query.get('ppm'), '40');
-  assert.equal(query.get('name'), 'baud_tick');
-  assert.equal(query.get('lang'), 'vhdl');
-  assert.equal(query.get('testbench'), '1');
-  assert.equal(query.get('style'), 'fast');
-  assert.equal(query.has('recover'), false);
-  assert.equal(query.has('formal'), false);
-  const shown = { hdl: await text(page, 'hdl'), report: await text(page, 'report') };
+  assert.deepEqual(Object.fromEntries(query), { dir: 'D', ratios: '9600Hz, 7 3', clock: '100MHz', ppm: '40',
+    name: 'baud_tick', style: 'fast', lang: 'vhdl', output: 'testbench' });
+  const shown = await text(page, 'output-text');
+  assert.equal(shown, runProgram(options.outputArgs(state)).stdout);
+  // Copy link puts the same address on the clipboard.
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
+  await page.click('#copy-link');
+  await page.waitForFunction(() => document.getElementById('copy-link').textContent === 'Copied');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), url);
   await page.context().close();
 
   const again = await openPage(new URL(url).search.slice(1));
-  const form = await again.evaluate(() => ({
-    dir: document.getElementById('dir').value,
-    ratios: document.getElementById('ratios').value,
-    clock: document.getElementById('clock').value,
-    ppm: document.getElementById('ppm').value,
-    name: document.getElementById('name').value,
-    lang: document.getElementById('lang').value,
-    style: document.getElementById('style').value,
-    recover: document.getElementById('recover').checked,
-    testbench: document.getElementById('testbench').checked,
-    formal: document.getElementById('formal').checked,
-  }));
-  assert.deepEqual(form, state);
-  assert.deepEqual({ hdl: await text(again, 'hdl'), report: await text(again, 'report') }, shown);
-  assert.equal(shown.hdl, runProgram(options.outputArgs(state)).stdout);
+  assert.deepEqual(await formOf(again), state);
+  assert.equal(await text(again, 'output-text'), shown);
   await again.context().close();
+});
+
+// Links the page wrote before the Output choice, with what they showed then.
+test('links made by the earlier page open the same design', async () => {
+  const table = [
+    ['dir=D&ratios=9600Hz%2C+7+3&clock=100MHz&ppm=40&name=baud_tick&lang=vhdl&style=fast&testbench=1',
+      ['--clock', '100MHz', '--ppm', '40', '--name', 'baud_tick', '--style', 'fast', '--lang', 'vhdl', '--testbench',
+        'D', '9600Hz', '7', '3']],
+    ['dir=U&ratios=255&lang=text&recover=1', ['--recover', '--lang', 'text', 'U', '255']],
+    ['dir=U&ratios=1000+3&style=fast&formal=1', ['--formal', '--style', 'fast', 'U', '1000', '3']],
+    ['dir=D&ratios=1000+7+3&lang=json', ['--lang', 'json', 'D', '1000', '7', '3']],
+  ];
+  for (const [query, args] of table) {
+    const page = await openPage(query);
+    assert.equal(await text(page, 'output-text'), runProgram(args).stdout, query);
+    assert.equal(await page.isVisible('.error'), false, query);
+    await page.context().close();
+  }
 });
 
 test('downloads are named for the module and hold what the page shows', async () => {
   const page = await openPage();
-  const table = downloadNames.filter(([state]) => options.languages.includes(state.lang));
-  for (const [change, fileName] of table) {
-    const state = Object.assign({ dir: 'U', ratios: '10 5', formal: false }, change);
+  for (const [change, fileName] of downloadNames) {
+    const state = Object.assign({ dir: 'U', ratios: '10 5' }, change);
     await setForm(page, state);
-    for (const [button, shownId, expectedName] of [['#download-hdl', 'hdl', fileName],
-      ['#download-report', 'report', (change.name || 'lfsr_divider') + '.txt']]) {
-      const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
-      assert.equal(download.suggestedFilename(), expectedName);
-      const saved = await download.path();
-      assert.equal(fs.readFileSync(saved, 'utf8'), await text(page, shownId));
-    }
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-output')]);
+    assert.equal(download.suggestedFilename(), fileName);
+    assert.equal(fs.readFileSync(await download.path(), 'utf8'), await text(page, 'output-text'));
   }
   await page.context().close();
 });
 
-test('copy puts the output on the clipboard', async () => {
+test('the module and its testbench download together, in the chosen language', async () => {
+  const page = await openPage();
+  for (const [lang, extension, langArgs] of [['verilog', 'v', []], ['vhdl', 'vhd', ['--lang', 'vhdl']]]) {
+    await setForm(page, { dir: 'D', ratios: '1000 7', name: 'baud', lang, output: 'report' });
+    const downloads = [];
+    page.on('download', (download) => downloads.push(download));
+    await page.click('#download-pair');
+    await page.waitForFunction(() => true);
+    for (let wait = 0; downloads.length < 2 && wait < 50; ++wait) await page.waitForTimeout(100);
+    page.removeAllListeners('download');
+    assert.deepEqual(downloads.map((d) => d.suggestedFilename()), [`baud.${extension}`, `baud_tb.${extension}`]);
+    const base = langArgs.concat(['--name', 'baud', 'D', '1000', '7']);
+    assert.equal(fs.readFileSync(await downloads[0].path(), 'utf8'), runProgram(base).stdout);
+    assert.equal(fs.readFileSync(await downloads[1].path(), 'utf8'), runProgram(['--testbench'].concat(base)).stdout);
+  }
+  await page.context().close();
+});
+
+test('copy puts the output and the instantiation on the clipboard', async () => {
   const page = await openPage('dir=U&ratios=10+5&lang=vhdl');
   await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
-  await page.click('#copy-hdl');
-  await page.waitForFunction(() => document.getElementById('copy-hdl').textContent === 'Copied');
-  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), await text(page, 'hdl'));
-  await page.click('#copy-report');
-  await page.waitForFunction(() => document.getElementById('copy-report').textContent === 'Copied');
-  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), runProgram(['--lang', 'text', 'U', '10', '5']).stdout);
+  await page.click('#copy-output');
+  await page.waitForFunction(() => document.getElementById('copy-output').textContent === 'Copied');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), runProgram(['--lang', 'vhdl', 'U', '10', '5']).stdout);
+  await page.click('#copy-instance');
+  await page.waitForFunction(() => document.getElementById('copy-instance').textContent === 'Copied');
+  const instance = await page.evaluate(() => navigator.clipboard.readText());
+  assert.match(instance, /^-- sel : std_logic_vector\(0 downto 0\); 0: 10, 1: 5\nu_lfsr_divider : entity work\.lfsr_divider\n/);
+  assert.equal(await text(page, 'instance-title'), 'Instantiation (VHDL)');
   await page.context().close();
+});
+
+test('the summary gives the flip flops, the depth, the recovery and the speed class', async () => {
+  const table = [
+    ['dir=U&ratios=10+5', ['5 (a register of 4 stages)', 'compact style: 3 LUT4 levels', 'no:', '150 MHz on an iCE40 HX8K (measured at 16 bits']],
+    [`dir=U&ratios=${wide.join('+')}&style=fast&recover=1`,
+      ['at most ', 'fast style: 1 LUT4 level (measured at 64 bits', 'yes, from any state', '325 MHz on an iCE40 HX8K (measured at 64 bits']],
+    ['dir=D&ratios=100000&recover=1', ['17 (a register of 17 stages)', '4 LUT4 levels (measured at 32 bits', 'yes', '125 MHz']],
+  ];
+  for (const [query, wanted] of table) {
+    const page = await openPage(query);
+    const lines = await page.$$eval('#summary dd', (nodes) => nodes.map((node) => node.textContent));
+    assert.deepEqual(await page.$$eval('#summary dt', (nodes) => nodes.map((node) => node.textContent)),
+      ['Flip flops', 'Depth', 'Recovers', 'Speed class']);
+    wanted.forEach((part, i) => assert.ok(lines[i].includes(part), `${query}: ${lines[i]} lacks ${part}`));
+    await page.context().close();
+  }
 });
 
 // WCAG's contrast of two CSS colours "rgb(r, g, b)".
@@ -238,6 +342,37 @@ function contrast(a, b) {
   };
   const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
   return (hi + 0.05) / (lo + 0.05);
+}
+
+// The points of an SVG path made of M and L commands.
+function pathPoints(d) {
+  return [...d.matchAll(/[ML]\s*(-?[\d.]+),(-?[\d.]+)/g)].map((m) => [Number(m[1]), Number(m[2])]);
+}
+
+// Where a signal of the timing diagram changes: [x, high after it], and
+// whether every segment is level or vertical.
+function transitions(d) {
+  const points = pathPoints(d);
+  const top = Math.min(...points.map(([, y]) => y));
+  const changes = [];
+  let square = true;
+  for (let i = 1; i < points.length; ++i) {
+    const [[x0, y0], [x1, y1]] = [points[i - 1], points[i]];
+    if (x0 !== x1 && y0 !== y1) square = false;
+    if (x0 === x1 && y0 !== y1) changes.push([x1, y1 === top]);
+  }
+  return { changes, square, levelAt: (x) => points.filter(([px]) => px <= x).pop()[1] === top };
+}
+
+// The timing diagram as drawn: its rising edges (number and x), and the
+// paths of clk, rst, ce and tick.
+function drawnTiming(page) {
+  return page.$eval('#timing-drawing', (svg) => ({
+    edges: [...svg.querySelectorAll('path.edge')].map((edge) => [Number(edge.dataset.edge),
+      Number(/M(-?[\d.]+)/.exec(edge.getAttribute('d'))[1])]),
+    waves: Object.fromEntries(['clk', 'rst', 'ce', 'tick'].map((row) =>
+      [row, [...svg.querySelectorAll(`path.wave.${row}`)].map((p) => p.getAttribute('d')).join(' ')])),
+  }));
 }
 
 test('the drawings show the design, sized and readable in both colour schemes', async () => {
@@ -261,7 +396,6 @@ test('the drawings show the design, sized and readable in both colour schemes', 
       return {
         width: box.width, height: box.height,
         rows: [...svg.querySelectorAll('text.label')].map((t) => t.textContent).slice(0, 6),
-        tickHigh: svg.querySelectorAll('path.wave.tick.high').length,
         wave: getComputedStyle(svg.querySelector('path.wave.clk')).stroke,
       };
     });
@@ -271,10 +405,11 @@ test('the drawings show the design, sized and readable in both colour schemes', 
     const header = runProgram(['U'].concat(wide)).stdout;
     assert.match(header, /xors {4}= 0x8000000002000001/);
     assert.deepEqual([register.stages, register.tapped, register.taps, register.bubbles], [64, 3, 3, 1]);
-    assert.ok(register.width > 300 && register.height > 100, JSON.stringify(register));
+    assert.ok(register.width > 1000 && register.height > 100, JSON.stringify(register));
     assert.ok(timing.width > 300 && timing.height > 100, JSON.stringify(timing));
     assert.deepEqual(timing.rows, ['clk', 'rst', 'ce', 'sel', 'tick', 'count']);
-    assert.equal(timing.tickHigh, 2);
+    const tick = transitions((await drawnTiming(page)).waves.tick);
+    assert.equal(tick.changes.filter(([, high]) => high).length, 2);
     for (const color of [register.label, register.wire, timing.wave])
       assert.ok(contrast(color, background) >= 4.5, `${colorScheme}: ${color} on ${background}`);
     assert.equal(await text(page, 'timing-caption'),
@@ -284,12 +419,62 @@ test('the drawings show the design, sized and readable in both colour schemes', 
   assert.notEqual(backgrounds[0], backgrounds[1]);
 });
 
-test('a fast design is drawn with its registered compare', async () => {
+test('each drawing says in words what it shows', async () => {
+  const page = await openPage(`dir=U&ratios=${wide.join('+')}`);
+  const register = await page.$eval('#register-drawing', (svg) => [svg.getAttribute('role'), svg.getAttribute('aria-label'),
+    svg.querySelector('title').textContent]);
+  assert.equal(register[0], 'img');
+  assert.equal(register[1], register[2]);
+  for (const part of ['64 stages', 'Taps on bits 63, 25, 0', 'inverted input: bit 0', 'their XOR feeds bit 0',
+    'The compare at_end = (state == pattern[period_sel]) gives tick = ce & ~rst & at_end'])
+    assert.ok(register[1].includes(part), `${register[1]} lacks ${part}`);
+  const timing = await page.$eval('#timing-drawing', (svg) => svg.getAttribute('aria-label'));
+  for (const part of ['ratio 77 (sel = 2)', 'enabled clock 77 and enabled clock 154', 'Enabled clocks 4 to 75 and 80 to 152 are cut out'])
+    assert.ok(timing.includes(part), `${timing} lacks ${part}`);
+  await page.selectOption('#lang', 'vhdl');
+  await settled(page);
+  assert.ok((await page.$eval('#register-drawing', (svg) => svg.getAttribute('aria-label')))
+    .includes('The compare at_end <= (state = patterns(period_sel)) gives tick = ce and not rst and at_end'));
+  await page.context().close();
+});
+
+// The gate points left: the taps' bus enters its back on the right, the
+// feedback leaves its tip on the left.
+test('the XOR gate takes the taps at its back and feeds bit 0 from its tip', async () => {
+  const page = await openPage('dir=D&ratios=1000+7+3');
+  const geometry = await page.$eval('#register-drawing', (svg) => ({
+    gate: (({ x, y, width, height }) => ({ x, y, width, height }))(svg.querySelector('path.gate').getBBox()),
+    bus: svg.querySelector('path.bus').getAttribute('d'),
+    feedback: svg.querySelector('path.feedback').getAttribute('d'),
+  }));
+  const { gate } = geometry;
+  const busEnd = pathPoints(geometry.bus).pop();
+  const [tipX, tipY] = pathPoints(geometry.feedback)[0];
+  const middle = gate.x + gate.width / 2;
+  assert.ok(busEnd[0] > middle && busEnd[0] <= gate.x + gate.width + 1, JSON.stringify(geometry));
+  assert.ok(Math.abs(tipX - gate.x) < 1 && Math.abs(tipY - (gate.y + gate.height / 2)) < 1, JSON.stringify(geometry));
+  await page.context().close();
+});
+
+test('the drawings are labelled in the chosen language', async () => {
   const page = await openPage('dir=U&ratios=1000+3&style=fast');
-  const compare = () => page.$eval('#register-drawing text.label', (node) => node.textContent);
-  assert.equal(await compare(), 'hit <= (state == pattern[period_sel]), predicted in registered stages');
-  await page.selectOption('#style', 'compact');
-  assert.equal(await compare(), 'at_end = (state == pattern[period_sel])');
+  const compare = () => page.$eval('#register-drawing text.compare', (node) => node.textContent);
+  const table = [
+    ['fast', 'verilog', 'hit <= (state == pattern[period_sel]), predicted in registered stages', "xors = 10'h"],
+    ['compact', 'verilog', 'at_end = (state == pattern[period_sel])', "xors = 10'h"],
+    ['compact', 'vhdl', 'at_end <= (state = patterns(period_sel))', 'xors = "'],
+    ['fast', 'vhdl', 'hit <= (state = patterns(period_sel)), predicted in registered stages', 'xors = "'],
+  ];
+  for (const [style, lang, words, masks] of table) {
+    await page.selectOption('#style', style);
+    await page.selectOption('#lang', lang);
+    await settled(page);
+    assert.equal(await compare(), words);
+    assert.ok((await page.$$eval('#register-drawing text', (nodes) => nodes.map((n) => n.textContent)))
+      .some((line) => line.startsWith(masks)), masks);
+    assert.equal(await page.$eval('#timing-drawing', (svg) => [...svg.querySelectorAll('text')]
+      .map((n) => n.textContent).find((t) => t.startsWith('sel = '))), lang === 'vhdl' ? 'sel = "1"' : "sel = 1'd1");
+  }
   await page.context().close();
 });
 
@@ -297,20 +482,233 @@ test('a recovering design shows the state it leaves at once', async () => {
   const page = await openPage('dir=U&ratios=255&recover=1');
   const header = runProgram(['--recover', 'U', '255']).stdout;
   const lockup = /Every state but 0x0*([0-9a-f]+) is on/.exec(header)[1];
-  assert.equal(await page.$eval('#register-drawing text.recover', (node) => node.textContent),
-    `recovers: lock-up state 0x${lockup} -> start state on the next enabled clock`);
+  const recover = () => page.$eval('#register-drawing text.recover', (node) => node.textContent);
+  assert.equal(await recover(), `recovers: lock-up state 8'h${lockup} -> start state on the next enabled clock`);
   await page.selectOption('#style', 'fast');
-  assert.equal(await page.$eval('#register-drawing text.recover', (node) => node.textContent),
-    `recovers: lock-up state 0x${lockup} -> a 0 into bit 0, once the registered compare sees it`);
+  await page.selectOption('#lang', 'vhdl');
+  await settled(page);
+  assert.equal(await recover(), `recovers: lock-up state x"${lockup}" -> a 0 into bit 0, once the registered compare sees it`);
   await page.selectOption('#style', 'compact');
   await page.setChecked('#recover', false);
+  await settled(page);
   assert.equal(await page.$$eval('#register-drawing text.recover', (nodes) => nodes.length), 0);
   await page.context().close();
 });
 
+// The page's timing diagram against Icarus Verilog running the page's own
+// module: the drawn rst and ce drive it clock by clock (ce high, rst low
+// through a cut), and tick must change after the same rising edges as
+// drawn, and nowhere in a cut.
+const haveIverilog = spawnSync('iverilog', ['-V']).status === 0;
+
+function simulateTicks(moduleText, selWidth, sel, stimulus) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tapdiv-timing-'));
+  fs.writeFileSync(path.join(dir, 'dut.v'), moduleText);
+  fs.writeFileSync(path.join(dir, 'stimulus.txt'), stimulus.map(([rst, ce]) => `${rst}${ce}`).join('\n') + '\n');
+  const driver = `\`timescale 1ns / 1ps
+module drive;
+  reg clk = 1'b0, rst = 1'b0, ce = 1'b0;
+  ${selWidth ? `reg [${selWidth - 1}:0] sel = ${sel};` : ''}
+  wire tick;
+  reg [1:0] stimulus [0:${stimulus.length - 1}];
+  integer edge_number;
+  lfsr_divider dut (.clk(clk), .rst(rst), .ce(ce), ${selWidth ? '.sel(sel), ' : ''}.tick(tick));
+  // Every input changes 1 ns after a rising edge; tick is read 1 ns later.
+  always @(tick) $display("%0d %b", edge_number, tick);
+  initial begin
+    $readmemb("stimulus.txt", stimulus);
+    for (edge_number = 0; edge_number < ${stimulus.length}; edge_number = edge_number + 1) begin
+      #5 clk = 1'b1;
+      #1 {rst, ce} = stimulus[edge_number];
+      #4 clk = 1'b0;
+    end
+    $finish;
+  end
+endmodule
+`;
+  fs.writeFileSync(path.join(dir, 'drive.v'), driver);
+  const compiled = spawnSync('iverilog', ['-g2012', '-o', 'sim', 'dut.v', 'drive.v'], { cwd: dir, encoding: 'utf8' });
+  assert.equal(compiled.status, 0, compiled.stderr);
+  const simulated = spawnSync('vvp', ['-n', 'sim'], { cwd: dir, encoding: 'utf8' });
+  fs.rmSync(dir, { recursive: true, force: true });
+  // [edge after which tick changed, high after it]; from x (before the
+  // first reset) to 0 is no change.
+  const changes = [];
+  let level = false;
+  for (const [edge, value] of simulated.stdout.split('\n').filter((line) => /^\d+ [01x]$/.test(line)).map((l) => l.split(' '))) {
+    if (value === 'x' || (value === '1') === level) continue;
+    level = value === '1';
+    changes.push([Number(edge), level]);
+  }
+  return changes;
+}
+
+test('the timing diagram agrees edge for edge with a simulation of the same design', async (t) => {
+  if (!haveIverilog) {
+    t.skip('iverilog is not installed: the timing diagram is not compared with a simulation');
+    return;
+  }
+  const designs = [['U', '5'], ['D', '10', '5', '3'], ['U', '77', '12'], ['D', '100'], ['U', '1000', '7000'],
+    ['--style', 'fast', 'U', '1000', '12'], ['--recover', '--style', 'fast', 'D', '13']];
+  for (const viewport of [phone, desktop]) {
+    const page = await openPage(undefined, { viewport });
+    for (const args of designs.slice(viewport === phone ? 3 : 0)) {
+      const style = args.includes('fast') ? 'fast' : 'compact';
+      const positional = args.filter((a) => /^[UD0-9]/.test(a));
+      await setForm(page, { dir: positional[0], ratios: positional.slice(1).join(' '), style, recover: args.includes('--recover') });
+      const moduleText = await text(page, 'output-text');
+      assert.equal(moduleText, runProgram(args).stdout);
+      const { edges, waves } = await drawnTiming(page);
+      const signals = Object.fromEntries(Object.entries(waves).map(([row, d]) => [row, transitions(d)]));
+      // Every drawn edge of clk rises on a column boundary, and every other
+      // signal changes just after one, with vertical edges.
+      const clkRises = signals.clk.changes.filter(([, high]) => high).map(([x]) => x);
+      assert.deepEqual(clkRises, edges.map(([, x]) => x), args.join(' '));
+      const edgeAfter = (x) => edges.filter(([, ex]) => ex < x).pop();
+      for (const row of ['rst', 'ce', 'tick']) {
+        assert.ok(signals[row].square, `${row} has a sloped edge`);
+        for (const [x] of signals[row].changes) assert.ok(x - edgeAfter(x)[1] <= 4, `${row} changes at ${x}, not just after an edge`);
+      }
+      // The drawn stimulus for every clock: a column's levels, or a cut's.
+      const last = edges[edges.length - 1][0];
+      const stimulus = [];
+      for (let e = 0; e < last; ++e) {
+        const drawnEdge = edges.filter(([n]) => n <= e).pop();
+        const next = edges.find(([n]) => n > drawnEdge[0]);
+        const x = (drawnEdge[1] + next[1]) / 2;
+        stimulus.push([Number(signals.rst.levelAt(x)), Number(signals.ce.levelAt(x))]);
+      }
+      const design = JSON.parse(runProgram(['--lang', 'json'].concat(args)).stdout);
+      const smallest = design.ratios.reduce((a, b) => (BigInt(b.ratio) < BigInt(a.ratio) ? b : a));
+      const selWidth = Math.ceil(Math.log2(design.ratios.length));
+      const simulated = simulateTicks(moduleText, selWidth, smallest.sel, stimulus);
+      const drawn = signals.tick.changes.map(([x, high]) => [edgeAfter(x)[0], high]);
+      assert.deepEqual(drawn, simulated, args.join(' '));
+      assert.equal(simulated.filter(([, high]) => high).length, 2, args.join(' '));
+    }
+    await page.context().close();
+  }
+});
+
+// Nothing but a drawing's own box scrolls sideways, every control is on the
+// screen, and no text of a drawing is drawn under 11 px.
+function layoutProblems(page) {
+  return page.evaluate(() => {
+    const width = document.documentElement.clientWidth;
+    const problems = [];
+    if (document.documentElement.scrollWidth > width) problems.push(`page ${document.documentElement.scrollWidth} wide`);
+    for (const node of document.querySelectorAll('body *')) {
+      if (node.closest('.drawing') || node.closest('svg')) continue;
+      const overflow = getComputedStyle(node).overflowX;
+      if (['auto', 'scroll'].includes(overflow) && node.scrollWidth > node.clientWidth + 1)
+        problems.push(`${node.id || node.tagName} scrolls sideways`);
+    }
+    for (const control of document.querySelectorAll('input, select, textarea, button')) {
+      const box = control.getBoundingClientRect();
+      if (box.width === 0) continue;
+      if (box.left < 0 || box.right > width) problems.push(`${control.id} off the screen (${box.left} to ${box.right})`);
+    }
+    for (const svg of document.querySelectorAll('.drawing svg')) {
+      const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+      for (const label of svg.querySelectorAll('text')) {
+        const size = parseFloat(getComputedStyle(label).fontSize) * scale;
+        if (size < 10.95) problems.push(`${svg.id}: "${label.textContent}" at ${size.toFixed(1)} px`);
+      }
+    }
+    return problems;
+  });
+}
+
+test('on a phone and a desktop nothing scrolls sideways but the drawings, and every control is on screen', async () => {
+  const queries = [`dir=U&ratios=${wide.join('+')}&style=fast&recover=1&clock=100MHz`, 'dir=D&ratios=1000+7+3&lang=vhdl',
+    'dir=U&ratios=10+5+1&name=x--ppm', `dir=U&ratios=${wide.join('+')}&output=report`];
+  for (const viewport of [phone, desktop]) {
+    for (const query of queries) {
+      const page = await openPage(query, { viewport });
+      assert.deepEqual(await layoutProblems(page), [], `${viewport.width}: ${query}`);
+      await page.context().close();
+    }
+  }
+});
+
+// 10,000 ratios: the field, the command line and the output keep to a few
+// screens' worth of height, and the page gives the program's bytes.
+test('a long list of ratios keeps the page usable', async () => {
+  const ratios = Array.from({ length: 10000 }, (_, i) => String(i + 2)).join(' ');
+  for (const viewport of [phone, desktop]) {
+    const page = await openPage('dir=U&ratios=10', { viewport });
+    await page.fill('#ratios', ratios);
+    await settled(page);
+    const heights = await page.evaluate(() => Object.fromEntries(['ratios', 'command', 'output-text']
+      .map((id) => [id, document.getElementById(id).getBoundingClientRect().height])));
+    assert.ok(heights.ratios <= 200 && heights.command <= 100 && heights['output-text'] <= 600, JSON.stringify(heights));
+    assert.equal(await page.evaluate(() => document.getElementById('command').textContent.length),
+      options.commandLine(['--', 'U'].concat(ratios.split(' '))).length);
+    assert.deepEqual(await layoutProblems(page), [], String(viewport.width));
+    await page.context().close();
+  }
+});
+
+test('while the module loads the form is filled, a loading note shows, and typing waits for it', async () => {
+  const page = await newPage({ viewport: phone });
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  let heldRequests = 0;
+  await page.context().route('**/tapdiv_core.wasm', async (route) => {
+    heldRequests += 1;
+    await held;
+    await route.continue();
+  });
+  await page.goto(`${origin}/?dir=D&ratios=1000+7`);
+  await page.waitForSelector('#loading', { state: 'visible' });
+  assert.equal(await page.inputValue('#ratios'), '1000 7');
+  await page.click('#ratios');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' 3');
+  await page.selectOption('#lang', 'vhdl');
+  assert.equal(heldRequests, 1);
+  assert.equal(await page.isVisible('#loading'), true);
+  release();
+  await page.waitForSelector('html[data-ready=true]');
+  await settled(page);
+  assert.equal(await page.isVisible('#loading'), false);
+  assert.equal(await text(page, 'output-text'), runProgram(['--lang', 'vhdl', 'D', '1000', '7', '3']).stdout);
+  assert.deepEqual(page.scriptErrors, []);
+  await page.context().close();
+});
+
+test('opened as a file, the page says plainly why it cannot start', async () => {
+  const page = await newPage({ viewport: phone });
+  await page.goto('file://' + path.join(siteDir, 'index.html'));
+  await page.waitForSelector('#startup-error', { state: 'visible', timeout: 15000 });
+  const banner = await page.$eval('#startup-error', (node) => ({ text: node.textContent, width: node.getBoundingClientRect().width,
+    page: document.documentElement.clientWidth, size: parseFloat(getComputedStyle(node).fontSize) }));
+  assert.match(banner.text, /Open the page through a web server, for example: node web\/serve\.js build-web\/site/);
+  assert.ok(banner.width >= 0.9 * (banner.page - 30) && banner.size >= 15, JSON.stringify(banner));
+  assert.equal(await page.isVisible('#loading'), false);
+  await page.context().close();
+});
+
+test('the server answers a malformed path with 400 and goes on serving', async () => {
+  const answer = (url) => new Promise((resolve, reject) => http.get(url, (response) => {
+    response.resume();
+    response.on('end', () => resolve(response.statusCode));
+  }).on('error', reject));
+  assert.equal(await answer(`${origin}/%ZZ`), 400);
+  assert.equal(await answer(`${origin}/%E0%A4%A`), 400);
+  assert.equal(await answer(`${origin}/`), 200);
+  assert.equal(await answer(`${origin}/missing.js`), 404);
+  assert.equal(await answer(`${origin}/%2e%2e/%2e%2e/etc/passwd`), 404);
+});
+
 test('the page asks no other host for anything', () => {
   assert.ok(requests.length > 0);
-  for (const url of requests) assert.ok(url.startsWith(origin + '/') || url.startsWith('data:') || url.startsWith('blob:' + origin), url);
+  // The worker's own requests are among them.
+  assert.ok(requests.some((url) => url.endsWith('/worker.js')) && requests.some((url) => url.endsWith('/tapdiv_core.wasm')));
+  for (const url of requests) {
+    assert.ok(url.startsWith(origin + '/') || url.startsWith('data:') || url.startsWith('blob:' + origin) ||
+      url.startsWith('file://'), url);
+  }
 });
 
 // Measured, not asserted: from the last keystroke of a 64-stage design with
@@ -321,22 +719,23 @@ test('time from the last keystroke to a 64-stage, four-ratio design', async (t) 
   const samples = [];
   for (let round = 0; round < 5; ++round) {
     await page.fill('#ratios', '');
+    await settled(page);
     await page.focus('#ratios');
     await page.evaluate((want) => {
       window.measured = new Promise((resolve) => {
         let lastKey = 0;
         document.addEventListener('keydown', (event) => { lastKey = event.timeStamp; }, true);
         new MutationObserver(() => {
-          if (document.getElementById('hdl').textContent !== want) return;
+          if (document.getElementById('output-text').textContent !== want) return;
           const shownAt = performance.now();
           requestAnimationFrame(() => resolve({ shown: shownAt - lastKey, painted: performance.now() - lastKey }));
-        }).observe(document.getElementById('hdl'), { childList: true, characterData: true, subtree: true });
+        }).observe(document.getElementById('output-text'), { childList: true, characterData: true, subtree: true });
       });
     }, expected);
     await page.keyboard.type(wide.join(' '));
     samples.push(await page.evaluate(() => window.measured));
   }
-  assert.equal(await text(page, 'hdl'), expected);
+  assert.equal(await text(page, 'output-text'), expected);
   const median = (key) => samples.map((s) => s[key]).sort((a, b) => a - b)[2];
   t.diagnostic(`last keystroke to the 64-stage four-ratio design shown: median ${median('shown').toFixed(2)} ms, ` +
     `painted ${median('painted').toFixed(2)} ms (5 rounds: ${samples.map((s) => s.shown.toFixed(2)).join(', ')} ms)`);

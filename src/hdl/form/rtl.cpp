@@ -187,6 +187,59 @@ bool same(const expr& a, const expr& b) {
   return true;
 }
 
-type bits(unsigned width) { return {width, true}; }
+expr pick(expr index, std::vector<expr> choices) {
+  node n;
+  n.kind = op::pick;
+  n.width = choices.at(0)->width;
+  n.vector = choices[0]->vector;
+  n.args.push_back(std::move(index));
+  for (expr& choice : choices) n.args.push_back(std::move(choice));
+  return make(std::move(n));
+}
+
+expr number(std::uint64_t value) {
+  node n;
+  n.kind = op::number;
+  n.width = 0;
+  n.value = value;
+  return make(std::move(n));
+}
+
+expr bit_at(expr of, expr index) {
+  node n;
+  n.kind = op::bit_at;
+  n.args = {std::move(of), std::move(index)};
+  return make(std::move(n));
+}
+
+expr per_bit(std::vector<expr> bits) {
+  node n;
+  n.kind = op::per_bit;
+  n.width = static_cast<unsigned>(bits.size());
+  n.vector = true;
+  n.args = std::move(bits);
+  return make(std::move(n));
+}
+
+expr noted(expr of, std::string comment) {
+  node n = *of;
+  n.kind = op::noted;
+  n.name = std::move(comment);
+  n.args = {std::move(of)};
+  return make(std::move(n));
+}
+
+expr unknown_if(expr value, expr inputs) {
+  node n;
+  n.kind = op::unknown_if;
+  n.width = value->width;
+  n.vector = value->vector;
+  n.args = {std::move(value), std::move(inputs)};
+  return make(std::move(n));
+}
+
+type bits(unsigned width) { return {width, true, 0}; }
+
+type bits_from(unsigned low, unsigned high) { return {high - low + 1, true, low}; }
 
 }  // namespace tapdiv::rtl

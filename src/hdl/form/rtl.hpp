@@ -72,11 +72,23 @@ enum class op : std::uint8_t {
              // rising edge); only in checks (assertions, covers, watches),
              // where a guard says that there was a clock before
   table_at,  // entry args[0] of the table `name`; an index past the last
-             // entry (or not a number at all) gives entry 0
+             // entry gives entry 0 (an unknown one, in a simulator that
+             // has unknowns, unknown)
   below,     // args[0] when it is less than `value`, else 0: an index that
-             // stays within a table of `value` entries
+             // stays within a table of `value` entries (unknown when args[0]
+             // is)
   call,      // the elaboration-time function `name` on args
   group,     // args[0]; printers put parentheses round it for the reader
+  pick,      // args[1 + args[0]]: one of several expressions by the index
+             // args[0]; an index past the last gives args[1]
+  number,    // value as a plain integer (a function's count of clocks)
+  bit_at,    // bit args[1] (a variable index) of the vector args[0]
+  per_bit,   // a vector whose bit i is args[i]; a printer assigns it bit
+             // by bit
+  noted,     // args[0]; a printer writes `name` as a comment after the
+             // statement that assigns it
+  unknown_if,  // args[0]; in a simulator that has unknowns, unknown where
+               // any bit of args[1] is (Verilog's operators do so alone)
 };
 
 // How a printer spells a literal where the language lets it choose.
@@ -90,7 +102,7 @@ struct node {
   unsigned width = 1;         // bits of the result
   bool vector = false;        // a vector even at one bit (VHDL std_logic_vector)
   std::uint64_t value = 0;    // literal; the limit of below
-  unsigned high = 0;          // slice
+  unsigned high = 0;          // slice; a ref's lowest bit is its type's low
   unsigned low = 0;
   radix base = radix::hex;    // literal
   std::string name;           // ref, table_at, call
@@ -120,6 +132,12 @@ expr table_at(std::string table, expr index, unsigned width, bool vector = true)
 expr below(expr index, std::uint64_t limit);
 expr call(std::string function, std::vector<expr> args, unsigned width, bool vector = true);
 expr group(expr of);
+expr pick(expr index, std::vector<expr> choices);
+expr number(std::uint64_t value);
+expr bit_at(expr of, expr index);
+expr per_bit(std::vector<expr> bits);  // bit 0 first
+expr noted(expr of, std::string comment);
+expr unknown_if(expr value, expr inputs);
 expr past(expr of);
 
 // Whether two expressions are the same tree.
@@ -133,9 +151,11 @@ bool same(const expr& a, const expr& b);
 struct type {
   unsigned width = 1;
   bool vector = false;
+  unsigned low = 0;  // the index of its lowest bit
 };
-type bits(unsigned width);  // a vector of width bits
-inline constexpr type one_bit{1, false};
+type bits(unsigned width);                 // a vector of width bits
+type bits_from(unsigned low, unsigned high);  // bits low to high
+inline constexpr type one_bit{1, false, 0};
 
 enum class direction : std::uint8_t { in, out };
 
@@ -187,6 +207,7 @@ struct wire {
   std::vector<std::string> lead = {};  // comment lines above its definition
   std::string comment = {};            // after its definition
   bool gap = false;               // a blank line before it
+  bool own_line = false;          // its value starts on a line of its own
   // The lead's short form, for a language that declares the wire apart
   // from its definition: it follows the declaration, and the lead is left
   // out.

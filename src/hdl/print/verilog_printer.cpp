@@ -4,6 +4,7 @@
 #include "verilog_printer.hpp"
 
 #include <cctype>
+#include <set>
 #include <stdexcept>
 
 #include "print_support.hpp"
@@ -20,12 +21,20 @@ std::string upper(std::string name) {
   return name;
 }
 
-// "[high:low] " for a vector of more than one bit, else nothing.
-std::string range(const rtl::type& of) {
-  if (of.width < 2) return "";
+// "[high:low] " for a vector of more than one bit, or of one bit that the
+// module indexes or that is not bit 0; else nothing.
+std::string range(const rtl::type& of, bool indexed = false) {
+  if (of.width < 2 && !(of.vector && (indexed || of.low != 0))) return "";
   std::string out = "[";
-  out.append(decimal(of.width - 1)).append(":0] ");
+  out.append(decimal(of.low + of.width - 1)).append(":").append(decimal(of.low)).append("] ");
   return out;
+}
+
+// Adds to names every name that e takes bits of.
+void add_indexed(const expr& e, std::set<std::string>& names) {
+  if (!e) return;
+  if ((e->kind == op::slice || e->kind == op::bit_at) && e->args[0]->kind == op::ref) names.insert(e->args[0]->name);
+  for (const expr& a : e->args) add_indexed(a, names);
 }
 
 std::string literal(std::uint64_t value, unsigned width, rtl::radix base) {
@@ -45,7 +54,21 @@ std::uint64_t mask(unsigned width) { return width >= 64 ? ~std::uint64_t{0} : (s
 
 class printer {
  public:
-  printer(const rtl::module& m, verilog_dialect dialect) : m_(m), names_(m), sv_(dialect == verilog_dialect::sv2017) {}
+  printer(const rtl::module& m, verilog_dialect dialect)
+      : m_(m), names_(m), sv_(dialect == verilog_dialect::sv2017) {
+    for (const rtl::wire& w : m.wires) add_indexed(w.value, indexed_);
+    for (const rtl::reg& r : m.registers) {
+      for (const expr& e : {r.reset, r.first, r.step}) {
+        add_indexed(e, indexed_);
+        if (e && e->kind == op::per_bit) indexed_.insert(r.name);
+      }
+    }
+    for (const rtl::output& o : m.outputs) {
+      add_indexed(o.value, indexed_);
+      if (o.value->kind == op::per_bit) indexed_.insert(o.port);
+    }
+    for (const rtl::function& f : m.functions) add_indexed(f.body, indexed_);
+  }
 
   std::string module() const;
 
@@ -68,11 +91,15 @@ class printer {
   std::string ports() const;
   std::string declarations() const;
   std::string function(const rtl::function& f) const;
+  std::string function_text(const rtl::function& f) const;
   std::string wire(const rtl::wire& w) const;
   std::string blocks() const;
   std::string statements_text(const std::vector<statement>& list, const std::string& indent) const;
   std::string assignments(const std::vector<const rtl::reg*>& regs, expr rtl::reg::*value,
                           const std::string& indent) const;
+
+  std::string assignment(const std::string& indent, const std::string& target, const expr& value,
+                         const std::string& arrow) const;
 
   // SystemVerilog's words for a variable and a clocked block.
   std::string variable() const { return sv_ ? "logic" : "reg "; }
@@ -81,6 +108,7 @@ class printer {
   const rtl::module& m_;
   symbols names_;
   bool sv_;
+  std::set<std::string> indexed_;  // one-bit vectors keep their range
 };
 
 std::string printer::operand(const expr& e) const {
@@ -91,7 +119,11 @@ std::string printer::operand(const expr& e) const {
     case op::choose:
     case op::branch:
     case op::below:
+    case op::pick:
       return "(" + text(e) + ")";
+    case op::noted:
+    case op::unknown_if:
+      return operand(e->args[0]);
     default:
       return text(e);
   }
@@ -115,8 +147,13 @@ std::string printer::text(const expr& e) const {
       return out + "]";
     }
     case op::concat: {
+      // A comparison stands bare between the commas.
       std::string out = "{";
-      for (std::size_t i = 0; i < e->args.size(); ++i) out += (i > 0 ? ", " : "") + text(e->args[i]);
+      for (std::size_t i = 0; i < e->args.size(); ++i) {
+        const expr& a = e->args[i];
+        out += i > 0 ? ", " : "";
+        out += a->kind == op::equal ? operand(a->args[0]) + " == " + operand(a->args[1]) : text(a);
+      }
       return out + "}";
     }
     case op::replicate:
@@ -139,7 +176,7 @@ std::string printer::text(const expr& e) const {
     case op::branch:
       return operand(e->args[0]) + " ? " + text(e->args[1]) + " : " + text(e->args[2]);
     case op::parity:
-      return "(^" + operand(e->args[0]) + ")";
+      return "^" + operand(e->args[0]);
     case op::all_ones:
       return "&" + operand(e->args[0]);
     case op::table_at:
@@ -158,6 +195,23 @@ std::string printer::text(const expr& e) const {
     }
     case op::group:
       return "(" + text(e->args[0]) + ")";
+    case op::pick: {
+      const expr& index = e->args[0];
+      std::string out;
+      for (std::size_t i = 2; i < e->args.size(); ++i)
+        out += "(" + operand(index) + " == " + literal(i - 1, index->width, rtl::radix::decimal) + ") ? " +
+               text(e->args[i]) + " :\n      ";
+      return out + text(e->args[1]);
+    }
+    case op::number:
+      return decimal(e->value);
+    case op::bit_at:
+      return text(e->args[0]) + "[" + text(e->args[1]) + "]";
+    case op::noted:
+    case op::unknown_if:
+      return text(e->args[0]);
+    case op::per_bit:
+      break;
     case op::past: {
       // A comparison is in parentheses of its own already.
       const expr& of = e->args[0];
@@ -186,7 +240,7 @@ std::string printer::chain(const expr& e, bool comments) const {
     out += comments ? entry_comment(i) + "\n      " : "\n      ";
   }
   out += literal(t.entries[0].value, t.of.width, rtl::radix::hex);
-  if (comments) out += ";" + entry_comment(0);
+  if (comments) out += ";" + (t.entries.size() == 1 ? "  // " + t.entries[0].comment : entry_comment(0));
   return out;
 }
 
@@ -217,12 +271,18 @@ std::string printer::ports() const {
   for (std::size_t i = 0; i < m_.ports.size(); ++i) {
     const rtl::port& p = m_.ports[i];
     out += p.dir == rtl::direction::in ? "  input  wire " : sv_ ? "  output logic " : "  output wire ";
-    out += range(p.of) + p.name + (i + 1 < m_.ports.size() ? ",\n" : "\n");
+    out += range(p.of, indexed_.count(p.name) > 0) + p.name + (i + 1 < m_.ports.size() ? ",\n" : "\n");
   }
   return out + ");\n";
 }
 
 std::string printer::function(const rtl::function& f) const {
+  printer inner = *this;
+  for (const rtl::function::argument& a : f.args) inner.names_.add(a.name, {kind::argument, a.of});
+  return inner.function_text(f);
+}
+
+std::string printer::function_text(const rtl::function& f) const {
   std::string out = comment_block(with_names(f.lead, [this](const std::string& n) { return spelled(n); }), "  //");
   out += "  function " + range(f.result) + f.name + ";\n";
   for (const rtl::function::argument& a : f.args)
@@ -244,16 +304,12 @@ std::string printer::function(const rtl::function& f) const {
 std::string printer::wire(const rtl::wire& w) const {
   std::string out = w.gap ? "\n" : "";
   out += comment_block(with_names(w.lead, [this](const std::string& n) { return spelled(n); }), "  //");
-  out += "  wire " + range(w.of) + w.name + " =";
-  if (w.value->kind == op::table_at) {
-    const rtl::table& t = *names_.at(w.value->name).table;
-    const bool comments = !t.entries[0].comment.empty();
-    if (comments && t.entries.size() == 1)
-      return out + " " + literal(t.entries[0].value, t.of.width, rtl::radix::hex) + ";  // " + t.entries[0].comment +
-             "\n";
-    return out + "\n      " + chain(w.value, comments) + (comments ? "\n" : ";\n");
-  }
-  out += " " + text(w.value) + ";";
+  out += "  wire " + range(w.of, indexed_.count(w.name) > 0) + w.name + " =";
+  out += w.own_line ? "\n      " : " ";
+  // A table's entries with comments: one line each, the comment after it.
+  if (w.value->kind == op::table_at && !names_.at(w.value->name).table->entries[0].comment.empty())
+    return out + chain(w.value, true) + "\n";
+  out += text(w.value) + ";";
   if (!w.comment.empty()) out += "  // " + comment_names(w.comment);
   return out + "\n";
 }
@@ -270,7 +326,7 @@ std::string printer::declarations() const {
   if (!out.empty()) out += "\n";
   for (const rtl::function& f : m_.functions) out += function(f);
   for (const rtl::reg& r : m_.registers) {
-    out += "  " + variable() + " " + range(r.of) + r.name + ";";
+    out += "  " + variable() + " " + range(r.of, indexed_.count(r.name) > 0) + r.name + ";";
     if (!r.comment.empty()) out += "  // " + comment_names(r.comment);
     out += "\n";
   }
@@ -282,7 +338,7 @@ std::string printer::statements_text(const std::vector<statement>& list, const s
   std::string out;
   for (const statement& s : list) {
     if (!s.condition) {
-      out += indent + s.target + " <= " + text(s.value) + ";\n";
+      out += assignment(indent, s.target, s.value, " <= ");
       continue;
     }
     out += indent + "if (" + condition(s.condition) + ") begin\n";
@@ -291,6 +347,22 @@ std::string printer::statements_text(const std::vector<statement>& list, const s
     out += indent + "end\n";
   }
   return out;
+}
+
+// target = value as one statement, or one a bit; with a noted value's
+// comment after it.
+std::string printer::assignment(const std::string& indent, const std::string& target, const expr& value,
+                                const std::string& arrow) const {
+  if (value->kind == op::per_bit) {
+    std::string out;
+    const unsigned low = names_.at(target).of.low;
+    for (std::size_t i = 0; i < value->args.size(); ++i)
+      out += assignment(indent, target + "[" + decimal(low + i) + "]", value->args[i], arrow);
+    return out;
+  }
+  std::string out = indent + target + arrow + text(value) + ";";
+  if (value->kind == op::noted) out += "  // " + comment_names(value->name);
+  return out + "\n";
 }
 
 std::string printer::assignments(const std::vector<const rtl::reg*>& regs, expr rtl::reg::*value,
@@ -334,7 +406,7 @@ std::string printer::module() const {
   out += "\n";
   out += declarations();
   out += blocks();
-  for (const rtl::output& o : m_.outputs) out += std::string(o.gap ? "\n" : "") + "  assign " + o.port + " = " + text(o.value) + ";\n";
+  for (const rtl::output& o : m_.outputs) out += std::string(o.gap ? "\n" : "") + assignment("  assign ", o.port, o.value, " = ");
   if (!m_.outputs.empty()) out += "\n";
   if (sv_) out += sv_checks(
       m_, [this](const expr& e) { return text(e); }, [this](const expr& e) { return condition(e); });

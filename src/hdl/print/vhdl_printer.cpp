@@ -1,9 +1,14 @@
 // VHDL spelling of the RTL form: constants and tables declared, wires as
 // concurrent assignments, registers in one clocked process per timing.
 // Wide values are bit strings, never integers, which stop at 31 bits.
+// Helper functions (parity, all_ones, flag, index) are declared only where
+// the module uses them; a choice among values inside an expression, which
+// VHDL-93 cannot write there, becomes a signal of its own.
 #include "vhdl_printer.hpp"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 #include "print_support.hpp"
@@ -21,7 +26,8 @@ std::string downto(unsigned high, unsigned low) {
 }
 
 std::string type_of(const rtl::type& of) {
-  return of.vector || of.width > 1 ? "std_logic_vector" + downto(of.width - 1, 0) : std::string("std_logic");
+  if (!of.vector && of.width == 1) return "std_logic";
+  return "std_logic_vector" + downto(of.low + of.width - 1, of.low);
 }
 
 std::string bits(std::uint64_t value, unsigned width) {
@@ -31,50 +37,128 @@ std::string bits(std::uint64_t value, unsigned width) {
 
 std::string bit(std::uint64_t value) { return value ? "'1'" : "'0'"; }
 
-// The parity of a vector, for the feedback.
-constexpr std::string_view parity_function =
-    "  function parity(v : std_logic_vector) return std_logic is\n"
-    "    variable p : std_logic := '0';\n"
-    "  begin\n"
-    "    for i in v'range loop\n"
-    "      p := p xor v(i);\n"
-    "    end loop;\n"
-    "    return p;\n"
-    "  end function parity;\n";
+// The helper functions, in the order they are declared.
+struct helper {
+  std::string_view name;
+  std::string_view text;
+};
+constexpr helper helpers[] = {
+    {"parity",
+     "  function parity(v : std_logic_vector) return std_logic is\n"
+     "    variable p : std_logic := '0';\n"
+     "  begin\n"
+     "    for i in v'range loop\n"
+     "      p := p xor v(i);\n"
+     "    end loop;\n"
+     "    return p;\n"
+     "  end function parity;\n"},
+    {"all_ones",
+     "  function all_ones(v : std_logic_vector) return std_logic is\n"
+     "  begin\n"
+     "    for i in v'range loop\n"
+     "      if v(i) /= '1' then\n"
+     "        return '0';\n"
+     "      end if;\n"
+     "    end loop;\n"
+     "    return '1';\n"
+     "  end function all_ones;\n"},
+    {"flag",
+     "  function flag(b : boolean) return std_logic is\n"
+     "  begin\n"
+     "    if b then\n"
+     "      return '1';\n"
+     "    end if;\n"
+     "    return '0';\n"
+     "  end function flag;\n"},
+    {"index",
+     "  -- The value of a vector of bits, most significant first; a bit that is\n"
+     "  -- not '1' counts as 0.\n"
+     "  function index(v : std_logic_vector) return natural is\n"
+     "    variable n : natural := 0;\n"
+     "  begin\n"
+     "    for i in v'range loop\n"
+     "      n := n * 2;\n"
+     "      if v(i) = '1' then\n"
+     "        n := n + 1;\n"
+     "      end if;\n"
+     "    end loop;\n"
+     "    return n;\n"
+     "  end function index;\n"},
+    // Simulation shows an unknown as Verilog does: a value taken from inputs
+    // that hold a bit other than '0' or '1' (a missing reset, an undriven
+    // sel) reads 'X'. Synthesis skips the lines between the pragmas, so the
+    // value passes unchanged.
+    {"unless_unknown",
+     "  -- value; in simulation 'X' where inputs hold a bit that is not '0' or '1'.\n"
+     "  function unless_unknown(value : std_logic; inputs : std_logic_vector) return std_logic is\n"
+     "  begin\n"
+     "    -- pragma translate_off\n"
+     "    if is_x(inputs) then\n"
+     "      return 'X';\n"
+     "    end if;\n"
+     "    -- pragma translate_on\n"
+     "    return value;\n"
+     "  end function unless_unknown;\n"
+     "\n"
+     "  function unless_unknown(value : std_logic_vector; inputs : std_logic_vector) return std_logic_vector is\n"
+     "  begin\n"
+     "    -- pragma translate_off\n"
+     "    if is_x(inputs) then\n"
+     "      return (value'range => 'X');\n"
+     "    end if;\n"
+     "    -- pragma translate_on\n"
+     "    return value;\n"
+     "  end function unless_unknown;\n"},
+};
 
-bool uses(const expr& e, op kind) {
-  if (!e) return false;
-  if (e->kind == kind) return true;
-  return std::any_of(e->args.begin(), e->args.end(), [kind](const expr& a) { return uses(a, kind); });
-}
+// A signal the printer adds for a choice inside an expression.
+struct hoisted {
+  std::string name;
+  rtl::type of;
+  expr value;
+};
 
 class printer {
  public:
   explicit printer(const rtl::module& m) : m_(m), names_(m) {}
 
-  std::string module() const;
+  std::string module();
 
  private:
-  std::string comment_names(const std::string& text) const {
+  static std::string comment_names(const std::string& text) {
     return with_names(text, [](const std::string& name) { return name; });
+  }
+  static std::vector<std::string> comment_names(const std::vector<std::string>& lines) {
+    return with_names(lines, [](const std::string& name) { return name; });
   }
   // Whether e is a VHDL boolean: a comparison, a flag, or their logic.
   bool boolean(const expr& e) const;
   std::string value(const expr& e) const;    // a std_logic or std_logic_vector
   std::string operand(const expr& e) const;  // the same, safe beside any operator
   std::string condition(const expr& e) const;
+  std::string use(std::string_view helper_name, std::string text) const {
+    used_.insert(std::string(helper_name));
+    return text;
+  }
+  std::string hoist(const expr& e) const;
   std::string concurrent(const std::string& target, const expr& e) const;
-  bool uses_anywhere(op kind) const;
+  std::string concurrent_with_hoists(const std::string& target, const expr& e, const std::string& comment) const;
 
   std::string entity() const;
   std::string declarations() const;
+  std::string function(const rtl::function& f) const;
   std::string statements_text(const std::vector<statement>& list, const std::string& indent) const;
+  std::string assignment(const std::string& indent, const std::string& target, const expr& e) const;
   std::string assignments(const std::vector<const rtl::reg*>& regs, expr rtl::reg::*which,
                           const std::string& indent) const;
   std::string processes() const;
 
   const rtl::module& m_;
   symbols names_;
+  // Filled while the statements are printed, read by the declarations.
+  mutable std::set<std::string> used_;
+  mutable std::vector<hoisted> hoisted_;
+  mutable std::string target_;  // the concurrent assignment being printed
 };
 
 bool printer::boolean(const expr& e) const {
@@ -88,6 +172,7 @@ bool printer::boolean(const expr& e) const {
     case op::bit_or:
       return std::all_of(e->args.begin(), e->args.end(), [this](const expr& a) { return boolean(a); });
     case op::bit_not:
+    case op::noted:
       return boolean(e->args[0]);
     default:
       return false;
@@ -95,33 +180,58 @@ bool printer::boolean(const expr& e) const {
 }
 
 std::string printer::operand(const expr& e) const {
+  if (boolean(e)) return value(e);
   switch (e->kind) {
     case op::bit_and:
     case op::bit_or:
     case op::bit_xor:
-    case op::concat:
+    case op::choose:
       return "(" + value(e) + ")";
+    case op::concat:
+      return std::any_of(e->args.begin(), e->args.end(), [](const expr& a) { return a->vector; }) ? "(" + value(e) + ")"
+                                                                                                   : value(e);
+    case op::noted:
+      return operand(e->args[0]);
     default:
       return value(e);
   }
 }
 
+// A choice inside an expression, as a signal of its own.
+std::string printer::hoist(const expr& e) const {
+  if (target_.empty()) throw std::logic_error("vhdl printer: a choice among values inside a process");
+  std::size_t before = 0;
+  for (const hoisted& h : hoisted_) before += h.name.rfind(target_ + "_choice", 0) == 0 ? 1 : 0;
+  const std::string name = target_ + "_choice" + (before > 0 ? decimal(before + 1) : std::string());
+  hoisted_.push_back({name, {e->width, e->vector, 0}, e});
+  return name;
+}
+
 std::string printer::value(const expr& e) const {
-  if (boolean(e) && e->kind != op::ref) throw std::logic_error("vhdl printer: a comparison as a value");
+  if (boolean(e)) return use("flag", "flag(" + condition(e) + ")");
   switch (e->kind) {
     case op::literal:
-      if (!e->vector) return bit(e->value);
-      return e->value == 0 ? std::string("(others => '0')") : bits(e->value, e->width);
+    case op::number:
+      if (e->kind == op::number) return decimal(e->value);
+      return e->vector ? bits(e->value, e->width) : bit(e->value);
     case op::ref:
       return e->name;
     case op::slice:
       if (!e->vector) return value(e->args[0]) + "(" + decimal(e->high) + ")";
       return value(e->args[0]) + downto(e->high, e->low);
     case op::concat: {
+      // Bits alone as an aggregate: & of two bits is no vector to GHDL's
+      // synthesis, and one bit is no vector at all.
+      const bool bits_only =
+          std::none_of(e->args.begin(), e->args.end(), [](const expr& a) { return a->vector; });
       std::string out;
-      for (std::size_t i = 0; i < e->args.size(); ++i) out += (i > 0 ? " & " : "") + value(e->args[i]);
-      return out;
+      for (std::size_t i = 0; i < e->args.size(); ++i)
+        out += (i > 0 ? (bits_only ? ", " : " & ") : "") + (bits_only ? value(e->args[i]) : operand(e->args[i]));
+      if (!bits_only) return out;
+      return "std_logic_vector'(" + (e->args.size() == 1 ? "0 => " + out : out) + ")";
     }
+    case op::replicate:
+      return "std_logic_vector'(" + decimal(e->width - 1) + " downto 0 => " + value(e->args[0]) + ")";
     case op::bit_not:
       return "not " + operand(e->args[0]);
     case op::bit_and:
@@ -135,20 +245,44 @@ std::string printer::value(const expr& e) const {
       }
       return out;
     }
+    case op::choose:
+      // One bit: as logic. A vector choice has no expression form.
+      if (e->width == 1 && !e->vector)
+        return "(" + operand(e->args[0]) + " and " + operand(e->args[1]) + ") or (not " + operand(e->args[0]) +
+               " and " + operand(e->args[2]) + ")";
+      return hoist(e);
     case op::parity:
-      return "parity(" + value(e->args[0]) + ")";
-    case op::table_at: {
-      const rtl::table& t = *names_.at(e->name).table;
-      if (t.entries.size() == 1) return e->name + "(0)";
-      break;
-    }
+      return use("parity", "parity(" + value(e->args[0]) + ")");
+    case op::all_ones:
+      return use("all_ones", "all_ones(" + value(e->args[0]) + ")");
+    case op::table_at:
+      if (names_.at(e->name).table->entries.size() == 1) return e->name + "(0)";
+      return hoist(e);
+    case op::pick:
+      if (e->args.size() == 2) return value(e->args[1]);
+      return hoist(e);
+    case op::bit_at:
+      return value(e->args[0]) + "(" + use("index", "index(" + value(e->args[1]) + ")") + ")";
     case op::call: {
       std::string out = e->name + "(";
       for (std::size_t i = 0; i < e->args.size(); ++i) out += (i > 0 ? ", " : "") + value(e->args[i]);
       return out + ")";
     }
-    case op::group:
+    case op::group: {
+      // A call or a name reads the same without them.
+      const op inner = e->args[0]->kind;
+      if (inner == op::parity || inner == op::all_ones || inner == op::call || inner == op::ref ||
+          inner == op::literal || inner == op::pick || inner == op::table_at)
+        return value(e->args[0]);
       return "(" + value(e->args[0]) + ")";
+    }
+    case op::noted:
+      return value(e->args[0]);
+    case op::unknown_if: {
+      const expr& inputs = e->args[1];
+      const std::string in = inputs->vector ? value(inputs) : "(0 => " + value(inputs) + ")";
+      return use("unless_unknown", "unless_unknown(" + value(e->args[0]) + ", " + in + ")");
+    }
     default:
       break;
   }
@@ -159,6 +293,10 @@ std::string printer::condition(const expr& e) const {
   switch (e->kind) {
     case op::equal:
       return value(e->args[0]) + " = " + value(e->args[1]);
+    case op::less:  // of vectors of one width: in order, bit by bit from the top
+      return value(e->args[0]) + " < " + value(e->args[1]);
+    case op::noted:
+      return condition(e->args[0]);
     case op::ref:
       return names_.at(e->name).flag ? e->name : e->name + " = '1'";
     case op::bit_not:
@@ -185,13 +323,22 @@ std::string printer::concurrent(const std::string& target, const expr& e) const 
     std::string out = "  with " + value(index) + " select " + target + " <=\n";
     for (std::size_t i = 1; i < t.entries.size(); ++i)
       out += "    " + e->name + "(" + decimal(i) + ") when " + bits(i, index->width) + ",\n";
-    return out + "    " + e->name + "(0) when others;\n";
+    return out + "    " + use("unless_unknown", "unless_unknown(" + e->name + "(0), " + value(index) + ")") +
+           " when others;\n";
+  }
+  if (e->kind == op::pick && e->args.size() > 2) {
+    const expr& index = e->args[0];
+    std::string out = "  with " + value(index) + " select " + target + " <=\n";
+    for (std::size_t i = 2; i < e->args.size(); ++i)
+      out += "    " + value(e->args[i]) + " when " + bits(i - 1, index->width) + ",\n";
+    return out + "    " + value(e->args[1]) + " when others;\n";
   }
   if (e->kind == op::below) {
     const expr& index = e->args[0];
     std::string out = "  with " + value(index) + " select " + target + " <=\n    " + value(index) + " when ";
     for (std::uint64_t i = 0; i < e->value; ++i) out += (i == 0 ? "" : " | ") + bits(i, index->width);
-    return out + ",\n    (others => '0') when others;\n";
+    return out + ",\n    " + use("unless_unknown", "unless_unknown((" + value(index) + "'range => '0'), " + value(index) + ")") +
+           " when others;\n";
   }
   if (boolean(e)) return "  " + target + " <= '1' when " + condition(e) + " else '0';\n";
   if (e->kind == op::choose)
@@ -200,14 +347,20 @@ std::string printer::concurrent(const std::string& target, const expr& e) const 
   return "  " + target + " <= " + value(e) + ";\n";
 }
 
-bool printer::uses_anywhere(op kind) const {
-  for (const rtl::wire& w : m_.wires)
-    if (uses(w.value, kind)) return true;
-  for (const rtl::reg& r : m_.registers)
-    if (uses(r.reset, kind) || uses(r.first, kind) || uses(r.step, kind)) return true;
-  for (const rtl::output& o : m_.outputs)
-    if (uses(o.value, kind)) return true;
-  return false;
+// The statement, after those of the signals its choices became.
+std::string printer::concurrent_with_hoists(const std::string& target, const expr& e,
+                                            const std::string& comment) const {
+  target_ = target;
+  const std::size_t before = hoisted_.size();
+  std::string line = concurrent(target, e);
+  if (!comment.empty()) line.insert(line.size() - 1, "  -- " + comment_names(comment));
+  std::string out;
+  for (std::size_t i = before; i < hoisted_.size(); ++i) {
+    const hoisted h = hoisted_[i];
+    out += concurrent(h.name, h.value);
+  }
+  target_.clear();
+  return out + line;
 }
 
 std::string printer::entity() const {
@@ -216,7 +369,7 @@ std::string printer::entity() const {
     std::size_t width = 0;
     for (const rtl::parameter& p : m_.parameters) width = std::max(width, p.name.size());
     out += "  generic (\n";
-    out += comment_block(with_names(m_.parameter_lead, [](const std::string& name) { return name; }), "    --");
+    out += comment_block(comment_names(m_.parameter_lead), "    --");
     for (std::size_t i = 0; i < m_.parameters.size(); ++i) {
       const rtl::parameter& p = m_.parameters[i];
       out += "    " + padded(p.name, width) + " : ";
@@ -235,6 +388,25 @@ std::string printer::entity() const {
   return out + "  );\nend entity " + m_.name + ";\n";
 }
 
+std::string printer::function(const rtl::function& f) const {
+  std::string out = "\n" + comment_block(comment_names(f.lead), "  --");
+  std::string args;
+  for (const rtl::function::argument& a : f.args)
+    args += (args.empty() ? "" : "; ") + a.name + " : " + (a.count ? std::string("natural") : type_of(a.of));
+  out += "  function " + f.name + "(" + args + ") return std_logic_vector is\n";
+  if (f.repeats.empty()) {
+    printer inner = *this;
+    for (const rtl::function::argument& a : f.args) inner.names_.add(a.name, {kind::argument, a.of});
+    out += "  begin\n    return " + inner.value(f.body) + ";\n";
+    used_.insert(inner.used_.begin(), inner.used_.end());
+  } else {
+    out += "    variable v : " + type_of(f.result) + " := " + f.args[0].name + ";\n";
+    out += "  begin\n    for c in 1 to " + f.args[1].name + " loop\n      v := " + f.repeats + "(v);\n    end loop;\n";
+    out += "    return v;\n";
+  }
+  return out + "  end function " + f.name + ";\n";
+}
+
 std::string printer::declarations() const {
   std::string out;
   for (const rtl::constant& c : m_.constants) {
@@ -243,17 +415,31 @@ std::string printer::declarations() const {
     if (!c.comment.empty()) out += "  -- " + comment_names(c.comment);
     out += "\n";
   }
+  // A type that one table has is declared with its bounds; one that
+  // several share, without.
+  std::map<std::string, int> users;
+  for (const rtl::table& t : m_.tables) ++users[t.type_name];
+  std::set<std::string> declared;
   for (const rtl::table& t : m_.tables) {
     out += comment_block(t.lead, "  --");
-    out += "  type " + t.type_name + " is array (0 to " + decimal(t.entries.size() - 1) + ") of " + type_of(t.of) + ";\n";
-    out += "  constant " + t.name + " : " + t.type_name + " := (\n";
+    const bool shared = users[t.type_name] > 1;
+    if (declared.insert(t.type_name).second)
+      out += "  type " + t.type_name + " is array " +
+             (shared ? std::string("(natural range <>)") : "(0 to " + decimal(t.entries.size() - 1) + ")") + " of " +
+             type_of(t.of) + ";\n";
+    out += "  constant " + t.name + " : " + t.type_name +
+           (shared ? "(0 to " + decimal(t.entries.size() - 1) + ")" : std::string()) + " := (\n";
     for (std::size_t i = 0; i < t.entries.size(); ++i) {
       out += "    " + decimal(i) + " => " + bits(t.entries[i].value, t.of.width) + (i + 1 < t.entries.size() ? "," : ");");
       if (!t.entries[i].comment.empty()) out += "  -- " + t.entries[i].comment;
       out += "\n";
     }
   }
-  if (uses_anywhere(op::parity)) out += "\n" + std::string(parity_function);
+  std::string functions;
+  for (const rtl::function& f : m_.functions) functions += function(f);
+  for (const helper& h : helpers)
+    if (used_.count(std::string(h.name))) out += "\n" + std::string(h.text);
+  out += functions;
   bool aliases = false;
   for (const rtl::constant& c : m_.constants) {
     if (!c.alias) continue;
@@ -270,7 +456,23 @@ std::string printer::declarations() const {
   }
   for (const rtl::wire& w : m_.wires)
     out += "  signal " + padded(w.name, 10) + " : " + type_of(w.of) + ";" + (w.note.empty() ? "" : "  -- " + w.note) + "\n";
+  for (const hoisted& h : hoisted_) out += "  signal " + padded(h.name, 10) + " : " + type_of(h.of) + ";\n";
   return out;
+}
+
+// target <= e as one statement in a process, or one a bit; with a noted
+// value's comment after it.
+std::string printer::assignment(const std::string& indent, const std::string& target, const expr& e) const {
+  if (e->kind == op::per_bit) {
+    std::string out;
+    const unsigned low = names_.at(target).of.low;
+    for (std::size_t i = 0; i < e->args.size(); ++i)
+      out += assignment(indent, target + "(" + decimal(low + i) + ")", e->args[i]);
+    return out;
+  }
+  std::string out = indent + target + " <= " + value(e) + ";";
+  if (e->kind == op::noted) out += "  -- " + comment_names(e->name);
+  return out + "\n";
 }
 
 std::string printer::statements_text(const std::vector<statement>& list, const std::string& indent) const {
@@ -283,7 +485,7 @@ std::string printer::statements_text(const std::vector<statement>& list, const s
       continue;
     }
     if (!s.condition) {
-      out += indent + s.target + " <= " + value(s.value) + ";\n";
+      out += assignment(indent, s.target, s.value);
       continue;
     }
     out += indent + "if " + condition(s.condition) + " then\n";
@@ -309,8 +511,8 @@ std::string clocked(const std::string& clock, const std::string& body) {
 std::string printer::processes() const {
   std::string out;
   for (const rtl::reg* r : registers_of(m_, rtl::reg::timing::every)) {
-    out += comment_block(r->lead, "  --");
-    out += clocked(m_.clock, "      " + r->name + " <= " + value(r->step) + ";\n");
+    out += comment_block(comment_names(r->lead), "  --");
+    out += clocked(m_.clock, assignment("      ", r->name, r->step));
   }
   const auto enabled = registers_of(m_, rtl::reg::timing::enabled);
   if (!enabled.empty())
@@ -326,23 +528,31 @@ std::string printer::processes() const {
   return out;
 }
 
-std::string printer::module() const {
+std::string printer::module() {
+  // The statements first: they say which helpers and extra signals the
+  // declarations need.
+  std::string body;
+  for (const rtl::wire& w : m_.wires) {
+    if (w.note.empty()) body += comment_block(comment_names(w.lead), "  --");
+    body += concurrent_with_hoists(w.name, w.value, w.comment);
+  }
+  body += "\n";
+  body += processes();
+  for (const rtl::output& o : m_.outputs) {
+    if (o.value->kind == op::per_bit) {
+      for (std::size_t i = 0; i < o.value->args.size(); ++i)
+        body += concurrent_with_hoists(o.port + "(" + decimal(i) + ")", o.value->args[i], "");
+      continue;
+    }
+    body += concurrent_with_hoists(o.port, o.value, "");
+  }
   std::string out = comment_block(m_.header, "--");
   out += "\nlibrary ieee;\nuse ieee.std_logic_1164.all;\n\n";
   out += entity();
   out += "\narchitecture rtl of " + m_.name + " is\n";
   out += declarations();
   out += "begin\n";
-  for (const rtl::wire& w : m_.wires) {
-    if (w.note.empty()) out += comment_block(w.lead, "  --");
-    std::string line = concurrent(w.name, w.value);
-    if (!w.comment.empty()) line.insert(line.size() - 1, "  -- " + comment_names(w.comment));
-    out += line;
-  }
-  out += "\n";
-  out += processes();
-  for (const rtl::output& o : m_.outputs) out += concurrent(o.port, o.value);
-  return out + "end architecture rtl;\n";
+  return out + body + "end architecture rtl;\n";
 }
 
 }  // namespace

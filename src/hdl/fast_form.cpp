@@ -1,0 +1,420 @@
+// The pipelined divider's form. The names of its registers and wires are
+// those the header (fast_header.cpp) describes.
+#include "fast_form.hpp"
+
+#include "fast_header.hpp"
+#include "form_parts.hpp"
+
+namespace tapdiv::hdl {
+namespace {
+
+using rtl::expr;
+
+std::string level_name(std::size_t level) {
+  return level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
+}
+
+std::string lock_level_name(std::size_t level) { return "lock_" + level_name(level); }
+
+// The names and sizes every part of the form reads.
+struct fast_names {
+  const fast_view& s;
+  expr state = rtl::ref("state", s.n);
+  expr start = rtl::ref("start", s.n);
+  expr target = rtl::ref("target", s.n);
+  expr hit = rtl::ref("hit", 1);
+  expr locked = rtl::ref("locked", 1);
+  expr loaded = rtl::ref("loaded", 1);
+  expr start_hit = rtl::ref("start_hit", 1);
+  expr override_ = rtl::ref("start_override", 1);
+  expr chosen = rtl::ref("chosen", s.w, true);
+  expr period_sel = rtl::ref("period_sel", s.w, true);
+  expr near = rtl::ref("near", s.span, true);
+  expr near_start = rtl::ref("near_start", s.span, true);
+  expr near_next = rtl::ref("near_next", s.span, true);
+  // What starts a period, hit counting up and loaded counting down.
+  expr starts = s.up ? hit : loaded;
+  expr level(std::size_t l) const { return rtl::ref(level_name(l), s.p.levels[l], true); }
+  expr lock_level(std::size_t l) const { return rtl::ref(lock_level_name(l), s.p.lock_levels[l], true); }
+};
+
+// An index among the ratios: chosen (or period_sel), or none with one ratio.
+expr index_of(const fast_names& f, const expr& index) { return f.s.w > 0 ? index : rtl::index_lit(0, 1); }
+
+std::vector<rtl::table_entry> entries(const std::vector<std::uint64_t>& values) {
+  std::vector<rtl::table_entry> out;
+  for (const std::uint64_t v : values) out.push_back({v, ""});
+  return out;
+}
+
+void add_ports(const fast_view& s, bool probes, rtl::module& m) {
+  add_inputs(s.d.design, m);
+  if (probes) {
+    m.ports.push_back({"probe_state", rtl::direction::out, rtl::bits(s.n)});
+    if (s.w > 0) m.ports.push_back({"probe_period_sel", rtl::direction::out, rtl::bits(s.w)});
+    if (!s.up) m.ports.push_back({"probe_loaded", rtl::direction::out, rtl::one_bit});
+    m.ports.push_back({"probe_due", rtl::direction::out, rtl::bits(s.span + 1)});
+    if (s.p.bit_zero_fix) m.ports.push_back({"probe_flip0", rtl::direction::out, rtl::one_bit});
+    if (s.p.deferred_reset) m.ports.push_back({"probe_starting", rtl::direction::out, rtl::one_bit});
+  }
+  m.ports.push_back({"tick", rtl::direction::out, rtl::one_bit});
+}
+
+void add_constants(const fast_view& s, rtl::module& m) {
+  const fast::plan& p = s.p;
+  const auto k = static_cast<unsigned>(s.k);
+  add_feedback_constants(s.d.design, m);
+  if (p.bit_zero_fix) m.constants.push_back({.name = "bit0_flips", .of = rtl::bits(k), .value = p.bit0_flips});
+  if (p.ahead_taps != 0)
+    m.constants.push_back(
+        {.name = "ahead_taps", .of = rtl::bits(s.n), .value = p.ahead_taps, .comment = "the taps fb_ahead holds"});
+  if (p.ahead_fix) m.constants.push_back({.name = "ahead_flips", .of = rtl::bits(k), .value = p.ahead_flips});
+  m.constants.push_back(zero_constant(s.n));
+  m.tables.push_back({.name = "targets", .type_name = "word_table", .of = rtl::bits(s.n), .entries = entries(p.targets)});
+  m.tables.push_back({.name = "reload_masks", .type_name = "word_table", .of = rtl::bits(s.n),
+                      .entries = entries(p.applied_masks)});
+  if (s.span > 0) {
+    std::vector<std::uint64_t> near;
+    for (std::size_t r = 0; r < s.k; ++r) near.push_back(fast::near_bits(p, r));
+    m.tables.push_back(
+        {.name = "near_ends", .type_name = "near_table", .of = rtl::bits_from(1, s.span), .entries = entries(near)});
+  }
+}
+
+// step(s) and ahead(s, clocks): the history that reset loads for
+// start_state is worked out from these when the module is elaborated.
+void add_functions(const fast_view& s, rtl::module& m) {
+  const expr arg = rtl::ref("s", s.n);
+  m.functions.push_back({.name = "step",
+                         .result = rtl::bits(s.n),
+                         .args = {{"s", rtl::bits(s.n), false}},
+                         .body = rtl::concat({rtl::slice(arg, s.n - 2, 0), feedback_of(arg)}),
+                         .lead = {"One enabled clock of the register, and any number of them: the",
+                                  "history that reset loads for @start_state@ is worked out from these."}});
+  m.functions.push_back({.name = "ahead",
+                         .result = rtl::bits(s.n),
+                         .args = {{"s", rtl::bits(s.n), false}, {"clocks", rtl::one_bit, true}},
+                         .repeats = "step"});
+}
+
+// What reset loads with start_override when sel picks ratio r: the normal
+// start XOR start_state, where the normal start is zero counting up and the
+// ratio's pattern counting down.
+expr hooked_start(const fast_names& f, std::size_t r) {
+  const expr start_state = rtl::ref("start_state", f.s.n);
+  return f.s.up ? start_state : rtl::group(rtl::lit(f.s.d.design.patterns[r], f.s.n) ^ start_state);
+}
+
+expr period_end(const fast_names& f, std::size_t r) { return rtl::lit(f.s.p.ends[f.s.up ? r : 0], f.s.n); }
+
+// One expression per ratio, picked by chosen.
+template <class Each>
+expr per_ratio(const fast_names& f, Each each) {
+  std::vector<expr> choices;
+  for (std::size_t r = 0; r < f.s.k; ++r) choices.push_back(each(r));
+  return rtl::pick(index_of(f, f.chosen), std::move(choices));
+}
+
+// The next state from the stepped state, given the flag that reloads it:
+// hit counting up, loaded counting down.
+expr reload_of(const fast_names& f, const expr& stepped, const expr& flag) {
+  const fast_view& s = f.s;
+  const expr every = rtl::replicate(flag, s.n);
+  if (s.up) return stepped & ~(every & rtl::table_at("reload_masks", rtl::index_lit(0, 1), s.n));
+  expr out = stepped ^ (every & rtl::group(rtl::table_at("reload_masks", index_of(f, f.period_sel), s.n)));
+  if (s.p.bit_zero_fix) out = out ^ rtl::concat({rtl::lit(0, s.n - 1), rtl::ref("flip0", 1)});
+  return out;
+}
+
+void add_selections(const fast_names& f, rtl::module& m) {
+  const fast_view& s = f.s;
+  const fast::plan& p = s.p;
+  const unsigned n = s.n;
+  const std::size_t first_wire = m.wires.size();
+  if (s.w > 0) {
+    const bool spare = (std::size_t{1} << s.w) > s.k;
+    m.wires.push_back({.name = "chosen",
+                       .of = rtl::bits(s.w),
+                       .value = rtl::below(rtl::ref("sel", s.w, true), s.k),
+                       .comment = spare ? "the ratio sel picks; spare values pick ratio 0" : "the ratio sel picks"});
+  }
+  m.wires.push_back({.name = "target",
+                     .of = rtl::bits(n),
+                     .value = rtl::table_at("targets", s.up ? index_of(f, f.period_sel) : rtl::index_lit(0, 1), n),
+                     .own_line = true});
+  if (s.span > 0) {
+    const rtl::type near_type = rtl::bits_from(1, s.span);
+    m.wires.push_back(
+        {.name = "near_next",
+         .of = near_type,
+         .value = rtl::table_at("near_ends", index_of(f, f.chosen), s.span),
+         .own_line = true});
+    // The same for a period that starts at the hooked start: worked out when
+    // the module is elaborated.
+    const expr hooked_near = per_ratio(f, [&f, &s](std::size_t r) {
+      std::vector<expr> bits;
+      for (unsigned m = s.span; m >= 1; --m)
+        bits.push_back(rtl::equal(rtl::call("ahead", {hooked_start(f, r), rtl::number(m)}, s.n), period_end(f, r)));
+      return rtl::concat(std::move(bits));
+    });
+    m.wires.push_back({.name = "near_start",
+                       .of = near_type,
+                       .value = rtl::choose(f.override_, rtl::group(hooked_near), f.near_next),
+                       .own_line = true});
+  }
+  m.wires.push_back(
+      {.name = "start_hit",
+       .of = rtl::one_bit,
+       .value = f.override_ &
+                rtl::group(per_ratio(f, [&f](std::size_t r) { return rtl::equal(hooked_start(f, r), period_end(f, r)); }))});
+  const expr hooked = s.up ? rtl::ref("start_state", n)
+                           : rtl::group(per_ratio(f, [&f](std::size_t r) { return hooked_start(f, r); }));
+  m.wires.push_back({.name = "start",
+                     .of = rtl::bits(n),
+                     .value = rtl::choose(f.override_, hooked, s.up ? rtl::ref("zero", n) : rtl::lit(p.stepped_zero, n))});
+  if (p.ahead_taps == 0)
+    m.wires.push_back({.name = "stepped", .of = rtl::bits(n), .value = rtl::call("step", {f.state}, n)});
+  else
+    m.wires.push_back({.name = "stepped",
+                       .of = rtl::bits(n),
+                       .value = rtl::concat({rtl::slice(f.state, n - 2, 0),
+                                             rtl::ref("fb_ahead", 1) ^ rtl::bit_of(f.state, p.lowest_tap) ^
+                                                 rtl::group(rtl::parity(rtl::ref("inverts", n)))}),
+                       .comment = "step(state)"});
+  expr reload = reload_of(f, rtl::ref("stepped", n), s.up ? f.hit : f.loaded);
+  // The way out of the lock-up state: a 0 into bit 0 instead of the feedback.
+  if (p.recovers) reload = rtl::group(reload) & ~rtl::concat({rtl::lit(0, n - 1), f.locked});
+  m.wires.push_back({.name = "reloaded", .of = rtl::bits(n), .value = reload});
+  if (p.deferred_reset)
+    m.wires.push_back({.name = "first_state",
+                       .of = rtl::bits(n),
+                       .value = reload_of(f, rtl::call("step", {f.start}, n), s.up ? f.start_hit : ~f.override_),
+                       .comment = "start, stepped"});
+  m.wires[first_wire].gap = true;
+}
+
+// A recovering design clears the tree in the clock that starts a period
+// and in each clock in which locked feeds bit 0.
+expr cleared(const fast_names& f) { return f.starts | f.locked; }
+
+// An AND of registers [in.first, in.first + in.count) of `from`, with the
+// clear when the register takes it.
+expr and_of(const fast_names& f, const expr& from, const fast::fan_in& in) {
+  if (in.count == 0) return ~cleared(f);
+  expr out = rtl::all_ones(rtl::slice(from, in.first + in.count - 1, in.first));
+  if (in.clear) out = out & ~f.starts & ~f.locked;
+  return out;
+}
+
+// The partial compares of `from` (the state, or the start) with target.
+std::vector<expr> compares(const fast_names& f, const expr& from) {
+  std::vector<expr> out;
+  for (const fast::bit_group& g : f.s.p.groups) {
+    const unsigned high = g.low + g.bits - 1;
+    out.push_back(rtl::equal(rtl::slice(from, high, g.low), rtl::slice(f.target, high, g.low)));
+  }
+  return out;
+}
+
+// State bits [g.low, g.low + g.bits) modulo the width, as one vector.
+expr wrapped_bits(const expr& from, const fast::bit_group& g, unsigned n) {
+  if (g.low + g.bits <= n) return rtl::slice(from, g.low + g.bits - 1, g.low);
+  return rtl::concat({rtl::slice(from, g.low + g.bits - n - 1, 0), rtl::slice(from, n - 1, g.low)});
+}
+
+std::vector<expr> lock_compares(const fast_names& f, const expr& from) {
+  std::vector<expr> out;
+  for (const fast::bit_group& g : f.s.p.lock_groups) out.push_back(rtl::all_ones(wrapped_bits(from, g, f.s.n)));
+  return out;
+}
+
+expr next_hit(const fast_names& f) {
+  const fast::plan& p = f.s.p;
+  expr value = p.levels.empty() ? rtl::equal(f.state, f.target)
+                                : rtl::group(rtl::all_ones(rtl::slice(f.level(p.levels.size() - 1), p.levels.back() - 1, 0)));
+  if (p.clears_tree) value = rtl::group(value & ~f.starts & ~f.locked);
+  if (f.s.span > 0) value = value | rtl::bit_of(f.near, 1);
+  return value;
+}
+
+// fb_ahead's next value: the parity of the next state's bits in AHEAD_TAPS,
+// from the bits below them and the reload, not from the next state's
+// feedback. Counting up the reload clears bits with hit; counting down
+// the period's first flip, with loaded, changes the parity by a constant,
+// or by ahead_flip where that differs between ratios. Given the next state,
+// the state and loaded (the start's, in a deferred reset).
+expr ahead_value(const fast_names& f, const expr& next_state, const expr& state, const expr& loaded) {
+  const fast_view& s = f.s;
+  const expr taps = rtl::ref("ahead_taps", s.n);
+  if (s.up) return rtl::parity(next_state & taps);
+  const expr parity = rtl::parity(rtl::concat({rtl::slice(state, s.n - 2, 0), rtl::bit_lit(false)}) & taps);
+  if (s.p.ahead_fix) return parity ^ rtl::ref("ahead_flip", 1);
+  if (fast::flips_ahead(s.p, 0)) return parity ^ loaded;
+  return parity;
+}
+
+expr near_shift(const fast_names& f, const expr& near) {
+  return f.s.span > 1 ? rtl::concat({rtl::bit_lit(false), rtl::slice(near, f.s.span, 2)})
+                      : rtl::lit(0, 1, rtl::radix::binary);
+}
+
+// The registers: each one's value under reset, in the first enabled clock
+// of a deferred reset, and at each enabled clock.
+void add_registers(const fast_names& f, rtl::module& m) {
+  const fast_view& s = f.s;
+  const fast::plan& p = s.p;
+  const rtl::reg::timing when = p.deferred_reset ? rtl::reg::timing::deferred : rtl::reg::timing::enabled;
+  const expr not_cleared = s.up ? ~f.start_hit : f.override_;
+  const auto add = [&m, when](std::string name, rtl::type of, expr reset, expr first, expr step, std::string comment) {
+    m.registers.push_back({.name = std::move(name),
+                           .of = of,
+                           .when = when,
+                           .reset = std::move(reset),
+                           .first = std::move(first),
+                           .step = std::move(step),
+                           .comment = std::move(comment)});
+  };
+  add("state", rtl::bits(s.n), f.start, rtl::ref("first_state", s.n), rtl::ref("reloaded", s.n), "");
+  if (s.w > 0) {
+    // Loaded by rst and by the edge that takes a tick, as an and-or.
+    const expr load = rtl::replicate(rtl::ref("rst", 1) | (rtl::ref("ce", 1) & f.hit), s.w);
+    m.registers.push_back({.name = "period_sel",
+                           .of = rtl::bits(s.w),
+                           .when = rtl::reg::timing::every,
+                           .step = (f.chosen & load) | (f.period_sel & ~load),
+                           .comment = "the ratio of the period under way",
+                           .lead = {"Loaded with chosen by rst and by the edge that takes a tick. Written as",
+                                    "an and-or rather than an if, so that synthesis keeps the load off the",
+                                    "flip flops' clock-enable pins, whose routing is slow."}});
+  }
+  for (std::size_t level = 0; level < p.levels.size(); ++level) {
+    std::vector<expr> step, first;
+    if (level == 0) {
+      step = compares(f, f.state);
+      first = compares(f, f.start);
+      if (p.clears_tree) {
+        step.push_back(rtl::noted(~cleared(f), "0: the compares beside it are stale"));
+        first.push_back(rtl::noted(not_cleared, "NOT the start's clear"));
+      }
+    } else {
+      for (unsigned j = 0; j < p.levels[level]; ++j) {
+        const fast::fan_in in = fast::and_inputs(p, static_cast<unsigned>(level), j);
+        step.push_back(and_of(f, f.level(level - 1), in));
+        first.push_back(in.count == 0 ? not_cleared : rtl::bit_lit(false));
+      }
+    }
+    add(level_name(level), rtl::bits(p.levels[level]), rtl::lit(0, p.levels[level]), rtl::per_bit(first),
+        rtl::per_bit(step),
+        level == 0 ? "partial compares with the state " + decimal(p.depth) + " enabled clocks before the end"
+                   : "ANDs of four registers of the level before");
+  }
+  if (s.span > 0)
+    add("near", rtl::bits_from(1, s.span), f.near_start,
+        rtl::choose(f.start_hit, f.near_next, near_shift(f, f.near_start)),
+        rtl::choose(f.hit, f.near_next, near_shift(f, f.near)), "bit m: the period ends m enabled clocks from now");
+  expr first_hit = rtl::bit_lit(false);
+  if (p.levels.empty())
+    first_hit = p.clears_tree ? rtl::equal(f.start, f.target) & not_cleared : rtl::equal(f.start, f.target);
+  if (s.span > 0) first_hit = p.levels.empty() ? first_hit | rtl::bit_of(f.near_start, 1) : rtl::bit_of(f.near_start, 1);
+  add("hit", rtl::one_bit, f.start_hit, first_hit, next_hit(f), "the state is the end of the period");
+  for (std::size_t level = 0; level < p.lock_levels.size(); ++level) {
+    const unsigned width = p.lock_levels[level];
+    expr step, first = rtl::lit(0, width);
+    if (level == 0) {
+      step = rtl::per_bit(lock_compares(f, f.state));
+      first = rtl::per_bit(lock_compares(f, f.start));
+    } else {
+      std::vector<expr> bits;
+      for (unsigned j = 0; j < width; ++j) {
+        const fast::fan_in in = fast::lock_and_inputs(p, static_cast<unsigned>(level), j);
+        bits.push_back(rtl::all_ones(rtl::slice(f.lock_level(level - 1), in.first + in.count - 1, in.first)));
+      }
+      step = rtl::per_bit(std::move(bits));
+    }
+    add(lock_level_name(level), rtl::bits(width), rtl::lit(0, width), first, step,
+        level == 0 ? "partial compares with all ones" : "ANDs of four registers of the level before");
+  }
+  if (p.recovers) {
+    const expr last = p.lock_levels.empty()
+                          ? rtl::all_ones(f.state)
+                          : rtl::all_ones(rtl::slice(f.lock_level(p.lock_levels.size() - 1), p.lock_levels.back() - 1, 0));
+    add("locked", rtl::one_bit, rtl::bit_lit(false), p.lock_levels.empty() ? rtl::all_ones(f.start) : rtl::bit_lit(false),
+        last, "the state was all ones, the lock-up state, " + decimal(p.lock_depth()) + " enabled clocks ago");
+  }
+  if (!s.up) {
+    add("loaded", rtl::one_bit, ~f.override_, f.start_hit, f.hit, "the state is the stepped zero that starts a period");
+    if (p.bit_zero_fix) {
+      const expr flips = rtl::bit_at(rtl::ref("bit0_flips", static_cast<unsigned>(s.k)), f.chosen);
+      add("flip0", rtl::one_bit, ~f.override_ & flips, nullptr, f.hit & flips, "bit 0 of the period's first flip");
+    }
+  }
+  if (p.ahead_taps != 0)
+    add("fb_ahead", rtl::one_bit, rtl::parity(f.start & rtl::ref("ahead_taps", s.n)),
+        ahead_value(f, rtl::ref("first_state", s.n), f.start, ~f.override_),
+        ahead_value(f, rtl::ref("reloaded", s.n), f.state, f.loaded), "^(state & @ahead_taps@), worked out a clock ahead");
+  if (p.ahead_fix) {
+    const expr flips = rtl::bit_at(rtl::ref("ahead_flips", static_cast<unsigned>(s.k)), f.chosen);
+    add("ahead_flip", rtl::one_bit, ~f.override_ & flips, nullptr, f.hit & flips,
+        "the period's first flip of ^(state & @ahead_taps@)");
+  }
+  if (p.deferred_reset) {
+    m.deferred = "starting";
+    m.first_comment = "the start, stepped once";
+    m.registers.push_back(
+        {.name = "starting",
+         .of = rtl::one_bit,
+         .when = rtl::reg::timing::every,
+         .step = rtl::ref("rst", 1) | (rtl::ref("starting", 1) & ~rtl::ref("ce", 1)),
+         .comment = "rst came; the next enabled clock loads the start, stepped",
+         .lead = {"rst only sets starting, so that ce alone enables every other flip flop",
+                  "(if both did, each enable would be ce OR rst, a LUT before a global",
+                  "buffer, and the slowest path here). The first enabled clock after reset",
+                  "loads what reset and that clock would have made: the start, stepped."}});
+  }
+}
+
+// What the proof reads: bit m of probe_due is the prediction, tree and
+// near together, that the end comes m enabled clocks from now.
+void add_probes(const fast_names& f, rtl::module& m) {
+  const fast_view& s = f.s;
+  const fast::plan& p = s.p;
+  m.outputs.push_back({.port = "probe_state", .value = f.state, .gap = true});
+  if (s.w > 0) m.outputs.push_back({.port = "probe_period_sel", .value = f.period_sel});
+  if (!s.up) m.outputs.push_back({.port = "probe_loaded", .value = f.loaded});
+  std::vector<expr> due{f.hit};
+  for (unsigned m_ = 1; m_ <= s.span; ++m_) {
+    const expr near = rtl::bit_of(f.near, m_);
+    due.push_back(m_ < p.depth ? rtl::group(rtl::all_ones(f.level(p.depth - 1 - m_))) | near : near);
+  }
+  m.outputs.push_back({.port = "probe_due", .value = rtl::per_bit(std::move(due))});
+  if (p.bit_zero_fix) m.outputs.push_back({.port = "probe_flip0", .value = rtl::ref("flip0", 1)});
+  if (p.deferred_reset) m.outputs.push_back({.port = "probe_starting", .value = rtl::ref("starting", 1)});
+}
+
+}  // namespace
+
+rtl::module fast_form(const hdl_design& d, const fast::plan& p, bool probes) {
+  const fast_view s{d, p};
+  const fast_names f{s};
+  rtl::module m;
+  m.name = d.name;
+  m.header = fast_module_header(d, p);
+  add_hook(d.design, m);
+  add_ports(s, probes, m);
+  add_constants(s, m);
+  add_functions(s, m);
+  add_registers(f, m);
+  add_selections(f, m);
+  // An unknown state or period_sel shows as unknown on tick, and so does an
+  // unknown starting.
+  const expr starting = rtl::ref("starting", 1);
+  const expr tick_at =
+      p.deferred_reset
+          ? rtl::unknown_if(rtl::group(rtl::choose(starting, f.start_hit, rtl::unknown_if(f.hit, f.state))), starting)
+          : rtl::unknown_if(f.hit, s.w > 0 ? rtl::concat({f.state, f.period_sel}) : f.state);
+  m.outputs.push_back({.port = "tick", .value = rtl::ref("ce", 1) & ~rtl::ref("rst", 1) & tick_at});
+  if (probes) add_probes(f, m);
+  return m;
+}
+
+}  // namespace tapdiv::hdl

@@ -1,0 +1,20 @@
+// The pipelined ("fast") divider as an RTL form, every register and
+// constant from the plan (fast_plan.hpp); recovering designs add the
+// lock-up tree, the clear and fb_ahead, and designs with one ratio defer
+// their reset.
+#pragma once
+
+#include "fast_plan.hpp"
+#include "hdl_design.hpp"
+#include "rtl.hpp"
+
+namespace tapdiv::hdl {
+
+// With probes, the module also has output ports that show its registers as
+// the proof of agreement with the compact divider reads them: probe_state,
+// probe_period_sel (with sel), probe_loaded (counting down), probe_due, whose
+// bit m says the tree or near predicts the end m enabled clocks ahead,
+// probe_flip0 and probe_starting where the design has them.
+rtl::module fast_form(const hdl_design& d, const fast::plan& p, bool probes = false);
+
+}  // namespace tapdiv::hdl

@@ -1,0 +1,88 @@
+// The summary at the top of the page: the flip flops (from the module's own
+// header), the style's depth and speed on an iCE40 as measured for the
+// design's width, and whether the divider recovers from any state; and the
+// instantiation template in the chosen language. Pure functions, shared by
+// the page and its Node test.
+(function (root) {
+  'use strict';
+
+  // The iCE40 HX8K figures of bench/fpga_table.sh --recover (one ratio
+  // 2^(n-1) + 1, medians of seeds 1 to 5), as the documentation's speed
+  // tables give them; the Node test holds this copy to those tables.
+  // [bits, LUT levels, fmax MHz with ce driven, fmax MHz with ce high]
+  const speedTable = {
+    'compact': [[16, 3, 222.6, 162.8], [32, 3, 234.2, 154.3], [48, 3, 233.8, 152.9], [64, 4, 173.2, 128.5]],
+    'compact --recover': [[16, 3, 258.8, 161.3], [32, 4, 192.8, 133.9], [48, 4, 185.5, 134.2], [64, 4, 155.6, 124.0]],
+    'fast': [[16, 1, 440.9, 477.8], [32, 1, 305.9, 396.8], [48, 1, 405.8, 401.3], [64, 1, 338.9, 438.2]],
+    'fast --recover': [[16, 1, 440.9, 388.2], [32, 1, 326.5, 405.8], [48, 1, 347.8, 354.4], [64, 1, 338.5, 388.2]],
+  };
+
+  // The measured row for a register of n stages: the narrowest measured
+  // width that holds it.
+  function speedRow(style, recover, n) {
+    const rows = speedTable[style + (recover ? ' --recover' : '')];
+    const [bits, levels, driven, high] = rows.find(([width]) => width >= n) || rows[rows.length - 1];
+    return { bits, levels, driven, high };
+  }
+
+  // The speed class: the slower of the two measured fmax, in steps of 25 MHz.
+  function speedClass(row) {
+    return Math.floor(Math.min(row.driven, row.high) / 25) * 25;
+  }
+
+  // The flip flops the module's header counts: "(N in all)" with period_sel,
+  // "at most N" for the fast style.
+  function flipFlopsOf(header) {
+    const cost = /^(?:\/\/|--) Cost: ([^\n]*)/m.exec(header);
+    if (!cost) return null;
+    const all = /\((\d+) in all\)/.exec(cost[1]);
+    const first = /^(at most )?(\d+) flip flops/.exec(cost[1]);
+    return all ? { count: Number(all[1]), bound: false } : first ? { count: Number(first[2]), bound: Boolean(first[1]) } : null;
+  }
+
+  function hex(value, digits) {
+    return '0x' + value.toString(16).padStart(digits, '0');
+  }
+
+  // The summary's lines, as [term, text] pairs.
+  function summaryLines(design, header, recover) {
+    const n = design.flipFlops;
+    const flops = flipFlopsOf(header);
+    const row = speedRow(design.style, recover, n);
+    const measured = `measured at ${row.bits} bits, one ratio`;
+    const fast = design.style === 'fast';
+    return [
+      ['Flip flops', (flops ? (flops.bound ? 'at most ' : '') + flops.count : String(n)) +
+        ` (a register of ${n} stages${design.widenedFrom === null ? '' : `, widened from ${design.widenedFrom}`})`],
+      ['Depth', `${fast ? 'fast' : 'compact'} style: ${row.levels} LUT4 level${row.levels === 1 ? '' : 's'} (${measured}` +
+        (fast ? '; at most 2 by design' : '; the whole register compared with the pattern') + ')'],
+      ['Recovers', design.lockupState === null ? 'no: it needs one reset before it counts'
+        : `yes, from any state: the lock-up state ${hex(design.lockupState, Math.ceil(n / 4))} is left at once`],
+      ['Speed class', `${speedClass(row)} MHz on an iCE40 HX8K (${measured}: fmax ${row.driven} MHz with ce driven, ` +
+        `${row.high} MHz with ce high)`],
+    ];
+  }
+
+  // What to paste where the divider is used, with every port connected to a
+  // signal of its own name.
+  function instanceTemplate(design, name, lang) {
+    const sel = tapdivDesign.selWidth(design.ratios.length);
+    const ports = ['clk', 'rst', 'ce'].concat(sel ? ['sel'] : [], ['tick']);
+    const pad = (port) => port.padEnd(4);
+    // The ratios sel picks, where they are few enough to list.
+    const choices = design.ratios.length <= 8 ? design.ratios.map((r) => `${r.sel}: ${r.ratio}`).join(', ')
+      : `one of ${design.ratios.length} ratios by its position`;
+    if (lang === 'vhdl') {
+      const selNote = sel ? `-- sel : std_logic_vector(${sel - 1} downto 0); ${choices}\n` : '';
+      return `${selNote}u_${name} : entity work.${name}\n  port map (\n` +
+        ports.map((port, i) => `    ${pad(port)} => ${port}${i + 1 < ports.length ? ',' : ''}`).join('\n') + '\n  );\n';
+    }
+    const selNote = sel ? `// sel is [${sel - 1}:0]; ${choices}\n` : '';
+    return `${selNote}${name} u_${name} (\n` +
+      ports.map((port, i) => `  .${pad(port)} (${port})${i + 1 < ports.length ? ',' : ''}`).join('\n') + '\n);\n';
+  }
+
+  const api = { speedTable, speedRow, speedClass, flipFlopsOf, summaryLines, instanceTemplate };
+  if (typeof module === 'object' && module.exports) module.exports = api;
+  else root.tapdivSummary = api;
+})(typeof self !== 'undefined' ? self : this);
