@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--formal", "--lang", "vhdl", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
         error_case{{"--formal", "--testbench", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
         error_case{{"--formal", "--lang", "sv", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
-        error_case{{"--lang", "sv", "--style", "fast", "U", "5"}, 1,
-                   "option '--lang sv' writes the compact style only: drop --style fast"},
+        error_case{{"--lang", "sv", "--style", "fast", "--recover", "U", "5"}, 1,
+                   "option '--lang sv' with --style fast takes no --recover: drop one"},
         error_case{{"--name", "reset_seen", "--lang", "sv", "U", "5"}, 1,
                    "bad name 'reset_seen': the generated code uses that identifier itself"},
         error_case{{"--name", "near", "U", "5"}, 1, "bad name 'near': the generated code uses that identifier itself"}));
@@ -252,8 +252,9 @@ TEST(HardwareTest, StyleAndFormalChooseTheText) {
     EXPECT_NE(proof.find(module), std::string::npos) << module;
 }
 
-// --lang sv writes the module with its checks, and echoes the option; its
-// testbench is the Verilog one, which drives the SystemVerilog module alike.
+// --lang sv writes the module with its checks in either style, and echoes
+// the option; its testbench is the Verilog one, which drives the
+// SystemVerilog module alike.
 TEST(HardwareTest, SvWritesTheCheckedModuleAndTheVerilogTestbench) {
   const process_result sv = run_hdl({"--lang", "sv", "U", "10", "5"});
   EXPECT_EQ(sv.status, 0) << sv.err;
@@ -263,7 +264,11 @@ TEST(HardwareTest, SvWritesTheCheckedModuleAndTheVerilogTestbench) {
   std::string bench = run_hdl({"--testbench", "U", "10", "5"}).out;
   const std::string echo = "tapdiv-hdl --testbench U 10 5";
   bench.replace(bench.find(echo), echo.size(), "tapdiv-hdl --lang sv --testbench U 10 5");
-  EXPECT_EQ(run_hdl({"--lang", "sv", "--testbench", "U", "10", "5"}).out, bench);
+  EXPECT_EQ(run_hdl({"--lang", "sv", "--testbench", "U", "10", "5"}).out, bench);  const process_result fast = run_hdl({"--lang", "sv", "--style", "fast", "D", "10", "5"});
+  EXPECT_EQ(fast.status, 0) << fast.err;
+  for (const char* part : {"//   tapdiv-hdl --lang sv --style fast D 10 5\n", "  logic hit;",
+                           "      follows_model: assert (", "      predicts_0: assert ("})
+    EXPECT_NE(fast.out.find(part), std::string::npos) << part;
 }
 
 TEST(HardwareTest, SixtyFourStageRatioIsDesigned) {

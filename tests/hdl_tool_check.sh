@@ -35,7 +35,8 @@
 #                             Verilator's message of a failed assertion
 #   sv-iverilog12             Icarus -g2012 runs it (without its checks) with
 #                             the testbench: as iverilog12
-#   sv-yosys                  synthesis leaves the checks out: as yosys
+#   sv-yosys                  synthesis leaves the checks out: as many
+#                             flip-flop cells as the Verilog module
 #   sv-formal                 Yosys and Z3 prove every assertion, base case
 #                             and induction, 4 steps each, and the seconds
 #                             the proof took are printed
@@ -143,15 +144,12 @@ mutate() {  # file
   if cmp -s original "$1"; then fail "the expression ${other[*]} changes nothing"; fi
 }
 
-# Synthesis in Yosys: exactly the register's flip flops and period_sel's.
-synthesise() {  # read_verilog-options... file
+# The flip-flop cells of the module after synthesis in Yosys.
+flip_flop_cells() {  # read_verilog-options... file
   yosys -q -p "read_verilog $*; synth -top $name; tee -q -o stat.txt stat" > yosys.log 2>&1 ||
     { cat yosys.log; fail "yosys exited non-zero"; }
-  cat stat.txt
-  local cells expected
-  cells="$(awk '$1 ~ /^\$_.*(DFF|FF|LATCH|SR).*_$/ { n += $2 } END { print n + 0 }' stat.txt)"
-  expected=$((flip_flops + $(period_sel_bits)))
-  [ "$cells" = "$expected" ] || fail "expected $expected flip-flop cells, yosys made $cells"
+  cat stat.txt >&2
+  awk '$1 ~ /^\$_.*(DFF|FF|LATCH|SR).*_$/ { n += $2 } END { print n + 0 }' stat.txt
 }
 
 lint() {  # files...
@@ -235,7 +233,9 @@ case "$tool" in
   yosys)
     need yosys
     "$tapdiv_hdl" --name "$name" "${design[@]}" > "$name.v"
-    synthesise "$name.v" ;;
+    cells="$(flip_flop_cells "$name.v")"
+    expected=$((flip_flops + $(period_sel_bits)))
+    [ "$cells" = "$expected" ] || fail "expected $expected flip-flop cells, yosys made $cells" ;;
   sv-lint)
     need verilator
     generate sv sv "${design[@]}"
@@ -261,8 +261,11 @@ case "$tool" in
     expect_pass iverilog_run 2012 ;;
   sv-yosys)
     need yosys
+    "$tapdiv_hdl" --name "$name" "${design[@]}" > "$name.v"
     "$tapdiv_hdl" --lang sv --name "$name" "${design[@]}" > "$name.sv"
-    synthesise -sv "$name.sv" ;;
+    cells="$(flip_flop_cells -sv "$name.sv")"
+    expected="$(flip_flop_cells "$name.v")"
+    [ "$cells" = "$expected" ] || fail "the Verilog module makes $expected flip-flop cells, the SystemVerilog one $cells" ;;
   sv-formal | sv-formal-mutant)
     need yosys yosys-smtbmc z3
     "$tapdiv_hdl" --lang sv --name "$name" "${design[@]}" > "$name.sv"

@@ -218,9 +218,10 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
   if (opts.formal && (opts.testbench || opts.lang != language::verilog))
     return failure(status_usage, "option '--formal' writes Verilog only, and no testbench");
   if (opts.decode && opts.formal) return failure(status_usage, "option '--decode' writes no design: drop --formal");
-  // The checks are built on the compact style's form alone so far.
-  if (opts.lang == language::sv && opts.style == hdl_style::fast && !opts.testbench)
-    return failure(status_usage, "option '--lang sv' writes the compact style only: drop --style fast");
+  // An upset may leave the pipeline of a recovering fast design wrong for a
+  // while, which its checks (the compact register's model) do not allow.
+  if (opts.lang == language::sv && opts.style == hdl_style::fast && opts.recover && !opts.testbench)
+    return failure(status_usage, "option '--lang sv' with --style fast takes no --recover: drop one");
   // The proof's invariants do not cover the lock-up detector.
   if (opts.recover && opts.formal) return failure(status_usage, "option '--recover' takes no --formal: drop one");
   return std::nullopt;
@@ -310,7 +311,7 @@ std::string text_with_targets(const hdl_design& d) {
 }
 
 std::string hardware_module(const options& opts, const hdl_design& d) {
-  if (opts.lang == language::sv) return sv_module(d);
+  if (opts.lang == language::sv) return opts.style == hdl_style::fast ? sv_fast_module(d) : sv_module(d);
   if (opts.style == hdl_style::fast)
     return opts.lang == language::verilog ? verilog_fast_module(d) : vhdl_fast_module(d);
   return opts.lang == language::verilog ? verilog_module(d) : vhdl_module(d);

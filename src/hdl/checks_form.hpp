@@ -9,6 +9,7 @@
 // from the module's own signals, so that a fault in the module shows.
 #pragma once
 
+#include "fast_plan.hpp"
 #include "hdl_design.hpp"
 #include "rtl.hpp"
 
@@ -17,5 +18,10 @@ namespace tapdiv::hdl {
 // Adds the checks of the compact style's module m, built for d, with the
 // lines of its header that say what they check and how to run them.
 void add_compact_checks(const hdl_design& d, rtl::module& m);
+
+// The same for the fast style's module m, built for d with plan p: its
+// register and pipeline checked against a model of the compact register.
+// Not for a recovering design, whose pipeline an upset may leave wrong.
+void add_fast_checks(const hdl_design& d, const fast::plan& p, rtl::module& m);
 
 }  // namespace tapdiv::hdl

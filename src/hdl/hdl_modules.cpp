@@ -26,4 +26,11 @@ std::string sv_module(const hdl_design& d) {
   return print::system_verilog(m);
 }
 
+std::string sv_fast_module(const hdl_design& d) {
+  const fast::plan p = fast::plan_for(d.design);
+  rtl::module m = fast_form(d, p);
+  add_fast_checks(d, p, m);
+  return print::system_verilog(m);
+}
+
 }  // namespace tapdiv::hdl
