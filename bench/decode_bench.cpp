@@ -29,9 +29,7 @@ std::uint64_t largest_for(std::int64_t stages) {
   return (std::uint64_t{1} << (stages - 1)) + 1;
 }
 
-tapdiv::feedback feedback_of(const tapdiv::wide::design& d) {
-  return {d.config.flip_flops, d.config.xors, d.config.inverts};
-}
+tapdiv::feedback feedback_of(const tapdiv::wide::design& d) { return tapdiv::wide::step_of(d.config); }
 
 void values_on_the_sequence(benchmark::State& state) {
   const tapdiv::wide::design d = design_of(largest_for(state.range(0)));

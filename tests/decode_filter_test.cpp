@@ -35,7 +35,7 @@ TEST(LineFilter, ReadsHexInEitherCaseEchoesUnknownsAndRefusesJunk) {
 TEST(LineFilter, WalkingFromTheLastAnswerAgreesWithTheDecoder) {
   for (const counting_mode mode : {counting_mode::up, counting_mode::down}) {
     const wide::design d = design_for(mode, {300000, 70000, 5});
-    const feedback f{d.config.flip_flops, d.config.xors, d.config.inverts};
+    const feedback f = wide::step_of(d.config);
     const decoder plain(d);
     line_filter filter(d);
     std::mt19937_64 random(5);

@@ -15,7 +15,7 @@ namespace {
 
 using testing::design_for;
 
-feedback feedback_of(const wide::design& d) { return {d.config.flip_flops, d.config.xors, d.config.inverts}; }
+feedback feedback_of(const wide::design& d) { return wide::step_of(d.config); }
 
 std::uint64_t largest(const wide::design& d) { return *std::max_element(d.ratios.begin(), d.ratios.end()); }
 

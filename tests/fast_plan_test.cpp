@@ -1,7 +1,7 @@
-// Tests of the pipelined divider's plan: a clock-by-clock model of the fast
-// divider built from the plan must tick exactly as the compact divider does
-// under random ce, rst and sel, and every register of the plan must fit one
-// LUT with up to four ratios at every width.
+// Tests of the pipelined divider's plan: every register of the plan must
+// fit one LUT with up to four ratios at every width. (The fast divider built
+// from the plan runs in lock-step with the divider's rule in
+// rtl_lockstep_test.cpp.)
 #include "fast_plan.hpp"
 
 #include <gtest/gtest.h>
@@ -22,170 +22,13 @@ wide::design designed(counting_mode mode, std::vector<std::uint64_t> ratios) {
 }
 
 std::uint64_t step(const wide::design& d, std::uint64_t state) {
-  return next_state(feedback{d.config.flip_flops, d.config.xors, d.config.inverts}, state);
+  return next_state(wide::step_of(d.config), state);
 }
 
-std::size_t clamped(const wide::design& d, std::size_t sel) { return sel < d.ratios.size() ? sel : 0; }
-
-bool up(const wide::design& d) { return d.mode == counting_mode::up; }
-
-// The compact divider: the register compared whole with the end.
-struct compact_model {
-  const wide::design& d;
-  std::uint64_t state = 0;
-  std::size_t period_sel = 0;
-
-  bool at_end() const { return state == (up(d) ? d.patterns[period_sel] : 0); }
-  bool tick(bool ce, bool rst) const { return ce && !rst && at_end(); }
-  void clock(bool ce, bool rst, std::size_t sel) {
-    const std::size_t chosen = clamped(d, sel);
-    if (rst || (ce && at_end())) {
-      state = up(d) ? 0 : d.patterns[chosen];
-      period_sel = chosen;
-    } else if (ce) {
-      state = step(d, state);
-    }
-  }
-};
-
-// The fast divider as the writers render the plan, register by register.
-struct fast_model {
-  const wide::design& d;
-  const plan& p;
-  std::uint64_t state = 0;
-  std::size_t period_sel = 0;
-  std::vector<std::vector<bool>> levels;
-  std::vector<bool> near;  // near[m - 1]: the end is m enabled clocks away
-  bool hit = false;
-  bool loaded = false;
-  bool bit_zero_flip = false;
-
-  fast_model(const wide::design& design, const plan& pl)
-      : d(design), p(pl), near(pl.near_ends.size()) {
-    for (const unsigned size : p.levels) levels.emplace_back(size);
-  }
-
-  std::uint64_t target() const { return p.targets[up(d) ? period_sel : 0]; }
-  bool group_matches(const bit_group& g) const {
-    const std::uint64_t mask = ((std::uint64_t{1} << g.bits) - 1) << g.low;
-    return (state & mask) == (target() & mask);
-  }
-  bool tick(bool ce, bool rst) const { return ce && !rst && hit; }
-
-  // A load of the ratio chosen, by rst or by the edge that takes a tick.
-  void start_period(std::size_t chosen) {
-    period_sel = chosen;
-    for (std::size_t m = 0; m < near.size(); ++m) near[m] = p.near_ends[m][chosen];
-    loaded = !up(d);
-    bit_zero_flip = p.bit_zero_fix && (p.reload_masks[chosen] & 1u);
-  }
-
-  std::uint64_t reloaded() const {
-    std::uint64_t next = step(d, state);
-    if (up(d) && hit) next &= ~p.reload_masks[0];
-    if (!up(d) && loaded) next ^= p.reload_masks[period_sel] & (p.bit_zero_fix ? ~std::uint64_t{1} : ~std::uint64_t{0});
-    return bit_zero_flip ? next ^ 1u : next;
-  }
-
-  void clock(bool ce, bool rst, std::size_t sel) {
-    const std::size_t chosen = clamped(d, sel);
-    if (rst) {
-      state = up(d) ? 0 : step(d, 0);
-      for (auto& level : levels) std::fill(level.begin(), level.end(), false);
-      start_period(chosen);
-      hit = false;
-      return;
-    }
-    if (!ce) return;
-    const bool near_end = !near.empty() && near[0];
-    bool next_hit = near_end;
-    if (levels.empty()) next_hit = next_hit || group_matches(p.groups[0]);
-    else next_hit = next_hit || std::all_of(levels.back().begin(), levels.back().end(), [](bool b) { return b; });
-    for (std::size_t level = levels.size(); level-- > 1;) {
-      for (unsigned j = 0; j < levels[level].size(); ++j) {
-        const fan_in in = and_inputs(p, static_cast<unsigned>(level), j);
-        const auto first = levels[level - 1].begin() + in.first;
-        levels[level][j] = std::all_of(first, first + in.count, [](bool b) { return b; });
-      }
-    }
-    for (std::size_t j = 0; !levels.empty() && j < p.groups.size(); ++j) levels[0][j] = group_matches(p.groups[j]);
-    state = reloaded();
-    if (hit) {
-      start_period(chosen);
-    } else {
-      for (std::size_t m = 0; m < near.size(); ++m) near[m] = m + 1 < near.size() && near[m + 1];
-      loaded = false;
-      bit_zero_flip = false;
-    }
-    hit = next_hit;
-  }
-
-  // The register as the compact divider holds it: counting down, the first
-  // state of a period is still the stepped zero here until it steps on.
-  std::uint64_t compact_state(std::uint64_t compact) const { return loaded ? step(d, 0) : compact; }
-};
-
-struct lock_step_case {
+struct design_case {
   counting_mode mode;
   std::vector<std::uint64_t> ratios;
 };
-
-void PrintTo(const lock_step_case& c, std::ostream* os) {
-  *os << (c.mode == counting_mode::up ? "U" : "D");
-  for (const std::uint64_t ratio : c.ratios) *os << ' ' << ratio;
-}
-
-class LockStepTest : public ::testing::TestWithParam<lock_step_case> {};
-
-// Random ce (mostly high), rare rst and sel changing at random moments,
-// out of range too; tick and the registers the two share must agree in
-// every clock after the first reset, and hit must be the compact at_end.
-TEST_P(LockStepTest, TicksAsTheCompactDividerEveryClock) {
-  const wide::design d = designed(GetParam().mode, GetParam().ratios);
-  const plan p = plan_for(d);
-  compact_model compact{d};
-  fast_model fast(d, p);
-  std::mt19937_64 random(12345);
-  std::bernoulli_distribution ce_high(0.8), reset(0.001), new_sel(0.05);
-  std::uniform_int_distribution<std::size_t> any_sel(0, (std::size_t{1} << hdl::select_width(d.ratios.size())) - 1);
-  std::size_t sel = 0;
-  unsigned ticks = 0;
-  compact.clock(true, true, sel);
-  fast.clock(true, true, sel);
-  for (int clock = 0; clock < 100000; ++clock) {
-    const bool ce = ce_high(random), rst = reset(random);
-    if (new_sel(random)) sel = any_sel(random);
-    ASSERT_EQ(fast.tick(ce, rst), compact.tick(ce, rst)) << "clock " << clock;
-    ASSERT_EQ(fast.hit, compact.at_end()) << "clock " << clock;
-    ticks += compact.tick(ce, rst) ? 1 : 0;
-    compact.clock(ce, rst, sel);
-    fast.clock(ce, rst, sel);
-    ASSERT_EQ(fast.state, fast.compact_state(compact.state)) << "clock " << clock;
-    if (fast.loaded) {
-      ASSERT_EQ(compact.state, d.patterns[fast.period_sel]) << "clock " << clock;
-    }
-    if (up(d)) {
-      ASSERT_EQ(fast.period_sel, compact.period_sel) << "clock " << clock;
-    }
-  }
-  EXPECT_GT(ticks, 100u) << "too few periods ended to compare the styles";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Designs, LockStepTest,
-    ::testing::Values(lock_step_case{counting_mode::up, {3}}, lock_step_case{counting_mode::down, {3, 2}},
-                      lock_step_case{counting_mode::up, {10, 5}}, lock_step_case{counting_mode::down, {15, 10, 5, 2}},
-                      lock_step_case{counting_mode::up, {21, 20, 19, 18, 17}},
-                      lock_step_case{counting_mode::down, {200, 7, 100}}, lock_step_case{counting_mode::up, {255}},
-                      lock_step_case{counting_mode::up, {1000, 2, 3, 4}},
-                      lock_step_case{counting_mode::down, {1000, 4, 2, 3}},
-                      lock_step_case{counting_mode::up, {0xffffffffffffffff - 1, 2, 3, 5}},
-                      lock_step_case{counting_mode::down, {0x8000000000000000, 3, 4, 6}},
-                      lock_step_case{counting_mode::up, {0x123456789abcdef, 4, 2}},
-                      lock_step_case{counting_mode::down, {0x7fffffffffffffff, 2}},
-                      lock_step_case{counting_mode::up, {0xfffffffff, 2, 3, 4, 5, 6, 7}},
-                      lock_step_case{counting_mode::up, {40000, 39999, 3}},
-                      lock_step_case{counting_mode::down, {600000, 3}}));
 
 // LUT inputs each register's next value reads, from the plan alone.
 unsigned compare_inputs(const plan& p, const bit_group& g) { return g.bits + p.compare_select_bits; }
@@ -311,8 +154,8 @@ TEST(PlanTest, ShortPeriodsAmongWideOnesGetNearEndsAndASpareInput) {
 }
 
 TEST(PlanTest, TargetsAreTheStatesDepthClocksBeforeTheEnd) {
-  for (const lock_step_case& c : {lock_step_case{counting_mode::up, {1000000, 77, 12345}},
-                                  lock_step_case{counting_mode::down, {0xfffffffff, 5}}}) {
+  for (const design_case& c : {design_case{counting_mode::up, {1000000, 77, 12345}},
+                                  design_case{counting_mode::down, {0xfffffffff, 5}}}) {
     const wide::design d = designed(c.mode, c.ratios);
     const plan p = plan_for(d);
     for (std::size_t i = 0; i < p.targets.size(); ++i)
@@ -340,6 +183,44 @@ TEST(PlanTest, ReloadMasksTakeTheEndToTheStart) {
   const plan down_plan = plan_for(down_design);
   for (std::size_t r = 0; r < down_design.patterns.size(); ++r)
     EXPECT_EQ(step(down_design, step(down_design, 0)) ^ down_plan.reload_masks[r], step(down_design, down_design.patterns[r]));
+}
+
+// What the form prints comes from these: the masks as the reload applies
+// them with bit 0 in bit0_flips, the per-ratio flips of fb_ahead's parity,
+// the lowest tap beside fb_ahead, and the stepped zero.
+TEST(PlanTest, TheAppliedReloadAndItsFlagsAreTheMasksSplit) {
+  bool bit_zero_seen = false;
+  bool ahead_fix_seen = false;
+  for (const counting_mode mode : {counting_mode::up, counting_mode::down}) {
+    for (const std::vector<std::uint64_t>& ratios : std::vector<std::vector<std::uint64_t>>{
+             {1000, 999, 3}, {15, 10, 5, 2}, {0x8000000000000001, 0x123456789abcdef, 100000000, 1000}, {200, 30, 20}}) {
+      for (const bool recovering : {false, true}) {
+        const wide::design d = recovering ? wide::design_recovering_divider(mode, ratios) : designed(mode, ratios);
+        const plan p = plan_for(d);
+        EXPECT_EQ(p.stepped_zero, step(d, 0));
+        ASSERT_EQ(p.applied_masks.size(), p.reload_masks.size());
+        for (std::size_t r = 0; r < p.reload_masks.size(); ++r) {
+          const std::uint64_t bit0 = (p.bit0_flips >> r) & 1u;
+          EXPECT_EQ(bit0, p.reload_masks[r] & 1u) << r;
+          EXPECT_EQ(p.applied_masks[r] | (p.bit_zero_fix ? bit0 : 0u), p.reload_masks[r]) << r;
+          if (p.bit_zero_fix) {
+            EXPECT_EQ(p.applied_masks[r] & 1u, 0u) << r;
+          }
+          if (p.ahead_taps != 0) {
+            EXPECT_EQ(((p.ahead_flips >> r) & 1u) != 0, flips_ahead(p, r)) << r;
+          }
+        }
+        if (p.ahead_taps != 0) {
+          EXPECT_EQ(p.ahead_taps | (std::uint64_t{1} << p.lowest_tap), d.config.xors);
+          EXPECT_EQ(p.ahead_taps & ((std::uint64_t{2} << p.lowest_tap) - 1), 0u) << "every other tap is above it";
+        }
+        bit_zero_seen = bit_zero_seen || p.bit_zero_fix;
+        ahead_fix_seen = ahead_fix_seen || p.ahead_fix;
+      }
+    }
+  }
+  EXPECT_TRUE(bit_zero_seen) << "no case splits bit 0 off the masks";
+  EXPECT_TRUE(ahead_fix_seen) << "no case flips fb_ahead's parity by ratio";
 }
 
 }  // namespace

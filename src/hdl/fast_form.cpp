@@ -10,10 +10,6 @@ namespace {
 
 using rtl::expr;
 
-std::string level_name(std::size_t level) {
-  return level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
-}
-
 std::string lock_level_name(std::size_t level) { return "lock_" + level_name(level); }
 
 // The names and sizes every part of the form reads.
@@ -79,22 +75,6 @@ void add_constants(const fast_view& s, rtl::module& m) {
     m.tables.push_back(
         {.name = "near_ends", .type_name = "near_table", .of = rtl::bits_from(1, s.span), .entries = entries(near)});
   }
-}
-
-// step(s) and ahead(s, clocks): the history that reset loads for
-// start_state is worked out from these when the module is elaborated.
-void add_functions(const fast_view& s, rtl::module& m) {
-  const expr arg = rtl::ref("s", s.n);
-  m.functions.push_back({.name = "step",
-                         .result = rtl::bits(s.n),
-                         .args = {{"s", rtl::bits(s.n), false}},
-                         .body = rtl::concat({rtl::slice(arg, s.n - 2, 0), feedback_of(arg)}),
-                         .lead = {"One enabled clock of the register, and any number of them: the",
-                                  "history that reset loads for @start_state@ is worked out from these."}});
-  m.functions.push_back({.name = "ahead",
-                         .result = rtl::bits(s.n),
-                         .args = {{"s", rtl::bits(s.n), false}, {"clocks", rtl::one_bit, true}},
-                         .repeats = "step"});
 }
 
 // What reset loads with start_override when sel picks ratio r: the normal
@@ -402,7 +382,9 @@ rtl::module fast_form(const hdl_design& d, const fast::plan& p, bool probes) {
   add_hook(d.design, m);
   add_ports(s, probes, m);
   add_constants(s, m);
-  add_functions(s, m);
+  add_step_functions(s.n, {"One enabled clock of the register, and any number of them: the",
+                           "history that reset loads for @start_state@ is worked out from these."},
+                     m);
   add_registers(f, m);
   add_selections(f, m);
   // An unknown state or period_sel shows as unknown on tick, and so does an

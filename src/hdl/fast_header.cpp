@@ -13,10 +13,6 @@ std::string reg_range(const std::string& name, unsigned size) {
   return size == 1 ? name + "[0]" : name + "[" + decimal(size - 1) + ":0]";
 }
 
-std::string level_name(std::size_t level) {
-  return level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
-}
-
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -146,6 +142,10 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
 }
 
 }  // namespace
+
+std::string level_name(std::size_t level) {
+  return level == 0 ? std::string("part") : "join" + decimal(static_cast<unsigned>(level));
+}
 
 unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
   unsigned count = d.design.config.flip_flops + select_width(d.design.ratios.size()) + 1;  // state, period_sel, hit

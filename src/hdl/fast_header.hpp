@@ -21,6 +21,9 @@ struct fast_view {
   unsigned span = static_cast<unsigned>(p.near_ends.size());  // near bits 1 to span
 };
 
+// The registers of a tree level: part (the compares), then join1, join2 ...
+std::string level_name(std::size_t level);
+
 // The whole header, without comment markers.
 std::vector<std::string> fast_module_header(const hdl_design& d, const fast::plan& p);
 

@@ -31,4 +31,18 @@ rtl::expr feedback_of(const rtl::expr& state) {
   return rtl::group(rtl::parity(state & rtl::ref("xors", n))) ^ rtl::group(rtl::parity(rtl::ref("inverts", n)));
 }
 
+void add_step_functions(unsigned flip_flops, std::vector<std::string> lead, rtl::module& m) {
+  const unsigned n = flip_flops;
+  const rtl::expr arg = rtl::ref("s", n);
+  m.functions.push_back({.name = "step",
+                         .result = rtl::bits(n),
+                         .args = {{"s", rtl::bits(n), false}},
+                         .body = rtl::concat({rtl::slice(arg, n - 2, 0), feedback_of(arg)}),
+                         .lead = std::move(lead)});
+  m.functions.push_back({.name = "ahead",
+                         .result = rtl::bits(n),
+                         .args = {{"s", rtl::bits(n), false}, {"clocks", rtl::one_bit, true}},
+                         .repeats = "step"});
+}
+
 }  // namespace tapdiv::hdl

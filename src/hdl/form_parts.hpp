@@ -24,4 +24,8 @@ rtl::constant zero_constant(unsigned flip_flops);
 // parity(inverts).
 rtl::expr feedback_of(const rtl::expr& state);
 
+// The elaboration-time functions step(s), one enabled clock of the
+// register, and ahead(s, clocks), any number of them; lead above them.
+void add_step_functions(unsigned flip_flops, std::vector<std::string> lead, rtl::module& m);
+
 }  // namespace tapdiv::hdl

@@ -13,8 +13,4 @@ namespace tapdiv::hdl {
 // The whole proof file for the design.
 std::string verilog_formal(const hdl_design& d);
 
-// Only the top module, NAME_formal, for the modules NAME_compact and
-// NAME_fast written elsewhere with their probes.
-std::string verilog_formal_top(const hdl_design& d);
-
 }  // namespace tapdiv::hdl

@@ -166,6 +166,8 @@ void add_wrapped(std::vector<std::string>& lines, std::string_view text) {
 
 }  // namespace
 
+std::vector<std::uint64_t> never_ticking_states(const wide::design& design) { return stuck_states(design.config); }
+
 std::string decimal(std::uint64_t value) { return std::to_string(value); }
 
 unsigned select_width(std::size_t ratio_count) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "short_cycles.hpp"
 #include "wide.hpp"
 
 namespace tapdiv::hdl {
@@ -66,6 +67,11 @@ struct hdl_design {
   // configuration was chosen and what it guarantees, one sentence each.
   std::vector<std::string> recovery_notes = {};
 };
+
+// The states from which the register can never tick again: those on a
+// short cycle (of longest_short_cycle clocks or fewer) off the cycle from
+// zero, the lock-up state among them.
+std::vector<std::uint64_t> never_ticking_states(const wide::design& design);
 
 // A value as decimal digits, as both languages write a plain number.
 std::string decimal(std::uint64_t value);

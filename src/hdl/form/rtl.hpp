@@ -5,10 +5,10 @@
 // it out, and a clock-by-clock interpreter can run it.
 //
 // A module has ports, parameters, constants and constant tables, wires
-// (combinational, each one expression) and registers (each with its value
-// under reset, in the first enabled clock of a deferred reset, and at each
-// enabled clock), elaboration-time functions, instances of other modules
-// and assertions. Values are expressions over a small tree (expr). Names
+// (combinational, each one expression, or the output of an instance) and
+// registers (each with its value under reset, in the first enabled clock
+// of a deferred reset, and at each enabled clock), elaboration-time
+// functions, instances of other modules and assertions. Values are expressions over a small tree (expr). Names
 // are written as the form gives them (lower case); a printer may spell
 // parameters and constants in its own case, and does so in comments too
 // (see comment text below).
@@ -17,23 +17,27 @@
 //   - Inputs and parameters hold their values. A wire is its expression of
 //     the current values. Every assertion holds in every clock in which its
 //     guard (if any) is 1.
+//   - A register starts at its initial value where it has one, and holds
+//     anything (an unknown) until it is first loaded where it has none.
 //   - At each rising edge of `clock`, every register takes, from the values
 //     before the edge:
-//       register::timing::enabled:  reset if `reset` is 1, else step if
-//                                   `enable` is 1, else it holds;
-//       register::timing::deferred: if `enable` is 1, first when the
-//                                   register named `deferred` is 1 and step
-//                                   otherwise; else it holds;
-//       register::timing::every:    step.
-//   - An output port is its expression (module::outputs).
+//       reg::timing::enabled:  reset if `reset` is 1, else step if `enable`
+//                              is 1, else it holds;
+//       reg::timing::deferred: if `enable` is 1, first when the register
+//                              named `deferred` is 1 and step otherwise;
+//                              else it holds;
+//       reg::timing::every:    step.
+//   - An output port is its expression (module::outputs); a wire without a
+//     value is the output of the instance port it is connected to.
 //   - Checks (assertions, covers and the watches they read) see the values
 //     of the clock before a rising edge, and of the clock before that one
 //     through op::past; a watch takes its step at every rising edge, like
 //     a register of timing::every, and holds its initial value before the
 //     first one. They add nothing to the hardware.
-// Everything else here (comments, blank lines, the branch node, groups)
-// only guides how a printer lays the module out, so that output stays as
-// a person would write it.
+// Everything else here (comments, blank lines, `gap`, `own_line`, and the
+// nodes branch, group, noted and unknown_if, which mean their first
+// argument) only guides how a printer lays the module out, so that output
+// stays as a person would write it.
 //
 // Comment text may name a parameter or constant as @name@; a printer puts
 // its own spelling of the name there.
@@ -41,7 +45,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +56,8 @@ namespace tapdiv::rtl {
 enum class op : std::uint8_t {
   literal,   // value, width bits (radix: how a printer spells it)
   ref,       // a port, parameter, constant, wire or register, by name
-  slice,     // args[0] bits high down to low
+  slice,     // args[0] bits high down to low, numbered as args[0]'s type
+             // numbers them (from its low)
   concat,    // args, most significant first
   replicate, // args[0] (one bit) repeated width times
   bit_not,   // args[0], every bit inverted
@@ -102,7 +106,7 @@ struct node {
   unsigned width = 1;         // bits of the result
   bool vector = false;        // a vector even at one bit (VHDL std_logic_vector)
   std::uint64_t value = 0;    // literal; the limit of below
-  unsigned high = 0;          // slice; a ref's lowest bit is its type's low
+  unsigned high = 0;          // slice
   unsigned low = 0;
   radix base = radix::hex;    // literal
   std::string name;           // ref, table_at, call
@@ -170,7 +174,7 @@ struct port {
 struct parameter {
   std::string name = {};
   type of = {};
-  std::uint64_t initial = 0;
+  std::uint64_t initial = 0;  // where an instance does not set it
   bool flag = false;
 };
 
@@ -199,7 +203,8 @@ struct table {
   std::vector<std::string> lead = {};  // comment lines above the declaration
 };
 
-// A combinational signal: its expression of the current values.
+// A combinational signal: its expression of the current values, or (no
+// value) the output of an instance it is connected to.
 struct wire {
   std::string name = {};
   type of = {};
@@ -225,6 +230,8 @@ struct reg {
   std::string comment = {};            // after its declaration
   std::vector<std::string> lead = {};  // comment lines above its own block
                                   // (timing::every)
+  expr initial = {};  // its value when the simulation or proof starts, if
+                      // it has one (a literal)
 };
 
 // An output port's value.
@@ -260,7 +267,9 @@ struct instance {
 };
 
 // A property that must hold in every clock in which guard is 1 (no guard:
-// in every clock).
+// in every clock). A guard that is an AND of conditions nests: printers
+// share each condition among the assertions next to each other that have
+// it, and write c and then ~c as an if and its else.
 struct assertion {
   expr guard = {};
   expr holds = {};

@@ -68,6 +68,10 @@ class printer {
       if (o.value->kind == op::per_bit) indexed_.insert(o.port);
     }
     for (const rtl::function& f : m.functions) add_indexed(f.body, indexed_);
+    for (const rtl::assertion& a : m.assertions) {
+      add_indexed(a.guard, indexed_);
+      add_indexed(a.holds, indexed_);
+    }
   }
 
   std::string module() const;
@@ -86,9 +90,12 @@ class printer {
   std::string text(const expr& e) const;     // at the top of an expression
   std::string operand(const expr& e) const;  // safe as the operand of any operator
   std::string condition(const expr& e) const;
+  std::string assertions_text(std::size_t first, std::size_t last, std::size_t depth, const std::string& indent) const;
+  std::string instances() const;
   std::string chain(const expr& e, bool comments) const;
 
   std::string ports() const;
+  std::string port_list() const;
   std::string declarations() const;
   std::string function(const rtl::function& f) const;
   std::string function_text(const rtl::function& f) const;
@@ -252,11 +259,60 @@ std::string printer::condition(const expr& e) const {
       out += (i > 0 ? (e->kind == op::bit_or ? " || " : " && ") : "") + condition(e->args[i]);
     return out;
   }
-  if (e->kind == op::bit_not) return "!" + condition(e->args[0]);
+  if (e->kind == op::bit_not) {
+    const expr& a = e->args[0];
+    if (a->kind == op::equal) return operand(a->args[0]) + " != " + operand(a->args[1]);
+    return "!" + condition(a);
+  }
+  if (e->kind == op::equal) return operand(e->args[0]) + " == " + operand(e->args[1]);
+  if (e->kind == op::less) return operand(e->args[0]) + " < " + operand(e->args[1]);
   return text(e);
 }
 
+// The conditions of an AND, outermost first.
+std::vector<expr> conjuncts(const expr& guard) {
+  if (!guard) return {};
+  if (guard->kind == op::bit_and) return guard->args;
+  return {guard};
+}
+
+bool negates(const expr& a, const expr& b) { return a->kind == op::bit_not && rtl::same(a->args[0], b); }
+
+// Assertions [first, last) whose guards share their first depth conditions,
+// nested by the next one.
+std::string printer::assertions_text(std::size_t first, std::size_t last, std::size_t depth,
+                                     const std::string& indent) const {
+  std::string out;
+  for (std::size_t i = first; i < last;) {
+    const std::vector<expr> guard = conjuncts(m_.assertions[i].guard);
+    if (guard.size() == depth) {
+      out += indent + "assert (" + condition(m_.assertions[i].holds) + ");\n";
+      ++i;
+      continue;
+    }
+    const auto shares = [&](std::size_t j, const expr& c) {
+      const std::vector<expr> g = conjuncts(m_.assertions[j].guard);
+      return g.size() > depth && rtl::same(g[depth], c);
+    };
+    std::size_t end = i;
+    while (end < last && shares(end, guard[depth])) ++end;
+    out += indent + "if (" + condition(guard[depth]) + ") begin\n" + assertions_text(i, end, depth + 1, indent + "  ");
+    i = end;
+    if (i < last) {
+      const std::vector<expr> next = conjuncts(m_.assertions[i].guard);
+      if (next.size() > depth && negates(next[depth], guard[depth])) {
+        while (end < last && shares(end, next[depth])) ++end;
+        out += indent + "end else begin\n" + assertions_text(i, end, depth + 1, indent + "  ");
+        i = end;
+      }
+    }
+    out += indent + "end\n";
+  }
+  return out;
+}
+
 std::string printer::ports() const {
+  if (m_.parameters.empty()) return "module " + m_.name + " (\n" + port_list() + ");\n";
   std::string out = "module " + m_.name + " #(\n";
   out += comment_block(with_names(m_.parameter_lead, [this](const std::string& n) { return spelled(n); }), "  //");
   for (std::size_t i = 0; i < m_.parameters.size(); ++i) {
@@ -267,13 +323,35 @@ std::string printer::ports() const {
            (p.flag ? literal(p.initial, 1, rtl::radix::binary) : literal(p.initial, p.of.width, rtl::radix::hex));
     out += i + 1 < m_.parameters.size() ? ",\n" : "\n";
   }
-  out += ") (\n";
+  return out + ") (\n" + port_list() + ");\n";
+}
+
+std::string printer::port_list() const {
+  std::string out;
   for (std::size_t i = 0; i < m_.ports.size(); ++i) {
     const rtl::port& p = m_.ports[i];
     out += p.dir == rtl::direction::in ? "  input  wire " : sv_ ? "  output logic " : "  output wire ";
     out += range(p.of, indexed_.count(p.name) > 0) + p.name + (i + 1 < m_.ports.size() ? ",\n" : "\n");
   }
-  return out + ");\n";
+  return out;
+}
+
+std::string printer::instances() const {
+  std::string out;
+  for (const rtl::instance& i : m_.instances) {
+    out += "  " + i.module;
+    if (!i.parameters.empty()) {
+      out += " #(";
+      for (std::size_t j = 0; j < i.parameters.size(); ++j)
+        out += (j > 0 ? ", ." : ".") + upper(i.parameters[j].first) + "(" + text(i.parameters[j].second) + ")";
+      out += ")";
+    }
+    out += " " + i.name + " (";
+    for (std::size_t j = 0; j < i.ports.size(); ++j)
+      out += (j > 0 ? ", ." : ".") + i.ports[j].first + "(" + i.ports[j].second + ")";
+    out += ");\n";
+  }
+  return out.empty() ? out : out + "\n";
 }
 
 std::string printer::function(const rtl::function& f) const {
@@ -304,6 +382,7 @@ std::string printer::function_text(const rtl::function& f) const {
 std::string printer::wire(const rtl::wire& w) const {
   std::string out = w.gap ? "\n" : "";
   out += comment_block(with_names(w.lead, [this](const std::string& n) { return spelled(n); }), "  //");
+  if (!w.value) return out + "  wire " + range(w.of, indexed_.count(w.name) > 0) + w.name + ";\n";
   out += "  wire " + range(w.of, indexed_.count(w.name) > 0) + w.name + " =";
   out += w.own_line ? "\n      " : " ";
   // A table's entries with comments: one line each, the comment after it.
@@ -326,7 +405,8 @@ std::string printer::declarations() const {
   if (!out.empty()) out += "\n";
   for (const rtl::function& f : m_.functions) out += function(f);
   for (const rtl::reg& r : m_.registers) {
-    out += "  " + variable() + " " + range(r.of, indexed_.count(r.name) > 0) + r.name + ";";
+    out += "  " + variable() + " " + range(r.of, indexed_.count(r.name) > 0) + r.name +
+           (r.initial ? " = " + text(r.initial) : std::string()) + ";";
     if (!r.comment.empty()) out += "  // " + comment_names(r.comment);
     out += "\n";
   }
@@ -406,6 +486,9 @@ std::string printer::module() const {
   out += "\n";
   out += declarations();
   out += blocks();
+  out += instances();
+  if (!m_.assertions.empty())
+    out += "  always @* begin\n" + assertions_text(0, m_.assertions.size(), 0, "    ") + "  end\n\n";
   for (const rtl::output& o : m_.outputs) out += std::string(o.gap ? "\n" : "") + assignment("  assign ", o.port, o.value, " = ");
   if (!m_.outputs.empty()) out += "\n";
   if (sv_) out += sv_checks(
