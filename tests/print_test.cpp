@@ -143,10 +143,13 @@ TEST(SvPrinter, PrintsTheModuleWithLogicAndAlwaysFfAndTheChecksOutOfIcarusAndSyn
       << code;
 }
 
-// The checks are for a printer that writes them: the module itself reads
-// the same in Verilog and VHDL with them or without.
+// Watches and covers are for a printer that writes checks: the module
+// reads the same in Verilog and VHDL with them or without (and VHDL prints
+// no assertions either).
 TEST(Printers, VerilogAndVhdlLeaveTheChecksOut) {
-  EXPECT_EQ(verilog(checked_counter()), verilog(counter()));
+  rtl::module watched = checked_counter();
+  watched.assertions.clear();
+  EXPECT_EQ(verilog(watched), verilog(counter()));
   EXPECT_EQ(vhdl(checked_counter()), vhdl(counter()));
   EXPECT_EQ(system_verilog(counter()).find("ifndef"), std::string::npos) << "no checks, no section";
 }

@@ -273,9 +273,9 @@ struct instance {
 struct assertion {
   expr guard = {};
   expr holds = {};
-  // Checks only: the name that a failure report gives, and what it says
-  // (comment lines above it). The printers of the module itself (Verilog,
-  // VHDL) print no assertions.
+  // The name that a failure report gives, and what it says (comment lines
+  // above it), for a printer that writes them (SystemVerilog, which writes
+  // every assertion as a clocked check beside the covers).
   std::string label = {};
   std::vector<std::string> lead = {};
 };

@@ -487,7 +487,8 @@ std::string printer::module() const {
   out += declarations();
   out += blocks();
   out += instances();
-  if (!m_.assertions.empty())
+  // SystemVerilog writes the assertions among its clocked checks instead.
+  if (!m_.assertions.empty() && !sv_)
     out += "  always @* begin\n" + assertions_text(0, m_.assertions.size(), 0, "    ") + "  end\n\n";
   for (const rtl::output& o : m_.outputs) out += std::string(o.gap ? "\n" : "") + assignment("  assign ", o.port, o.value, " = ");
   if (!m_.outputs.empty()) out += "\n";
