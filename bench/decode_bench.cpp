@@ -1,9 +1,12 @@
 // Register values decoded per second at 24, 41 and 64 stages: random values
 // on the counting sequence through the discrete logarithm alone, random
-// register values (most of which are never held), and a waveform's run of
+// register values (about half of which are never held), the median and the
+// 90th percentile of single random register values, and a waveform's run of
 // consecutive values through the --decode line filter.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -50,8 +53,30 @@ void random_register_values(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// A waveform of the divider running from a point far into its period: the
-// first value costs a logarithm, each next one a step of the walk.
+// Each of a few hundred random register values timed alone: the median and
+// the 90th percentile, in milliseconds.
+void single_random_values(benchmark::State& state) {
+  const tapdiv::wide::design d = design_of(largest_for(state.range(0)));
+  const tapdiv::decode::decoder decoder(d);
+  std::mt19937_64 random(3);
+  std::vector<double> milliseconds;
+  for (auto _ : state) {
+    for (int i = 0; i < 401; ++i) {
+      const std::uint64_t value = random() & d.config.mask;
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(decoder.clocks(value));
+      const std::chrono::duration<double, std::milli> taken = std::chrono::steady_clock::now() - start;
+      milliseconds.push_back(taken.count());
+    }
+  }
+  std::sort(milliseconds.begin(), milliseconds.end());
+  state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
+  state.counters["p90_ms"] = milliseconds[milliseconds.size() * 9 / 10];
+}
+
+// A waveform of the divider running from a point far into its period of
+// the largest ratio, period after period: the first value costs a
+// logarithm, each next one a step of the walk.
 void waveform_through_the_filter(benchmark::State& state) {
   const tapdiv::wide::design d = design_of(largest_for(state.range(0)));
   tapdiv::decode::line_filter filter(d);
@@ -61,15 +86,15 @@ void waveform_through_the_filter(benchmark::State& state) {
   for (auto _ : state) {
     std::snprintf(line, sizeof line, "%llx", static_cast<unsigned long long>(value));
     benchmark::DoNotOptimize(filter.respond(line));
-    value = tapdiv::next_state(f, value);
+    // At the end of the period the divider starts again from zero.
+    value = value == d.patterns[0] ? 0 : tapdiv::next_state(f, value);
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(values_on_the_sequence)->Arg(24)->Arg(41)->Unit(benchmark::kMicrosecond);
-BENCHMARK(values_on_the_sequence)->Arg(64)->Iterations(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(random_register_values)->Arg(24)->Arg(41)->Unit(benchmark::kMicrosecond);
-BENCHMARK(random_register_values)->Arg(64)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(values_on_the_sequence)->Arg(24)->Arg(41)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(random_register_values)->Arg(24)->Arg(41)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(single_random_values)->Arg(24)->Arg(41)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(waveform_through_the_filter)->Arg(24)->Arg(41)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -43,8 +43,9 @@ run_result run_hdl(std::span<const char* const> argv) {
 }
 
 void check_outcome(const run_result& r) {
+  // A maximal cycle reaches every ratio, so no ratio set is "not found".
   const bool documented = r.status == tapdiv::status_ok || r.status == tapdiv::status_usage ||
-                          r.status == tapdiv::status_ratio_two || r.status == tapdiv::status_not_found;
+                          r.status == tapdiv::status_ratio_two;
   require(documented, "documented exit status", r.err);
   if (r.status == tapdiv::status_ok) {
     require(r.err.empty() && !r.out.empty(), "a success writes output and no error", r.err);
@@ -91,21 +92,21 @@ void check_against_tapdiv(const argument_vector& args) {
   }
 }
 
-// A maximal cycle reaches every ratio at the width it needs, so a
-// recovering design is never "not found".
-void check_recovering(const argument_vector& args, const run_result& r) {
+// --decode-setup writes the file it names: a fuzzer must not scatter
+// files about, so lines with it are left to the unit tests.
+bool writes_a_file(const argument_vector& args) {
   for (std::size_t k = 1; k <= args.argument_count(); ++k)
-    if (args.word(k) == "--recover")
-      require(r.status != tapdiv::status_not_found, "--recover designs every ratio set", r.err);
+    if (args.word(k).starts_with("--decode-setup")) return true;
+  return false;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const argument_vector args("tapdiv-hdl", {data, size}, dictionary);
+  if (writes_a_file(args)) return 0;
   const run_result r = run_hdl(args.argv());
   check_outcome(r);
-  check_recovering(args, r);
   check_against_tapdiv(args);
   return 0;
 }

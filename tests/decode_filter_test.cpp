@@ -4,6 +4,7 @@
 
 #include "design_for.hpp"
 
+#include <cstdio>
 #include <random>
 #include <sstream>
 
@@ -17,15 +18,50 @@ TEST(LineFilter, ReadsHexInEitherCaseEchoesUnknownsAndRefusesJunk) {
   // clocks: never held), and f is off the cycle.
   line_filter filter(design_for(counting_mode::up, {10, 5}));
   const std::pair<const char*, const char*> table[] = {
-      {"0", "0"},       {"0x0", "0"},    {"0X00", "0"},    {"5", "3"},      {"0xD", "9"},     {"d", "9"},
-      {"0000000000000000000d", "9"},     {"b", "off"},     {"f", "off"},    {"10", "off"},    {"xxxx", "xxxx"},
-      {"XZ", "XZ"},     {"zz\r", "zz"},  {"  a  ", "4"},   {"", "?"},       {"0x", "?"},      {"12g", "?"},
-      {"x1", "?"},      {"-1", "?"},     {"1 2", "?"},     {"10000000000000000", "?"},
+      {"0", "0"},     {"00", "0"},    {"5", "3"},          {"D", "9"},   {"d", "9"}, {"0000000000000000000d", "9"},
+      {"$d", "9"},    {"b", "off"},   {"f", "off"},        {"10", "off"}, {"xxxx", "xxxx"}, {"XZ", "XZ"},
+      {"zz\r", "zz"}, {"  a  ", "4"}, {"", ""},           {" \r", ""},  {"0x", "0x"},     {"0x5", "0x5"},
+      {"0XD", "0XD"}, {"x1", "x1"},   {"$x", "$x"},        {"12g", "?"}, {"-1", "?"},      {"1 2", "?"},
+      {"$", "?"},     {"$$1", "?"},   {"10000000000000000", "?"},        {"0x-1", "?"},
   };
   for (const auto& [line, expected] : table) {
     const answer a = filter.respond(line);
     EXPECT_EQ(a.text, expected) << "line '" << line << "'";
     EXPECT_EQ(a.understood, std::string_view(expected) != "?") << "line '" << line << "'";
+  }
+}
+
+// GTKWave shows a register in hex as upper-case digits padded with zeros to
+// its width, a partly unknown nibble as X or Z and a wholly unknown one as
+// x or z, with $ before it under show_base_symbols. GTKWave 3.3.118 wrote,
+// for a 10-bit register holding b00000x0101, b00xxxx0101, b00zzzz0101,
+// b1x0z000101 and all x: 0X5, 0x5, 0z5, XZ5 and xxx (an all-z value it
+// draws as high impedance without asking the filter). Each known value here
+// is the state some count of clocks from zero, written the same way.
+TEST(LineFilter, AnswersTheLinesGtkwaveWrites) {
+  for (const counting_mode mode : {counting_mode::up, counting_mode::down}) {
+    for (const std::uint64_t largest : {std::uint64_t{1000}, std::uint64_t{0x8000000000000001}}) {
+      const wide::design d = design_for(mode, {largest, 3});
+      line_filter filter(d);
+      const unsigned digits = (d.config.flip_flops + 3) / 4;
+      const std::string pad(digits - 3, '0');
+      for (const std::string unknown : {"0X5", "0x5", "0z5", "XZ5", "xxx", "0Z5", "zzz", "X05", "1ZF"}) {
+        for (const std::string prefix : {"", "$"}) {
+          const std::string line = prefix + pad + unknown;
+          EXPECT_EQ(filter.respond(line).text, line) << static_cast<int>(mode) << ' ' << largest;
+        }
+      }
+      const std::uint64_t cycle = d.config.cycle_length;
+      for (const std::uint64_t count : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{5}, largest / 3, largest - 1}) {
+        // Counting down, count clocks before zero is cycle - count after it.
+        const std::uint64_t state =
+            wide::state_after(d.config, mode == counting_mode::up ? count : (cycle - count) % cycle);
+        char hex[20];
+        std::snprintf(hex, sizeof hex, "%0*llX", static_cast<int>(digits), static_cast<unsigned long long>(state));
+        EXPECT_EQ(filter.respond(hex).text, std::to_string(count)) << static_cast<int>(mode) << ' ' << hex;
+        EXPECT_EQ(filter.respond(std::string("$") + hex).text, std::to_string(count)) << hex;
+      }
+    }
   }
 }
 

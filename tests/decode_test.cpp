@@ -110,11 +110,16 @@ TEST(Decode, FortyOneStagesOnAndOffTheSequence) {
   check_long(design_for(counting_mode::down, {(std::uint64_t{1} << 40) + 12345}), 1000, 3, 30);
 }
 
-// The cycle of this register has a prime factor of 3.2e12: each value far
-// from zero costs a long search, so few are checked.
+// The cycles of these registers have primes of 4.4e12 (49 stages) and
+// 3.2e12 (64), searched by Frobenius classes.
+TEST(Decode, FortyNineStagesOnAndOffTheSequence) {
+  check_long(design_for(counting_mode::up, {(std::uint64_t{1} << 48) + 1, 3}), 300, 2, 40);
+  check_long(design_for(counting_mode::down, {(std::uint64_t{1} << 48) + 77}), 300, 2, 40);
+}
+
 TEST(Decode, SixtyFourStagesOnAndOffTheSequence) {
-  check_long(design_for(counting_mode::up, {0x8000000000000001u, 3}), 300, 1, 2);
-  check_long(design_for(counting_mode::down, {0xfedcba9876543210u}), 300, 1, 2);
+  check_long(design_for(counting_mode::up, {0x8000000000000001u, 3}), 300, 2, 100);
+  check_long(design_for(counting_mode::down, {0xfedcba9876543210u}), 300, 2, 100);
 }
 
 }  // namespace

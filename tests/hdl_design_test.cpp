@@ -223,12 +223,6 @@ TEST(NearEndTest, ResetLandsLeadClocksBeforeTheTick) {
   EXPECT_TRUE(near_ends(*wide::design_divider(counting_mode::down, std::vector<std::uint64_t>{1024, 3}, true)).empty());
 }
 
-TEST(TemplateTest, FillsKnownKeysAndKeepsMarkedLines) {
-  EXPECT_EQ(fill("a @X@ b @Y@ @Z@ c@", {{"X", "1"}, {"Z", ""}}), "a 1 b @Y@  c@");
-  EXPECT_EQ(keep_lines("one\ntwo@A@\nthree@B@\nfour@A@@B@\nfive", {{"@A@", true}, {"@B@", false}}),
-            "one\ntwo\nfive");
-}
-
 TEST(CommentTest, PrefixesEveryLine) {
   EXPECT_EQ(comment_block({"a", "", "b c"}, "--"), "-- a\n--\n-- b c\n");
 }

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "recovery.hpp"
 #include "subprocess.hpp"
 
 namespace tapdiv {
@@ -75,6 +77,12 @@ TEST_P(ErrorTest, OneLineOnStandardErrorNothingOnStandardOutput) {
 
 const std::string usage = "usage: tapdiv-hdl [options] U|D RATIO...";
 
+// prefix, then text times over, then suffix.
+std::string repeated(std::string prefix, std::string_view text, int times, std::string_view suffix = "") {
+  for (int i = 0; i < times; ++i) prefix.append(text);
+  return prefix.append(suffix);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ErrorTest,
     ::testing::Values(
@@ -94,10 +102,40 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"U", ""}, 1, "bad ratio '': not a plain decimal or 0x hexadecimal number"},
         error_case{{"U", "0x"}, 1, "bad ratio '0x': not a plain decimal or 0x hexadecimal number"},
         error_case{{"U", "5\n7"}, 1, "bad ratio '5\\x0a7': not a plain decimal or 0x hexadecimal number"},
+        // Digit groups and fullwidth digits get the plain number as a hint,
+        // as does a number split into words at its groups.
+        error_case{{"U", "1,000", "77"}, 1,
+                   "bad ratio '1,000': not a plain decimal or 0x hexadecimal number (write it as 1000: ASCII digits, "
+                   "no separators)"},
+        error_case{{"U", "1\u202f000\u00a0000"}, 1,
+                   "bad ratio '1\u202f000\u00a0000': not a plain decimal or 0x hexadecimal number "
+                   "(write it as 1000000: ASCII digits, no separators)"},
+        error_case{{"U", "\uff11\uff10"}, 1,
+                   "bad ratio '\uff11\uff10': not a plain decimal or 0x hexadecimal number "
+                   "(write it as 10: ASCII digits, no separators)"},
+        error_case{{"U", "1", "000", "77"}, 1,
+                   "bad ratio '1': division ratios must be at least 2 (if '1 000' is one number, write it as 1000, "
+                   "without separators)"},
+        error_case{{"D", "1", "000", "000", "7"}, 1,
+                   "bad ratio '1': division ratios must be at least 2 (if '1 000 000' is one number, write it as "
+                   "1000000, without separators)"},
+        error_case{{"U", "1.000"}, 1, "bad ratio '1.000': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "0", "000"}, 1, "bad ratio '0': division ratios must be at least 2"},
+        // Readable characters stand as they are; what could drive a terminal
+        // or hide text is escaped byte by byte.
+        error_case{{"U", "\u20ac5"}, 1, "bad ratio '\u20ac5': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "\xc2\x9b" "31m"}, 1,
+                   "bad ratio '\\xc2\\x9b31m': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "1\u202e" "5"}, 1,
+                   "bad ratio '1\\xe2\\x80\\xae5': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "\x1b[2J"}, 1, "bad ratio '\\x1b[2J': not a plain decimal or 0x hexadecimal number"},
+        error_case{{"U", "\xc0\xaf\xed\xa0\x80\xe2\x82"}, 1,
+                   "bad ratio '\\xc0\\xaf\\xed\\xa0\\x80\\xe2\\x82': not a plain decimal or 0x hexadecimal number"},
+        // The cut after 64 bytes never splits a character.
+        error_case{{"U", repeated("a", "\u00e9", 33)}, 1,
+                   repeated("bad ratio 'a", "\u00e9", 32, "...': not a plain decimal or 0x hexadecimal number")},
         error_case{{"U", "18446744073709551616"}, 1, "bad ratio '18446744073709551616': above the largest ratio, 2^64 - 1"},
         error_case{{"U", "0x10000000000000000"}, 1, "bad ratio '0x10000000000000000': above the largest ratio, 2^64 - 1"},
-        error_case{{"U", "7", "0xffffffffffffffff"}, 4,
-                   "no configuration of up to 64 stages reaches ratio '0xffffffffffffffff'"},
         error_case{{"--bogus", "U", "5"}, 1, "unknown option '--bogus' (try --help)"},
         error_case{{"U", "5", "-x"}, 1, "unknown option '-x' (try --help)"},
         error_case{{"--lang"}, 1, "option '--lang' needs a value: verilog, vhdl, sv, text or json"},
@@ -114,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--", "--lang", "vhdl", "U", "5"}, 1, "bad direction '--lang': use U (up) or D (down)"},
         error_case{{"U", "--", "-h"}, 1, "bad ratio '-h': not a plain decimal or 0x hexadecimal number"},
         error_case{{"--name", "a__b", "U", "5"}, 1, "bad name 'a__b': it must not contain two underscores in a row"},
-        error_case{{"--name", "tick", "U", "5"}, 1, "bad name 'tick': the generated code uses that identifier itself"},
+        error_case{{"--name", "tick", "U", "5"}, 1, "bad name 'tick': the compact Verilog module uses that identifier itself"},
         error_case{{"--name", std::string(70, 'a') + "-", "U", "5"}, 1,
                    "bad name '" + std::string(64, 'a') + "...': only letters, digits and underscores are allowed"},
         error_case{{"--testbench", "--lang", "text", "U", "5"}, 1, "option '--testbench' needs --lang verilog, vhdl or sv"},
@@ -126,9 +164,32 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--formal", "--lang", "sv", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
         error_case{{"--lang", "sv", "--style", "fast", "--recover", "U", "5"}, 1,
                    "option '--lang sv' with --style fast takes no --recover: drop one"},
+        error_case{{"--name", "near", "U", "5"}, 1, "bad name 'near': the fast Verilog module uses that identifier itself"}));
+
+// A name the printers use is refused whatever is asked for, and the message
+// names the output asked for where that is one of those that print it, or
+// else the first that does.
+INSTANTIATE_TEST_SUITE_P(
+    Clashes, ErrorTest,
+    ::testing::Values(
+        error_case{{"--name", "starting", "--style", "fast", "--lang", "vhdl", "U", "1000"}, 1,
+                   "bad name 'starting': the fast VHDL entity uses that identifier itself"},
+        error_case{{"--name", "Starting", "U", "1000"}, 1,
+                   "bad name 'Starting': the fast Verilog module uses that identifier itself"},
+        error_case{{"--lang", "vhdl", "--name", "Sel_Index", "--testbench", "D", "7", "3"}, 1,
+                   "bad name 'Sel_Index': the compact Verilog module uses that identifier itself"},
+        error_case{{"--testbench", "--lang", "vhdl", "--name", "rng", "U", "5"}, 1,
+                   "bad name 'rng': the VHDL testbench uses that identifier itself"},
+        error_case{{"--name", "fast_due", "--formal", "U", "5"}, 1,
+                   "bad name 'fast_due': the proof uses that identifier itself"},
+        error_case{{"--name", "fb_ahead", "--lang", "json", "U", "5"}, 1,
+                   "bad name 'fb_ahead': the fast Verilog module uses that identifier itself"},
         error_case{{"--name", "reset_seen", "--lang", "sv", "U", "5"}, 1,
-                   "bad name 'reset_seen': the generated code uses that identifier itself"},
-        error_case{{"--name", "near", "U", "5"}, 1, "bad name 'near': the generated code uses that identifier itself"}));
+                   "bad name 'reset_seen': the compact SystemVerilog module uses that identifier itself"},
+        error_case{{"--name", "Model_State", "--lang", "sv", "--style", "fast", "U", "5"}, 1,
+                   "bad name 'Model_State': the fast SystemVerilog module uses that identifier itself"},
+        error_case{{"--name", "locked", "--style", "fast", "D", "100"}, 1,
+                   "bad name 'locked': the fast Verilog module uses that identifier itself"}));
 
 // Frequencies, periods, the clock and the ppm limit: every refusal is
 // status 1 with nothing written.
@@ -161,6 +222,13 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--testbench", "--decode", "U", "5"}, 1,
                    "option '--decode' writes no design: drop --testbench and --lang"},
         error_case{{"--decode", "--formal", "U", "5"}, 1, "option '--decode' writes no design: drop --formal"},
+        error_case{{"U", "5", "--decode-setup"}, 1, "option '--decode-setup' needs the path of the script to write"},
+        error_case{{"--decode-setup=", "U", "5"}, 1, "option '--decode-setup' needs the path of the script to write"},
+        error_case{{"--decode-setup", "s", "--lang", "vhdl", "U", "5"}, 1,
+                   "option '--decode-setup' writes no design: drop --testbench, --lang and --formal"},
+        error_case{{"--formal", "--decode-setup", "s", "U", "5"}, 1,
+                   "option '--decode-setup' writes no design: drop --testbench, --lang and --formal"},
+        error_case{{"--decode-setup", "/nonexistent/dir/s", "U", "5"}, 5, "cannot write '/nonexistent/dir/s'"},
         error_case{{"--formal", "U", "5", "--recover"}, 1, "option '--recover' takes no --formal: drop one"},
         error_case{{"--recover", "--style", "fast", "--formal", "U", "5"}, 1,
                    "option '--recover' takes no --formal: drop one"},
@@ -348,13 +416,35 @@ TEST(RecoverTest, ModuleEchoesTheOptionAndLeavesTheLockupState) {
 }
 
 // No default candidate of up to 64 stages reaches 2^64 - 1; a maximal one
-// always does, at the width the ratio needs.
+// always does, at the width the ratio needs. Without --recover the design
+// takes that configuration and says so; the ratio just below it is reached
+// by a candidate and says nothing. tapdiv keeps refusing it.
 TEST(RecoverTest, DesignsRatiosNoDefaultReaches) {
-  EXPECT_EQ(run_hdl({"U", "0xffffffffffffffff"}).status, 4);
   const process_result r = run_hdl({"--recover", "--lang", "text", "U", "0xffffffffffffffff"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("number of flip flops required will be 64\nrecovering: No default configuration", 0), 0u)
       << r.out;
+  EXPECT_EQ(r.out.find("maximal length"), std::string::npos);
+  const wide::configuration maximal = wide::recovering_configuration(64);
+  char configuration[80];
+  std::snprintf(configuration, sizeof configuration, "xors = %016llx  inverts = %016llx",
+                static_cast<unsigned long long>(maximal.xors), static_cast<unsigned long long>(maximal.inverts));
+  for (const char* direction : {"U", "D"}) {
+    const process_result text = run_hdl({"--lang", "text", direction, "7", "0xffffffffffffffff"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\nmaximal length: no candidate of up to 64 stages reaches the largest ratio"),
+              std::string::npos);
+    EXPECT_NE(text.out.find(configuration), std::string::npos) << text.out;
+    for (const char* lang : {"verilog", "vhdl"}) {
+      const std::string header = run_hdl({"--lang", lang, "--style", "fast", direction, "0xffffffffffffffff"}).out;
+      EXPECT_NE(header.find("Maximal length: no candidate of up to 64 stages reaches the largest"), std::string::npos);
+    }
+    const process_result below = run_hdl({"--lang", "text", direction, "7", "0xfffffffffffffffe"});
+    EXPECT_EQ(below.status, 0);
+    EXPECT_EQ(below.out.find("maximal length"), std::string::npos);
+    EXPECT_EQ(below.out.find(configuration), std::string::npos);
+  }
+  EXPECT_EQ(run_process(TAPDIV_BINARY, {"U", "0xffffffffffffffff"}).status, 1);
 }
 
 // A target with a unit becomes its nearest ratio: the same design as the
@@ -391,10 +481,10 @@ TEST(TargetTest, HardwareHeaderListsEachSelWithItsTarget) {
 
 TEST(DecodeTest, AnswersEachLineAndEndsWithTheStatus) {
   const std::vector<const char*> args = {"tapdiv-hdl", "--decode", "U", "10", "5"};
-  std::istringstream in("0\n0x5\nD\nb\nxx\n");
+  std::istringstream in("0\n\n005\n$00D\nb\nxx\n0X5\n");
   std::ostringstream out, err;
   EXPECT_EQ(run_tapdiv_hdl(args, in, out, err), 0);
-  EXPECT_EQ(out.str(), "0\n3\n9\noff\nxx\n");
+  EXPECT_EQ(out.str(), "0\n\n3\n9\noff\nxx\n0X5\n");
   EXPECT_EQ(err.str(), "");
   std::istringstream junk("5\nfive\n9\n");
   std::ostringstream out2, err2;

@@ -7,7 +7,8 @@
 #                             Verilog-2005 and as SystemVerilog: exactly one
 #                             PASS line, last, and exit status 0
 #   verilator-sim             the same, built by verilator --binary --timing
-#   ghdl93, ghdl08            the same in GHDL, --std=93c and --std=08
+#   ghdl93, ghdl08            the same in GHDL, --std=93c and --std=08, whose
+#                             analysis and elaboration print nothing
 #   verilator                 lint the module alone and with its testbench
 #                             under -Wall: no output at all
 #   yosys                     synthesise: exactly FLIP_FLOPS flip-flop cells, and
@@ -119,11 +120,14 @@ verilator_run() {  # run-arguments...
   "./obj/V${name}_tb" "$@"
 }
 
+# Analysis and elaboration print nothing: a warning (such as a declaration
+# that hides the entity's name) fails the run.
 ghdl_run() {  # std run-arguments...
   local std="$1"
   shift
-  ghdl -a --std="$std" "$name.vhd" "${name}_tb.vhd"
-  ghdl -e --std="$std" "${name}_tb"
+  { ghdl -a --std="$std" "$name.vhd" "${name}_tb.vhd" && ghdl -e --std="$std" "${name}_tb"; } > analysis.log 2>&1 ||
+    { cat analysis.log; return 1; }
+  [ ! -s analysis.log ] || { cat analysis.log; echo "GHDL warned"; return 1; }
   ghdl -r --std="$std" "${name}_tb" "$@"
 }
 

@@ -8,7 +8,6 @@
 #include <bit>
 
 #include "hdl_lexer.hpp"
-#include "hdl_names.hpp"
 #include "hdl_test_designs.hpp"
 
 namespace tapdiv::hdl {
@@ -100,18 +99,6 @@ TEST_P(VerilogDesignTest, PeriodSelHoldsTheRatioOnlyCountingUpWithSeveral) {
   EXPECT_NE(code.find(index), std::string::npos) << index;
 }
 
-TEST_P(VerilogDesignTest, NamesOnlyReservedWordsListedIdentifiersAndItsOwn) {
-  const hdl_design d = named(GetParam(), "my_div");
-  for (const std::string& code : {verilog_module(d), verilog_testbench(d)}) {
-    for (const std::string& id : tokens_in(code, "//").identifiers) {
-      const bool known = id == "my_div" || id == "my_div_tb" ||
-                         std::ranges::count(reserved_words(), id) > 0 ||
-                         std::ranges::count(generated_identifiers(), id) > 0;
-      EXPECT_TRUE(known) << id;
-    }
-  }
-}
-
 // Every ratio is checked, and must have been seen, in the way its length
 // allows: whole, or at the start and (through a near-end instance started
 // by the hook) at the end of a period.
@@ -181,10 +168,6 @@ TEST_P(VerilogRecoveryTest, LockupStateReloadsTheStartWithoutATick) {
   EXPECT_EQ(occurrences(code, "locked"), 2u);
   EXPECT_NE(code.find("assign tick = ce & ~rst & at_end;"), std::string::npos);
   EXPECT_EQ(occurrences(code, "period_sel <= sel_index;"), holds_period_sel(design) ? 2u : 0u);
-  for (const std::string& id : tokens_in(code, "//").identifiers)
-    EXPECT_TRUE(id == "lfsr_divider" || std::ranges::count(reserved_words(), id) > 0 ||
-                std::ranges::count(generated_identifiers(), id) > 0)
-        << id;
   EXPECT_NE(verilog_testbench(d).find("module lfsr_divider_tb;"), std::string::npos);
 }
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "hdl_lexer.hpp"
-#include "hdl_names.hpp"
 #include "hdl_test_designs.hpp"
 
 namespace tapdiv::hdl {
@@ -98,17 +97,6 @@ TEST_P(VhdlDesignTest, WritesNoIntegerBeyondThirtyOneBits) {
   for (const std::string& code : {vhdl_module(d), vhdl_testbench(d)})
     for (const std::string& number : tokens_in(code, "--").numbers)
       EXPECT_TRUE(number.size() < 10 || std::stoull(number) <= 0x7fffffffull) << number;
-}
-
-TEST_P(VhdlDesignTest, NamesOnlyReservedWordsListedIdentifiersAndItsOwn) {
-  const hdl_design d = named(GetParam(), "My_Div");
-  for (const std::string& code : {vhdl_module(d), vhdl_testbench(d)}) {
-    for (const std::string& id : tokens_in(code, "--").identifiers) {
-      const bool known = id == "my_div" || id == "my_div_tb" || std::ranges::count(reserved_words(), id) > 0 ||
-                         std::ranges::count(generated_identifiers(), id) > 0;
-      EXPECT_TRUE(known) << id;
-    }
-  }
 }
 
 // Every ratio is checked, and must have been seen, in the way its length

@@ -20,12 +20,17 @@ std::string_view trimmed(std::string_view line) {
   return line.substr(first, line.find_last_not_of(blanks) - first + 1);
 }
 
-bool is_unknown(std::string_view text) { return text.find_first_not_of("xXzZ") == std::string_view::npos; }
+// GTKWave writes a nibble that is partly x (or z) as X (Z) and a wholly
+// unknown one as x (z), anywhere in the value: 0X5 and 0x5 are both
+// values with an unknown digit, never the number 5 behind a prefix.
+bool has_unknown_digit(std::string_view text) { return text.find_first_of("xXzZ") != std::string_view::npos; }
 
-// Hexadecimal, with or without 0x, either case, up to 64 bits.
+bool is_value_text(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789abcdefABCDEFxXzZ") == std::string_view::npos;
+}
+
+// Hexadecimal digits in either case, up to 64 bits after leading zeros.
 std::optional<std::uint64_t> hex_value(std::string_view text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-  if (text.empty() || text.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return std::nullopt;
   const std::size_t first = text.find_first_not_of('0');
   if (first == std::string_view::npos) return 0;
   text.remove_prefix(first);
@@ -74,9 +79,13 @@ std::optional<std::uint64_t> line_filter::clocks(std::uint64_t value) {
 
 answer line_filter::respond(std::string_view line) {
   const std::string_view text = trimmed(line);
-  if (text.empty()) return {"?", false};
-  if (is_unknown(text)) return {std::string(text), true};
-  const std::optional<std::uint64_t> value = hex_value(text);
+  // GTKWave sends a blank line when it starts the filter.
+  if (text.empty()) return {"", true};
+  // GTKWave's show_base_symbols puts $ before a hexadecimal value.
+  const std::string_view digits = text.starts_with('$') ? text.substr(1) : text;
+  if (!is_value_text(digits)) return {"?", false};
+  if (has_unknown_digit(digits)) return {std::string(text), true};
+  const std::optional<std::uint64_t> value = hex_value(digits);
   if (!value) return {"?", false};
   const std::optional<std::uint64_t> count = clocks(*value);
   return {count ? std::to_string(*count) : "off", true};

@@ -2,7 +2,11 @@
 // value per line in, one answer per line out, flushed before the next line is
 // read. Consecutive values of a waveform are usually a few clocks apart, so
 // a short walk from the last answer (and from each start of a period) is
-// tried before the discrete logarithm.
+// tried before the discrete logarithm. Lines are read as GTKWave writes
+// them: hexadecimal digits in either case, any number of leading zeros, an
+// optional $ before them; a value with any x or z digit (X, Z for a partly
+// unknown nibble) is unknown and comes back as it came. There is no 0x
+// prefix: GTKWave's 0x5 is a nibble of x before a 5.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +22,7 @@
 namespace tapdiv::decode {
 
 struct answer {
-  std::string text;  // the count, "off", the x/z line itself, or "?"
+  std::string text;  // the count, "off", an unknown value as it came, "" for a blank line, or "?"
   bool understood;   // false for "?"
 };
 

@@ -2,7 +2,8 @@
 #include "hdl_driver.hpp"
 
 #include <algorithm>
-#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <istream>
 #include <ostream>
@@ -14,11 +15,14 @@
 #include "fast_plan.hpp"
 #include "formal_writer.hpp"
 #include "frequency.hpp"
+#include "gtkwave_setup.hpp"
 #include "hdl_design.hpp"
 #include "hdl_names.hpp"
 #include "hdl_recovery.hpp"
 #include "recovery.hpp"
+#include "shown_text.hpp"
 #include "json_writer.hpp"
+#include "printed_names.hpp"
 #include "report_lines.hpp"
 #include "hdl_modules.hpp"
 #include "verilog_testbench.hpp"
@@ -62,10 +66,15 @@ constexpr std::string_view help_text =
     "                            not with --testbench or another --lang\n"
     "  --clock FREQ              the clock, for targets with a unit (100MHz)\n"
     "  --ppm LIMIT               refuse a target missed by more than LIMIT ppm\n"
-    "  --decode                  read register values (hex) from standard input\n"
-    "                            and answer each with the clocks since zero (U)\n"
-    "                            or until zero (D), off, or ?; not with --lang,\n"
-    "                            --testbench or --formal\n"
+    "  --decode                  read register values (hex as GTKWave writes it,\n"
+    "                            no 0x) from standard input and answer each with\n"
+    "                            the clocks since zero (U) or until zero (D),\n"
+    "                            off, the value back if it has an x or z digit,\n"
+    "                            or ?; not with --lang, --testbench or --formal\n"
+    "  --decode-setup SCRIPT     write SCRIPT, a shell script that runs this\n"
+    "                            --decode filter for GTKWave, and print the\n"
+    "                            .gtkw lines that show the testbench's state\n"
+    "                            through it\n"
     "  -h, --help                show this text\n"
     "  -V, --version             show the version\n"
     "  --                        end of the options: what follows is the\n"
@@ -73,9 +82,11 @@ constexpr std::string_view help_text =
     "\n"
     "Options may stand anywhere before --, as --lang vhdl or --lang=vhdl.\n"
     "\n"
+    "Where no candidate of up to 64 stages reaches the largest ratio (2^64 - 1\n"
+    "alone), the register takes the maximal-length configuration and says so.\n"
+    "\n"
     "Exit status: 0 written, 1 usage, bad ratio or target, a target beyond\n"
-    "--ppm, or a --decode line that was no value; 4 no configuration within\n"
-    "64 stages, 5 output could not be written.\n";
+    "--ppm, or a --decode line that was no value; 5 output could not be written.\n";
 
 enum class language { verilog, vhdl, sv, text, json };
 
@@ -87,6 +98,7 @@ struct options {
   bool recover = false;
   bool formal = false;
   bool decode = false;
+  std::string_view decode_setup;  // the wrapper script's path, when asked for
   std::string name{default_name};
   std::optional<freq::quantity> clock;
   std::string_view clock_text;
@@ -95,35 +107,25 @@ struct options {
   std::vector<std::string_view> positional;
 };
 
+// A file to write before the output: the path as given, and its text.
+struct script_file {
+  std::string path;
+  std::string shown_path;  // the path as an error message shows it
+  std::string text;
+};
+
 // What a run produced: the bytes for standard output, or one error line;
-// for --decode, the design whose values the filter is to read.
+// for --decode, the design whose values the filter is to read; for
+// --decode-setup, the wrapper script.
 struct outcome {
   int status = status_ok;
   std::string text;
   std::optional<wide::design> to_decode;
+  std::optional<script_file> script = std::nullopt;
 };
 
 outcome failure(int status, std::string line) {
   return {status, std::string(program) + ": " + line + "\n", std::nullopt};
-}
-
-// The argument as it can be shown on one line: control characters and
-// anything outside ASCII become escapes, and a long one is cut short.
-std::string shown(std::string_view arg) {
-  constexpr std::size_t longest = 64;
-  std::string out = "'";
-  for (std::size_t at = 0; at < arg.size() && at < longest; ++at) {
-    const auto c = static_cast<unsigned char>(arg[at]);
-    if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      out += escape;
-    }
-  }
-  if (arg.size() > longest) out += "...";
-  return out + "'";
 }
 
 bool is_option(std::string_view arg) {
@@ -151,6 +153,27 @@ bool takes_value(std::string_view arg, std::string_view key) {
   return arg == key || (arg.size() > key.size() && arg.substr(0, key.size()) == key && arg[key.size()] == '=');
 }
 
+// The output the options ask for, when it names identifiers.
+std::optional<printed_output> asked_output(const options& opts) {
+  if (opts.formal) return printed_output::proof;
+  const bool fast = opts.style == hdl_style::fast;
+  switch (opts.lang) {
+    case language::verilog:
+      if (opts.testbench) return printed_output::verilog_testbench;
+      return fast ? printed_output::fast_verilog : printed_output::compact_verilog;
+    case language::vhdl:
+      if (opts.testbench) return printed_output::vhdl_testbench;
+      return fast ? printed_output::fast_vhdl : printed_output::compact_vhdl;
+    case language::sv:
+      if (opts.testbench) return printed_output::verilog_testbench;
+      return fast ? printed_output::fast_sv : printed_output::compact_sv;
+    case language::text:
+    case language::json:
+      break;
+  }
+  return std::nullopt;
+}
+
 // Reads the options wherever they stand, up to a "--" after which every
 // argument is positional; --help and --version answer at once.
 std::optional<outcome> read_options(std::span<const char* const> args, options& opts) {
@@ -173,6 +196,11 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
       opts.decode = true;
     } else if (arg == "--formal") {
       opts.formal = true;
+    } else if (takes_value(arg, "--decode-setup")) {
+      const auto value = option_value(arg, "--decode-setup", args, at);
+      if (!value || value->empty())
+        return failure(status_usage, "option '--decode-setup' needs the path of the script to write");
+      opts.decode_setup = *value;
     } else if (takes_value(arg, "--style")) {
       const auto value = option_value(arg, "--style", args, at);
       if (!value) return failure(status_usage, "option '--style' needs a value: compact or fast");
@@ -204,15 +232,22 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
     } else if (takes_value(arg, "--name")) {
       const auto value = option_value(arg, "--name", args, at);
       if (!value) return failure(status_usage, "option '--name' needs a module name");
-      const std::string_view problem = name_problem(*value);
-      if (!problem.empty()) return failure(status_usage, "bad name " + shown(*value) + ": " + std::string(problem));
       opts.name = *value;
     } else {
       return failure(status_usage, "unknown option " + shown(arg) + " (try --help)");
     }
   }
+  // Checked once every option is read, so that a clash names the output
+  // asked for; the default name needs no check, and learning the printed
+  // identifiers takes a few milliseconds.
+  if (opts.name != default_name) {
+    const std::string problem = name_problem(opts.name, asked_output(opts));
+    if (!problem.empty()) return failure(status_usage, "bad name " + shown(opts.name) + ": " + problem);
+  }
   if (opts.testbench && (opts.lang == language::text || opts.lang == language::json))
     return failure(status_usage, "option '--testbench' needs --lang verilog, vhdl or sv");
+  if (!opts.decode_setup.empty() && (opts.testbench || opts.lang_given || opts.formal))
+    return failure(status_usage, "option '--decode-setup' writes no design: drop --testbench, --lang and --formal");
   if (opts.decode && (opts.testbench || opts.lang_given))
     return failure(status_usage, "option '--decode' writes no design: drop --testbench and --lang");
   if (opts.formal && (opts.testbench || opts.lang != language::verilog))
@@ -234,10 +269,60 @@ bool is_number_text(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+bool is_group_separator(char32_t c) {
+  return c == ',' || c == '_' || c == '\'' || c == ' ' || c == 0xa0 || c == 0x2009 || c == 0x202f;
+}
+
+// The plain decimal digits of a ratio written with digit group separators
+// (commas, underscores, apostrophes, blanks, no-break and thin spaces)
+// between its digits or with fullwidth digits, when they make a ratio;
+// nullopt for anything else.
+std::optional<std::string> ungrouped(std::string_view text) {
+  std::string digits;
+  bool ends_in_digit = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::optional<utf8_character> c = first_character(text.substr(at));
+    if (!c) return std::nullopt;
+    at += c->length;
+    const char32_t p = c->code_point;
+    ends_in_digit = true;
+    if (p >= '0' && p <= '9') {
+      digits += static_cast<char>(p);
+    } else if (p >= 0xff10 && p <= 0xff19) {
+      digits += static_cast<char>('0' + (p - 0xff10));
+    } else if (!digits.empty() && is_group_separator(p)) {
+      ends_in_digit = false;
+    } else {
+      return std::nullopt;
+    }
+  }
+  const std::optional<std::uint64_t> value = parse_ratio_text(digits);
+  if (!ends_in_digit || !value || *value < 2) return std::nullopt;
+  return digits;
+}
+
 std::optional<outcome> bad_ratio(std::string_view text) {
+  if (const std::optional<std::string> digits = ungrouped(text))
+    return failure(status_usage, "bad ratio " + shown(text) +
+                                     ": not a plain decimal or 0x hexadecimal number (write it as " + *digits +
+                                     ": ASCII digits, no separators)");
   return failure(status_usage, "bad ratio " + shown(text) +
                                    (is_number_text(text) ? ": above the largest ratio, 2^64 - 1"
                                                          : ": not a plain decimal or 0x hexadecimal number"));
+}
+
+// A ratio below 2 followed by groups of three digits, as 1 000 or 1,000
+// split into words: the number they would make together, for a hint.
+std::optional<std::string> split_number(std::span<const std::string_view> rest) {
+  std::string words(rest[0]);
+  std::string digits(rest[0]);
+  for (std::size_t i = 1; i < rest.size() && rest[i].size() == 3 && is_number_text(rest[i]); ++i) {
+    words.append(" ").append(rest[i]);
+    digits.append(rest[i]);
+  }
+  const std::optional<std::uint64_t> value = parse_ratio_text(digits);
+  if (digits.size() == rest[0].size() || !value || *value < 2) return std::nullopt;
+  return "(if " + shown(words) + " is one number, write it as " + digits + ", without separators)";
 }
 
 // A target with a unit becomes the ratio nearest it from the clock, and its
@@ -265,9 +350,14 @@ std::optional<outcome> read_unit_target(const options& opts, std::string_view te
 std::optional<outcome> read_targets(const options& opts, std::span<const std::string_view> texts,
                                     std::vector<std::uint64_t>& ratios,
                                     std::vector<std::optional<target_note>>& notes) {
-  for (const std::string_view text : texts) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string_view text = texts[i];
     if (const auto value = parse_ratio_text(text)) {
-      if (*value < 2) return failure(status_usage, "bad ratio " + shown(text) + ": division ratios must be at least 2");
+      if (*value < 2) {
+        const std::optional<std::string> hint = split_number(texts.subspan(i));
+        return failure(status_usage, "bad ratio " + shown(text) + ": division ratios must be at least 2" +
+                                         (hint ? " " + *hint : std::string()));
+      }
       ratios.push_back(*value);
       notes.emplace_back();
     } else if (freq::has_unit(text)) {
@@ -277,14 +367,6 @@ std::optional<outcome> read_targets(const options& opts, std::span<const std::st
     }
   }
   return std::nullopt;
-}
-
-// The index of the first largest ratio, to name it in messages.
-std::size_t largest_at(const std::vector<std::uint64_t>& ratios) {
-  std::size_t best = 0;
-  for (std::size_t i = 1; i < ratios.size(); ++i)
-    if (ratios[i] > ratios[best]) best = i;
-  return best;
 }
 
 std::string command_line(const options& opts) {
@@ -304,7 +386,7 @@ std::string command_line(const options& opts) {
 
 // tapdiv's report, then a line for each target that had a unit.
 std::string text_with_targets(const hdl_design& d) {
-  std::string out = text_report(d.design, d.recovery_notes);
+  std::string out = text_report(d.design, d.recovery_notes, d.maximal_length);
   for (std::size_t i = 0; i < d.targets.size(); ++i)
     if (d.targets[i]) out += "clock " + d.clock + ", " + target_summary(*d.targets[i], d.design.ratios[i]) + "\n";
   return out;
@@ -333,6 +415,29 @@ std::string written(const options& opts, const hdl_design& d) {
   return hardware_module(opts, d);
 }
 
+// The --decode command line for the same design, as the wrapper runs it.
+std::vector<std::string> decode_arguments(const options& opts) {
+  std::vector<std::string> out{"--decode"};
+  if (opts.recover) out.emplace_back("--recover");
+  if (opts.clock) out.insert(out.end(), {"--clock", std::string(opts.clock_text)});
+  if (opts.ppm_limit) out.insert(out.end(), {"--ppm", std::string(opts.ppm_text)});
+  out.emplace_back("--");
+  out.insert(out.end(), opts.positional.begin(), opts.positional.end());
+  return out;
+}
+
+// The wrapper runs this program by its absolute path when it was started by
+// a path, else by the name found on PATH.
+outcome decode_setup(const options& opts, std::string_view argv0, const wide::design& design) {
+  const std::string program_path =
+      argv0.find('/') == std::string_view::npos ? std::string(argv0) : std::filesystem::absolute(argv0).string();
+  const std::string script = std::filesystem::absolute(opts.decode_setup).string();
+  const std::string lines = gtkw_lines(script, testbench_state_trace(opts.name, design.config.flip_flops));
+  return {status_ok, lines, std::nullopt,
+          script_file{std::string(opts.decode_setup), shown(opts.decode_setup),
+                      wrapper_script(program_path, decode_arguments(opts))}};
+}
+
 outcome run(std::span<const char* const> args) {
   options opts;
   if (auto early = read_options(args, opts)) return *early;
@@ -345,9 +450,10 @@ outcome run(std::span<const char* const> args) {
   std::vector<std::uint64_t> ratios;
   std::vector<std::optional<target_note>> notes;
   if (auto bad = read_targets(opts, ratio_texts, ratios, notes)) return *bad;
-  const std::size_t largest = largest_at(ratios);
   const std::optional<wide::design> usual = wide::design_divider(*mode, ratios, true);
-  std::optional<wide::design> design = usual;
+  // Where the fixed list reaches nothing within 64 stages, a maximal cycle
+  // still does (tapdiv itself keeps refusing these).
+  std::optional<wide::design> design = usual ? usual : wide::design_on_maximal_cycle(*mode, ratios);
   std::vector<std::string> recovery;
   if (opts.recover) {
     design = wide::design_recovering_divider(*mode, ratios);
@@ -365,13 +471,12 @@ outcome run(std::span<const char* const> args) {
     }
     recovery = recovery_notes(*design, usual, pipelined);
   }
-  if (!design)
-    return failure(status_not_found, "no configuration of up to 64 stages reaches ratio " + shown(ratio_texts[largest]));
+  if (!opts.decode_setup.empty()) return decode_setup(opts, args[0], *design);
   if (opts.decode) return {status_ok, std::string(), design};
   const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
   const hdl_design d{*design, opts.name, command_line(opts), TAPDIV_VERSION,
                      opts.clock ? opts.clock->text : std::string(), any_target ? notes : decltype(notes){},
-                     recovery};
+                     recovery, !usual && !opts.recover};
   return {status_ok, written(opts, d), std::nullopt};
 }
 
@@ -411,7 +516,8 @@ std::optional<counting_mode> parse_direction(std::string_view text) {
   return std::nullopt;
 }
 
-std::string text_report(const wide::design& design, const std::vector<std::string>& recovery_notes) {
+std::string text_report(const wide::design& design, const std::vector<std::string>& recovery_notes,
+                        bool maximal_length) {
   const wide::configuration& c = design.config;
   const unsigned digits = hex_digits(c.flip_flops);
   std::ostringstream out;
@@ -420,6 +526,9 @@ std::string text_report(const wide::design& design, const std::vector<std::strin
     out << "widened from " << std::setw(2) << design.minimal_flip_flops << " flip flops: no candidate of fewer than "
         << c.flip_flops << " stages reaches the largest ratio\n";
   for (const std::string& note : recovery_notes) out << "recovering: " << note << '\n';
+  if (maximal_length)
+    out << "maximal length: no candidate of up to 64 stages reaches the largest ratio; the first maximal-length "
+           "configuration is taken\n";
   write_configuration_line(out, c.xors, c.inverts, c.mask, digits);
   for (std::size_t i = 0; i < design.ratios.size(); ++i)
     write_pattern_line(out, design.ratios[i], design.patterns[i], digits);
@@ -429,6 +538,20 @@ std::string text_report(const wide::design& design, const std::vector<std::strin
 }  // namespace hdl
 
 namespace {
+
+// The wrapper script, made executable by everyone who may read it.
+bool write_script(const hdl::script_file& script) {
+  {
+    std::ofstream file(script.path, std::ios::binary | std::ios::trunc);
+    file << script.text;
+    if (!file.flush()) return false;
+  }
+  using std::filesystem::perms;
+  std::error_code error;
+  std::filesystem::permissions(script.path, perms::owner_exec | perms::group_exec | perms::others_exec,
+                               std::filesystem::perm_options::add, error);
+  return !error;
+}
 
 // The --decode filter over in; its status once the input ends.
 int decode_values(const wide::design& design, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -450,6 +573,11 @@ int decode_values(const wide::design& design, std::istream& in, std::ostream& ou
 int run_tapdiv_hdl(std::span<const char* const> args, std::istream& in, std::ostream& out, std::ostream& err) {
   const hdl::outcome result = hdl::run(args);
   if (result.to_decode) return decode_values(*result.to_decode, in, out, err);
+  if (result.script && !write_script(*result.script)) {
+    err << "tapdiv-hdl: cannot write " << result.script->shown_path << "\n";
+    err.flush();
+    return status_write_error;
+  }
   std::ostream& target = result.status == status_ok ? out : err;
   target.write(result.text.data(), static_cast<std::streamsize>(result.text.size()));
   target.flush();

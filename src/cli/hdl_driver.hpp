@@ -26,8 +26,10 @@ std::optional<counting_mode> parse_direction(std::string_view text);
 
 // tapdiv's report lines for a design of any width; byte for byte tapdiv's
 // own output for every design tapdiv can make. A recovering design's notes
-// stand after the flip-flop line, one line each.
-std::string text_report(const wide::design& design, const std::vector<std::string>& recovery_notes = {});
+// stand after the flip-flop line, one line each, then the maximal-length
+// note when the design has that configuration because no candidate reached.
+std::string text_report(const wide::design& design, const std::vector<std::string>& recovery_notes = {},
+                        bool maximal_length = false);
 
 }  // namespace hdl
 

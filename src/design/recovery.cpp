@@ -86,12 +86,15 @@ std::uint64_t lockup_state(const configuration& config) {
   return fixed.front().front();
 }
 
-design design_recovering_divider(counting_mode mode, std::span<const std::uint64_t> ratios) {
+design design_on_maximal_cycle(counting_mode mode, std::span<const std::uint64_t> ratios) {
   if (ratios.empty()) throw std::invalid_argument("no ratio given");
   const auto width = static_cast<unsigned>(std::bit_width(*std::max_element(ratios.begin(), ratios.end())));
-  const configuration config = recovering_configuration(std::max(width, min_flip_flops));
-  design result = design_on(config, mode, ratios);
-  result.lockup_state = lockup_state(config);
+  return design_on(recovering_configuration(std::max(width, min_flip_flops)), mode, ratios);
+}
+
+design design_recovering_divider(counting_mode mode, std::span<const std::uint64_t> ratios) {
+  design result = design_on_maximal_cycle(mode, ratios);
+  result.lockup_state = lockup_state(result.config);
   return result;
 }
 

@@ -42,6 +42,12 @@ std::vector<std::vector<std::uint64_t>> short_cycles_off_zero(const configuratio
 // leave it by a reload of its own.
 std::uint64_t lockup_state(const configuration& config);
 
+// The design on the recovering configuration of the width the largest
+// ratio needs, without its lock-up state set: the design for ratios that no
+// candidate of up to 64 stages reaches, as a maximal cycle reaches every
+// ratio. Needs at least one ratio, every one >= 2.
+design design_on_maximal_cycle(counting_mode mode, std::span<const std::uint64_t> ratios);
+
 // design_divider's design on the recovering configuration of the width the
 // largest ratio needs; its maximal cycle always reaches that ratio, so no
 // widening is ever needed and every ratio set has a design. Its

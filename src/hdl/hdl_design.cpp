@@ -1,9 +1,9 @@
 // The shared view of a divider design: literal formats and header text.
 #include "hdl_design.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <utility>
 
 #include "hdl_recovery.hpp"
 
@@ -56,6 +56,11 @@ void add_configuration(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("  mask    = " + field(d, c.mask));
   lines.push_back("  cycle from zero back to zero: " + decimal(c.cycle_length) + " clocks");
   add_recovery(d, lines);
+  if (d.maximal_length) {
+    lines.push_back("Maximal length: no candidate of up to 64 stages reaches the largest");
+    lines.push_back("ratio, so the register has the first maximal-length configuration (the");
+    lines.push_back("one --recover takes): its cycle from zero holds every state but one.");
+  }
   if (is_widened(d.design))
     lines.push_back("Widened: the largest ratio needs " + decimal(d.design.minimal_flip_flops) +
                     " flip flops, but no candidate of fewer than " + decimal(c.flip_flops) + " stages reaches it.");
@@ -218,44 +223,6 @@ std::vector<near_end> near_ends(const wide::design& design) {
     }
   }
   return out;
-}
-
-std::string keep_lines(std::string_view text, const std::vector<std::pair<std::string_view, bool>>& markers) {
-  std::string out;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
-    std::string line(text.substr(0, end));
-    text.remove_prefix(end);
-    bool keep = true;
-    for (const auto& [marker, flag] : markers) {
-      const std::size_t at = line.find(marker);
-      if (at == std::string::npos) continue;
-      keep = keep && flag;
-      line.erase(at, marker.size());
-    }
-    if (keep) out += line;
-  }
-  return out;
-}
-
-std::string fill(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& values) {
-  std::string out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t open = text.find('@', at);
-    const std::size_t close = open == std::string_view::npos ? open : text.find('@', open + 1);
-    if (close == std::string_view::npos) break;
-    const std::string_view key = text.substr(open + 1, close - open - 1);
-    const auto value = std::find_if(values.begin(), values.end(), [key](const auto& v) { return v.first == key; });
-    if (value == values.end()) {
-      out.append(text.substr(at, close - at));
-      at = close;
-      continue;
-    }
-    out.append(text.substr(at, open - at)).append(value->second);
-    at = close + 1;
-  }
-  return out.append(text.substr(at));
 }
 
 std::string target_summary(const target_note& note, std::uint64_t ratio) {

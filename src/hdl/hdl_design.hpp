@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "short_cycles.hpp"
@@ -66,6 +65,9 @@ struct hdl_design {
   // For a recovering design (one with a lock-up state): why its
   // configuration was chosen and what it guarantees, one sentence each.
   std::vector<std::string> recovery_notes = {};
+  // No candidate of up to 64 stages reaches the largest ratio, so the
+  // register has the maximal-length configuration (without --recover).
+  bool maximal_length = false;
 };
 
 // The states from which the register can never tick again: those on a
@@ -97,13 +99,6 @@ std::string binary(std::uint64_t value, unsigned bits);
 // Whole periods the testbench checks for one ratio: enough that short
 // ratios see a few hundred enabled clocks of irregular ce, at least four.
 std::uint64_t periods_to_check(std::uint64_t ratio);
-
-// text without the lines that carry a marker whose flag is false; the
-// markers themselves are taken out of the lines that stay.
-std::string keep_lines(std::string_view text, const std::vector<std::pair<std::string_view, bool>>& markers);
-
-// text with every @KEY@ replaced by its value.
-std::string fill(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& values);
 
 // The text of the header comment, without comment markers: version, command
 // line, configuration, ports, reset, cost, timing and the rules for changing

@@ -69,43 +69,7 @@ const std::vector<std::string_view>& reserved_words() {
   return words;
 }
 
-const std::vector<std::string_view>& generated_identifiers() {
-  static const std::vector<std::string_view> names = {
-      // ports and the module's own declarations
-      "clk", "rst", "ce", "sel", "tick", "state", "period_sel", "sel_index", "pattern", "feedback", "at_end", "xors",
-      "inverts", "zero", "patterns", "pattern_table", "parity", "rtl", "v", "p", "i", "start_override", "start_state",
-      "locked", "unless_unknown", "inputs", "ratio_of",
-      // the fast style's declarations, and its proof's
-      "part", "join1", "join2", "join3", "join4", "near", "near_next", "near_start", "near_bits", "near_table",
-      "near_ends", "near_of", "hit", "loaded", "flip0", "bit0_flips", "chosen", "target", "targets", "ends", "start",
-      "start_hit", "stepped", "step", "ahead", "clocks", "c", "s", "m", "n", "b", "every_bit", "reloaded",
-      "reload_masks", "word", "word_table", "all_ones", "flag", "started", "period_end", "period_pattern", "compact",
-      "fast", "tick_compact", "tick_fast", "compact_state", "fast_state", "compact_period_sel", "fast_period_sel",
-      "fast_loaded", "fast_due", "fast_flip0", "probe_state", "probe_period_sel", "probe_loaded", "probe_due",
-      "probe_flip0",
-      // signals the VHDL printer adds for choices inside expressions
-      "near_start_choice", "start_hit_choice", "start_choice", "reloaded_choice",
-      // the checks beside the SystemVerilog module (checks_form.cpp)
-      "past_valid", "reset_seen", "ratio_under_way", "tick_with_ce", "tick_not_in_reset", "tick_at_end",
-      "steps_or_reloads", "period_sel_holds", "leaves_lockup", "sel_takes_effect",
-      // the testbench's declarations
-      "age", "at", "bench", "calm_clock", "check_near_end", "check_ratio", "check_restless", "clock_edge", "clocks",
-      "count_table", "decimal", "digit", "digits", "divider", "done", "draw", "draw_ce", "dut", "expected",
-      "from_start", "goal", "home", "home_value", "index", "index_after_tick", "index_of", "index_table", "known", "l",
-      "lead", "long_period_watched", "missing", "n", "near_end", "near_end_count", "near_end_index", "near_end_states",
-      "near_end_sels", "near_end_ticks", "next_inputs", "next_sel", "no_ticks", "nth", "period_index", "periods",
-      "previous", "ratio", "ratio_at", "ratio_count", "ratio_table", "ratios", "read_seed", "remaining",
-      "report_mismatch", "reset_on", "rest", "restless", "restless_clock", "rng", "roll", "seed", "sel_changes",
-      "sel_table", "start_period", "starts_seen", "state_table", "take_edge", "text", "ticks", "ticks_taken", "valid",
-      "value", "watch", "watched", "what", "which", "whole", "whole_periods",
-      // library units and standard names the VHDL uses
-      "ieee", "std", "work", "std_logic_1164", "numeric_std", "textio", "std_logic", "std_logic_vector",
-      "rising_edge", "falling_edge", "is_x", "to_unsigned", "to_integer", "shift_left", "shift_right", "natural", "boolean",
-      "character", "image", "pos", "val", "ns", "line", "write", "writeline", "output", "failure", "true", "false"};
-  return names;
-}
-
-std::string_view name_problem(std::string_view name) {
+std::string name_problem(std::string_view name, std::optional<printed_output> asked) {
   if (name.empty()) return "it is empty";
   static_assert(max_name_length == 124, "the message below names the limit");
   if (name.size() > max_name_length) return "it is longer than 124 characters";
@@ -118,8 +82,7 @@ std::string_view name_problem(std::string_view name) {
   if (name.back() == '_') return "it must not end in an underscore";
   const std::string folded = lower(name);
   if (contains(reserved_words(), folded)) return "it is a reserved word in Verilog, SystemVerilog, VHDL or PSL";
-  if (contains(generated_identifiers(), folded)) return "the generated code uses that identifier itself";
-  return {};
+  return printed_clash(folded, printed_names(), asked);
 }
 
 }  // namespace tapdiv::hdl

@@ -1,11 +1,15 @@
 // Which module names tapdiv-hdl accepts: identifiers that mean the same in
 // Verilog and VHDL, reserved in neither, and clashing with nothing the
-// generated code declares or names.
+// printers declare or name (printed_names.hpp).
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "printed_names.hpp"
 
 namespace tapdiv::hdl {
 
@@ -14,14 +18,12 @@ namespace tapdiv::hdl {
 // file named after it.
 inline constexpr std::size_t max_name_length = 124;
 
-// Why name cannot be used, or an empty view when it can.
-std::string_view name_problem(std::string_view name);
-
-// Identifiers the generated modules and testbenches declare or use from the
-// standard libraries, in lower case. A module name equal to one of them, in
-// any case, is refused, because in VHDL the design unit's own name would
-// hide it.
-const std::vector<std::string_view>& generated_identifiers();
+// Why name cannot be used, or an empty string when it can. A name that
+// clashes with a printed identifier, in any case (in VHDL the design unit's
+// own name would hide it or be hidden), or whose names made by a printer
+// would, is refused with the output that prints the identifier: the one
+// asked for where it is among them, or else the first.
+std::string name_problem(std::string_view name, std::optional<printed_output> asked = std::nullopt);
 
 // Reserved words of Verilog-2005, SystemVerilog-2017 and VHDL-2008 (which
 // holds all of VHDL-93's) with the PSL keywords VHDL-2008 reserves, in lower

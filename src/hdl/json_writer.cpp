@@ -56,6 +56,7 @@ std::string json_design(const hdl_design& d, std::string_view style) {
   line(member("direction", quoted(d.design.mode == counting_mode::up ? "up" : "down")));
   line(member("style", quoted(style)));
   if (is_widened(d.design)) line(member("widened_from", decimal(d.design.minimal_flip_flops)));
+  if (d.maximal_length) line(member("maximal_length", "true"));
   // A recovering design: the state it leaves for the start on the next enabled clock.
   if (d.design.lockup_state) line(member("lockup_state", hex_string(d, *d.design.lockup_state)));
   if (!d.clock.empty()) line(member("clock", quoted(d.clock)));

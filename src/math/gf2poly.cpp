@@ -251,6 +251,15 @@ poly modulus::power_of_x(u128 exponent) const {
   return result;
 }
 
+poly modulus::power(poly a, u128 exponent) const {
+  poly result = reduce(one);
+  for (int bit = gf2::degree(exponent); bit >= 0; --bit) {
+    result = square(result);
+    if ((exponent >> bit) & 1) result = multiply(result, a);
+  }
+  return result;
+}
+
 std::vector<square_free_part> square_free_parts(poly p) {
   if (degree(p) < 1 || degree(p) > max_modulus_degree) throw std::invalid_argument("degree out of range");
   std::vector<square_free_part> parts;

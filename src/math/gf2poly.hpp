@@ -46,6 +46,7 @@ class modulus {
   poly multiply(poly a, poly b) const;  // a and b reduced
   poly times_x4(poly a) const;          // a reduced
   poly power_of_x(u128 exponent) const;
+  poly power(poly a, u128 exponent) const;  // a reduced
 
  private:
   poly fold(poly overflow) const;

@@ -16,6 +16,8 @@ const designs = [
   ['U'].concat(wide),
   ['--lang', 'vhdl', 'D'].concat(wide),
   ['--lang', 'text', 'U', '18446744073709551614'],
+  // No configuration of the fixed list reaches 2^64 - 1: the maximal-length one does.
+  ['U', '18446744073709551615'],
   ['U', '2', '2'],
   ['--', 'D', '3', '2'],
   ['--lang', 'json', 'D', '1000', '7', '3'],
@@ -59,7 +61,6 @@ const failures = [
   ['--style', 'fast', '--recover', '--lang', 'json', 'U', '1000', '3'],
   ['--formal', '--recover', 'D', '1000', '7'],
   ['U'],
-  ['U', '18446744073709551615'],
   ['U', '18446744073709551616'],
   ['--name', 'bad name', 'U', '10'],
   ['--name', 'signal', 'U', '10'],

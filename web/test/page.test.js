@@ -134,7 +134,7 @@ test('an error stands beside its field, and what is shown is marked out of date 
       [{}, { ratios: '1000 7x' }, 'ratios'],
       [{}, { ratios: '10 5 1' }, 'ratios'],
       [{}, { ratios: '10 --help' }, 'ratios'],
-      [{}, { ratios: '18446744073709551615' }, 'ratios'],
+      [{}, { ratios: '18446744073709551616' }, 'ratios'],
       [{}, { ratios: '' }, 'ratios'],
       [{}, { ratios: 'style' }, 'ratios'],
       [{}, { ratios: '10 --name' }, 'ratios'],

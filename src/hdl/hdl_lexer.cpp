@@ -1,51 +1,35 @@
-// A small lexer for generated hardware code: the identifiers it names and
-// the plain decimal numbers it writes, with comments, strings, directives,
-// system tasks and based or bit-string literals taken out. Tests use it to
-// see that every identifier is a reserved word, a listed generated
-// identifier or the module's name, and that VHDL never needs a wide integer.
-#pragma once
+// The lexer: one pass, each token kind skipped or kept by its first
+// character.
+#include "hdl_lexer.hpp"
 
-#include <set>
-#include <string>
-#include <string_view>
-#include <vector>
-
-namespace tapdiv::hdl::testing {
-
-struct hdl_tokens {
-  std::set<std::string> identifiers;  // in lower case
-  std::vector<std::string> numbers;   // plain decimal literals
-};
-
-namespace lexing {
+namespace tapdiv::hdl {
+namespace {
 
 constexpr bool is_word(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-inline std::size_t skip_to(std::string_view code, std::size_t at, char end) {
+std::size_t skip_to(std::string_view code, std::size_t at, char end) {
   const std::size_t found = code.find(end, at);
   return found == std::string_view::npos ? code.size() : found + 1;
 }
 
-inline std::size_t word_end(std::string_view code, std::size_t at) {
+std::size_t word_end(std::string_view code, std::size_t at) {
   while (at < code.size() && is_word(code[at])) ++at;
   return at;
 }
 
-inline std::string lower(std::string_view text) {
+std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
 
-}  // namespace lexing
+}  // namespace
 
-// comment_marker is "//" for Verilog and "--" for VHDL.
-inline hdl_tokens tokens_in(std::string_view code, std::string_view comment_marker) {
-  using namespace lexing;
+hdl_tokens tokens_in(std::string_view code, std::string_view comment_marker) {
   hdl_tokens tokens;
   std::size_t at = 0;
   while (at < code.size()) {
@@ -75,4 +59,4 @@ inline hdl_tokens tokens_in(std::string_view code, std::string_view comment_mark
   return tokens;
 }
 
-}  // namespace tapdiv::hdl::testing
+}  // namespace tapdiv::hdl
