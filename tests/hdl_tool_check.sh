@@ -43,6 +43,8 @@
 #                             the proof took are printed
 #   sv-formal-mutant          the proof must fail for the module changed by
 #                             the sed expression after --
+#   sv-cover                  yosys-smtbmc -c reaches every cover statement
+#                             within 24 clocks (for designs of short periods)
 # HDL_NAME in the environment names the module (default lfsr_divider).
 # Every case first checks that the design has FLIP_FLOPS stages. A missing
 # tool skips the test (status 77), or fails it when CI is "true".
@@ -270,10 +272,18 @@ case "$tool" in
     cells="$(flip_flop_cells -sv "$name.sv")"
     expected="$(flip_flop_cells "$name.v")"
     [ "$cells" = "$expected" ] || fail "the Verilog module makes $expected flip-flop cells, the SystemVerilog one $cells" ;;
-  sv-formal | sv-formal-mutant)
+  sv-formal | sv-formal-mutant | sv-cover)
     need yosys yosys-smtbmc z3
     "$tapdiv_hdl" --lang sv --name "$name" "${design[@]}" > "$name.sv"
     ;;&
+  sv-cover)
+    (yosys -q -p "read_verilog -sv -formal $name.sv; prep -top $name; async2sync; dffunmap;
+      write_smt2 -wires cover.smt2") > yosys.log 2>&1 || { cat yosys.log; fail "yosys could not read $name.sv"; }
+    timeout 600 yosys-smtbmc -s z3 --unroll -c -t 24 cover.smt2 > cover.log 2>&1 || { tail -n 5 cover.log; fail "a cover was not reached"; }
+    grep 'Reached cover statement' cover.log
+    covers="$(grep -c ': cover (' "$name.sv")"
+    [ "$covers" -gt 0 ] || fail "the module has no cover statement"
+    [ "$(grep -c 'Reached cover statement' cover.log)" -eq "$covers" ] || fail "not all $covers covers were reached" ;;
   sv-formal)
     started="$(date +%s.%N)"
     result="$(prove "$work" "$name.sv" "$name" -sv -formal)"
