@@ -293,9 +293,8 @@ std::vector<std::string> fast_header_lines(const view& v, const fast::plan& p, c
       "    register, which the watch model_state follows (stepping as above and",
       "    reloading at the end of each period), holds the period's end;",
       std::string("    the register is that one") + (v.up ? "" : ", but in the stepped zero that starts a period") +
-          (p.deferred_reset ? "," : ";"),
+          (p.deferred_reset ? ", from the first enabled clock after reset on;" : ";"),
   };
-  if (p.deferred_reset) lines.push_back("    from the first enabled clock after reset on;");
   if (v.k > 1) lines.push_back("    period_sel holds the ratio of the period under way;");
   lines.insert(lines.end(), {
       "    each stage of the pipeline predicts exactly the end that comes that",
