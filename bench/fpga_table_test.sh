@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Tests of bench/fpga_table.sh that need no place and route:
-# - its --check, on tables read back with --from-tsv: a table whose fast
-#   figures meet every threshold passes, and each figure moved just past its
-#   threshold fails, naming that row; a table without the fast style, or
-#   without the rows a threshold needs, or measured over other seeds, fails
-#   too;
+# - its --check and --check-sampled, on tables read back with --from-tsv:
+#   a table whose fast figures meet every threshold passes, and each figure
+#   moved just past its threshold fails, naming that row; --check looks at
+#   the rows of 2^(n-1) + 1 and the four fixed ratios only, so drawn rows
+#   far under every threshold leave it passing while --check-sampled fails;
+#   --check-sampled prints every figure it checks; a table without the fast
+#   style, or without the rows a threshold needs, or measured over other
+#   seeds, fails too;
 # - the flow run with stand-ins for tapdiv-hdl: the compact module passed
 #   off as the fast style fails --check, a widened register is refused;
 #   --paths writes the critical path of every place and route;
@@ -18,64 +21,122 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# Fixture figures, chosen to sit just inside the thresholds (the fast rows,
-# the recovering ones at 64 bits too,
-# against Johnson 300/400 at 16 bits and 240/380 at 64, binary 90 and
-# compact 130 MHz in 90 cells at 64 bits, ce high).
-passing_table() {
-  printf '%s\t' width design ratios ce lut_levels logic_cells fmax_mhz fmax_seeds_mhz
-  printf 'pct_of_johnson\n'
-  local row
-  while read -r row; do
-    row="${row// /$'\t'}"
-    printf '%s\n' "${row//_/ }"
-  done <<'EOF'
-16 compact 1_up driven 3 27 250 NA 83.3
-16 compact 1_up high 3 26 155 NA 38.8
-16 fast 1_up driven 2 30 270 NA 90.0
-16 fast 1_up high 2 29 340 NA 85.0
-16 binary 1_up driven 3 28 234 NA 78.0
-16 binary 1_up high 3 27 161 NA 40.3
-16 johnson 1 driven 1 22 300 NA 100.0
-16 johnson 1 high 1 20 400 NA 100.0
-64 compact 1_up driven 4 91 188 NA 78.3
-64 compact 1_up high 4 90 130 NA 34.2
-64 fast 1_up driven 2 120 216 NA 90.0
-64 fast 1_up high 2 135 390 NA 102.6
-64 binary 1_up driven 5 92 90 NA 37.5
-64 binary 1_up high 5 91 90 NA 23.7
-64 johnson 1 driven 1 70 240 NA 100.0
-64 johnson 1 high 1 68 380 NA 100.0
-64 compact 4_up driven 4 151 131 NA 54.6
-64 compact 4_up high 4 155 107 NA 28.2
-64 compact 4_down driven 4 99 153 NA 63.8
-64 compact 4_down high 4 97 149 NA 39.2
-64 fast 4_up driven 2 160 100 NA 41.7
-64 fast 4_up high 2 165 285 NA 75.0
-64 fast 4_down driven 2 110 100 NA 41.7
-64 fast 4_down high 2 105 285 NA 75.0
-64 fast_--recover 1_up driven 2 117 216 NA 90.0
-64 fast_--recover 1_up high 2 115 375 NA 98.7
-64 compact_--recover 1_up high 4 105 125 NA 32.9
+# The references both fixtures share: Johnson 300/400 MHz at 16 bits and
+# 240/380 at 64 (ce driven/high); at 64 bits, ce high, binary 90 MHz,
+# compact 130 MHz in 90 cells and compact --recover 125 MHz in 105.
+reference_rows() {
+  cat <<'EOF'
+16 binary U_0x8001 driven 3 28 234 NA 78.0
+16 binary U_0x8001 high 3 27 161 NA 40.3
+16 johnson - driven 1 22 300 NA 100.0
+16 johnson - high 1 20 400 NA 100.0
+16 compact U_0x8001 driven 3 27 250 NA 83.3
+16 compact U_0x8001 high 3 26 155 NA 38.8
+64 binary U_0x8000000000000001 driven 5 92 90 NA 37.5
+64 binary U_0x8000000000000001 high 5 91 90 NA 23.7
+64 johnson - driven 1 70 240 NA 100.0
+64 johnson - high 1 68 380 NA 100.0
+64 compact U_0x8000000000000001 driven 4 91 188 NA 78.3
+64 compact U_0x8000000000000001 high 4 90 130 NA 34.2
+64 compact_--recover U_0x8000000000000001 high 4 105 125 NA 32.9
 EOF
 }
 
-# Prints the passing table with field FIELD of row "WIDTH DESIGN RATIOS CE"
-# set to VALUE (the ratios written with _ for the blank).
+# Prints a table of the reference rows and the rows read from stdin,
+# blank-separated, with _ for the blanks within a field.
+table_of() {
+  printf '%s\t' width design ratios ce lut_levels logic_cells fmax_mhz fmax_seeds_mhz
+  printf 'pct_of_johnson\n'
+  local row
+  { reference_rows; cat; } | while read -r row; do
+    row="${row// /$'\t'}"
+    printf '%s\n' "${row//_/ }"
+  done
+}
+
+# Fixture figures for --check-sampled, chosen to sit just inside the
+# thresholds of issue 21: three ratios a group (lowest, median, highest),
+# compact's median at 64 bits the reference's 130 MHz in 90 cells.
+sampled_table() {
+  table_of <<'EOF'
+16 fast U_0x8001 driven 2 30 270 NA 90.0
+16 fast U_0x8001 high 2 29 320 NA 80.0
+16 fast U_0xfff1 driven 2 30 280 NA 93.3
+16 fast U_0xfff1 high 2 29 360 NA 90.0
+16 fast U_0xa0b8 driven 2 30 300 NA 100.0
+16 fast U_0xa0b8 high 2 29 400 NA 100.0
+64 compact U_0xffffffffffffffc5 driven 4 91 180 NA 75.0
+64 compact U_0xffffffffffffffc5 high 4 89 120 NA 31.6
+64 compact U_0xc0ffee0123456789 driven 4 91 190 NA 79.2
+64 compact U_0xc0ffee0123456789 high 4 92 140 NA 36.8
+64 fast U_0x8000000000000001 driven 2 120 216 NA 90.0
+64 fast U_0x8000000000000001 high 2 135 390 NA 102.6
+64 fast U_0xffffffffffffffc5 driven 2 120 230 NA 95.8
+64 fast U_0xffffffffffffffc5 high 2 130 304 NA 80.0
+64 fast U_0xc0ffee0123456789 driven 2 120 240 NA 100.0
+64 fast U_0xc0ffee0123456789 high 2 140 400 NA 105.3
+64 compact U_0xfffffffffffffffe_0x3_0x1f_0x8000 driven 4 151 131 NA 54.6
+64 compact U_0xfffffffffffffffe_0x3_0x1f_0x8000 high 4 155 107 NA 28.2
+64 fast U_0xfffffffffffffffe_0x3_0x1f_0x8000 driven 2 160 100 NA 41.7
+64 fast U_0xfffffffffffffffe_0x3_0x1f_0x8000 high 2 165 285 NA 75.0
+64 fast U_0x9000000000000000_0x1234_0x5_0xabcdef high 2 165 300 NA 78.9
+64 fast D_0xfffffffffffffffe_0x3_0x1f_0x8000 driven 2 110 100 NA 41.7
+64 fast D_0xfffffffffffffffe_0x3_0x1f_0x8000 high 2 105 285 NA 75.0
+64 fast D_0x9000000000000000_0x1234_0x5_0xabcdef high 2 105 290 NA 76.3
+64 fast_--recover U_0x8000000000000001 driven 2 117 216 NA 90.0
+64 fast_--recover U_0x8000000000000001 high 2 157 375 NA 98.7
+64 fast_--recover U_0xffffffffffffffc5 driven 2 117 230 NA 95.8
+64 fast_--recover U_0xffffffffffffffc5 high 2 150 304 NA 80.0
+64 fast_--recover U_0xc0ffee0123456789 driven 2 117 240 NA 100.0
+64 fast_--recover U_0xc0ffee0123456789 high 2 158 400 NA 105.3
+EOF
+}
+
+# Fixture figures for --check, just inside its thresholds, on the rows the
+# table measured before it sampled (F: the four fixed ratios); and drawn
+# rows (0xfff1, a set with 2^64 - 2) far under every threshold, which
+# --check leaves alone.
+reference_table() {
+  local fixed=0x8000000000000001_0x123456789abcdef_100000000_1000
+  sed "s/_F /_${fixed} /" <<'EOF' | table_of
+16 fast U_0x8001 driven 2 30 270 NA 90.0
+16 fast U_0x8001 high 2 29 340 NA 85.0
+16 fast U_0xfff1 driven 3 30 100 NA 33.3
+16 fast U_0xfff1 high 3 29 100 NA 25.0
+64 fast U_0x8000000000000001 driven 2 120 216 NA 90.0
+64 fast U_0x8000000000000001 high 2 135 390 NA 102.6
+64 compact U_F driven 4 151 131 NA 54.6
+64 compact U_F high 4 155 107 NA 28.2
+64 compact D_F driven 4 99 153 NA 63.8
+64 compact D_F high 4 97 149 NA 39.2
+64 fast U_F driven 2 160 100 NA 41.7
+64 fast U_F high 2 165 285 NA 75.0
+64 fast D_F driven 2 110 100 NA 41.7
+64 fast D_F high 2 105 285 NA 75.0
+64 fast U_0xfffffffffffffffe_0x3_0x1f_0x8000 high 3 300 100 NA 26.3
+64 fast_--recover U_0x8000000000000001 driven 2 117 216 NA 90.0
+64 fast_--recover U_0x8000000000000001 high 2 115 375 NA 98.7
+64 fast_--recover U_F high 2 170 285 NA 75.0
+EOF
+}
+
+# Prints table TABLE (sampled or reference) with field FIELD of row
+# "WIDTH DESIGN RATIOS CE" set to VALUE.
 table_with() {
-  local key="$1" field="$2" value="$3"
-  passing_table | awk -F'\t' -v OFS='\t' -v key="$key" -v f="$field" -v v="$value" '
+  local table="$1" key="$2" field="$3" value="$4"
+  "${table}_table" | awk -F'\t' -v OFS='\t' -v key="$key" -v f="$field" -v v="$value" '
     { if (NR > 1 && ($1 " " $2 " " $3 " " $4) == key) { $f = v; hit = 1 } print }
     END { if (!hit) { print "no row " key > "/dev/stderr"; exit 1 } }'
 }
 
-# expect NAME STATUS MESSAGE [ARGS...]: fpga_table.sh --check ARGS (by
+# expect NAME STATUS MESSAGE [ARGS...]: fpga_table.sh $check ARGS (by
 # default, reading $work/table.tsv) exits STATUS and its output holds MESSAGE.
+check=--check-sampled
 expect() {
   local name="$1" status="$2" message="$3" out got=0
   shift 3
   [ $# -gt 0 ] || set -- --from-tsv "$work/table.tsv"
-  out="$("$here/fpga_table.sh" --check "$@" 2>&1)" || got=$?
+  out="$("$here/fpga_table.sh" "$check" "$@" 2>&1)" || got=$?
   if [ "$got" != "$status" ] || [[ "$out" != *"$message"* ]]; then
     echo "FAIL $name: status $got (want $status), output lacks '$message':"
     printf '%s\n' "$out" | tail -5
@@ -85,42 +146,128 @@ expect() {
   fi
 }
 
-passing_table > "$work/table.tsv"
-expect "every figure at its threshold passes" 0 "PASS every fast-style figure"
+# Reads lines "name | row | field | value | the failure line $check must
+# print" and expects each change to table $1 to fail.
+expect_failures() {
+  local name key field value message
+  while IFS='|' read -r name key field value message; do
+    [ -n "$name" ] || continue
+    table_with "$1" "$key" "$field" "$value" > "$work/table.tsv"
+    expect "$check: $name" 1 "$message"
+  done
+}
 
-# name | row | field | value | the failure line --check must print
-while IFS='|' read -r name key field value message; do
-  [ -n "$name" ] || continue
-  table_with "$key" "$field" "$value" > "$work/table.tsv"
-  expect "$name" 1 "$message"
-done <<'EOF'
-under 90 % with ce driven|16 fast 1 up driven|7|269.9|FAIL 16 bits, fast, 1 up ratio, ce driven: 269.9 MHz
-under 85 % with ce high|16 fast 1 up high|7|339.9|FAIL 16 bits, fast, 1 up ratio, ce high: 339.9 MHz
-under 85 % at 64 bits|64 fast 1 up high|7|322|FAIL 64 bits, fast, 1 up ratio, ce high: 322 MHz
-under 75 % with four ratios up|64 fast 4 up high|7|284.9|FAIL 64 bits, fast, 4 up ratios, ce high: 284.9 MHz
-under 75 % with four ratios down|64 fast 4 down high|7|284.9|FAIL 64 bits, fast, 4 down ratios, ce high: 284.9 MHz
-under 4x binary|64 binary 1 up high|7|97.6|under 4x binary (97.6 MHz)
-under 3x compact|64 compact 1 up high|7|130.1|under 3x compact (130.1 MHz)
-over 1.5x compact's cells|64 fast 1 up high|6|136|136 logic cells, over 1.5x compact (90)
-three LUT levels|64 fast 4 down driven|5|3|FAIL 64 bits, fast, 4 down ratios, ce driven: 3 LUT levels
-recovering, under 90 % with ce driven|64 fast --recover 1 up driven|7|215.9|FAIL 64 bits, fast --recover, 1 up ratio, ce driven: 215.9 MHz
-recovering, under 85 % with ce high|64 fast --recover 1 up high|7|322.9|FAIL 64 bits, fast --recover, 1 up ratio, ce high: 322.9 MHz
-recovering, under 3x compact --recover|64 compact --recover 1 up high|7|125.1|under 3x compact --recover (125.1 MHz)
-recovering, over 1.5x compact --recover's cells|64 fast --recover 1 up high|6|158|158 logic cells, over 1.5x compact --recover (105)
-recovering, three LUT levels|64 fast --recover 1 up high|5|3|FAIL 64 bits, fast --recover, 1 up ratio, ce high: 3 LUT levels
-a row of three seeds|16 johnson 1 high|8|400,380,420|FAIL 16 bits, johnson, 1 ratio, ce high: measured with 3 seeds
+sampled_table > "$work/table.tsv"
+expect "every sampled figure at its threshold passes" 0 "PASS all 27 sampled figures meet"
+expect "--check-sampled prints the figures that meet theirs" 0 \
+  "ok   16 bits, fast, 1 ratio, ce high: lowest 320 MHz (U 0x8001), 80.0 % of Johnson (400 MHz), at least 80 %"
+expect_failures sampled <<'EOF'
+lowest under 90 % with ce driven|16 fast U 0x8001 driven|7|269.9|FAIL 16 bits, fast, 1 ratio, ce driven: lowest 269.9 MHz (U 0x8001), 90.0 % of Johnson (300 MHz), under 90 %
+lowest under 80 % with ce high|16 fast U 0x8001 high|7|319.9|FAIL 16 bits, fast, 1 ratio, ce high: lowest 319.9 MHz (U 0x8001)
+median under 90 % with ce high|16 fast U 0xfff1 high|7|359.9|FAIL 16 bits, fast, 1 ratio, ce high: median 359.9 MHz, 90.0 % of Johnson (400 MHz), under 90 %
+the highest moved under the median|16 fast U 0xa0b8 high|7|359.9|FAIL 16 bits, fast, 1 ratio, ce high: median 359.9 MHz
+lowest under 80 % at 64 bits|64 fast U 0xffffffffffffffc5 high|7|303.9|FAIL 64 bits, fast, 1 ratio, ce high: lowest 303.9 MHz (U 0xffffffffffffffc5)
+lowest under 75 % with four ratios up|64 fast U 0xfffffffffffffffe 0x3 0x1f 0x8000 high|7|284.9|FAIL 64 bits, fast, 4 up ratios, ce high: lowest 284.9 MHz
+lowest under 75 % with four ratios down|64 fast D 0x9000000000000000 0x1234 0x5 0xabcdef high|7|284.9|FAIL 64 bits, fast, 4 down ratios, ce high: lowest 284.9 MHz (D 0x9000000000000000 0x1234 0x5 0xabcdef)
+median under 4x binary|64 binary U 0x8000000000000001 high|7|97.6|median 390 MHz, under 4x binary (97.6 MHz)
+median under 3x compact|64 compact U 0x8000000000000001 high|7|130.1|median 390 MHz, under 3x compact (130.1 MHz)
+over 1.5x compact's cells|64 fast U 0x8000000000000001 high|6|136|median 136 logic cells, over 1.5x compact (90)
+three LUT levels|64 fast D 0xfffffffffffffffe 0x3 0x1f 0x8000 driven|5|3|FAIL 64 bits, fast, 4 down ratios, ce driven: 3 LUT levels
+recovering, lowest under 90 % with ce driven|64 fast --recover U 0x8000000000000001 driven|7|215.9|FAIL 64 bits, fast --recover, 1 ratio, ce driven: lowest 215.9 MHz
+recovering, median under 90 % with ce high|64 fast --recover U 0x8000000000000001 high|7|300|FAIL 64 bits, fast --recover, 1 ratio, ce high: median 304 MHz
+recovering, under 3x compact --recover|64 compact --recover U 0x8000000000000001 high|7|125.1|median 375 MHz, under 3x compact --recover (125.1 MHz)
+recovering, over 1.5x compact --recover's cells|64 fast --recover U 0xffffffffffffffc5 high|6|159|median 158 logic cells, over 1.5x compact --recover (105)
+recovering, three LUT levels|64 fast --recover U 0xc0ffee0123456789 high|5|3|FAIL 64 bits, fast --recover, 1 ratio, ce high: 3 LUT levels
+a row of three seeds|16 johnson - high|8|400,380,420|FAIL 16/johnson/-/high (-): 3 seeds, not seeds 1 to 5
+EOF
+table_with sampled "16 fast U 0xa0b8 driven" 7 269 > "$work/table.tsv"
+expect "--check-sampled counts the figures that miss" 1 "1 of 27 sampled figures miss the thresholds of issue 21"
+
+check=--check
+reference_table > "$work/table.tsv"
+expect "every figure of the old rows at its threshold passes" 0 "PASS every fast-style figure"
+check=--check-sampled
+expect "the drawn rows of that table fail --check-sampled" 1 \
+  "FAIL 16 bits, fast, 1 ratio, ce high: lowest 100 MHz (U 0xfff1), 25.0 % of Johnson (400 MHz), under 80 %"
+check=--check
+expect_failures reference <<'EOF'
+under 90 % with ce driven|16 fast U 0x8001 driven|7|269.9|FAIL 16 bits, fast, 1 ratio, ce driven: fmax 269.9 MHz (U 0x8001), 90.0 % of Johnson (300 MHz), under 90 %
+under 85 % with ce high|16 fast U 0x8001 high|7|339.9|FAIL 16 bits, fast, 1 ratio, ce high: fmax 339.9 MHz (U 0x8001)
+under 85 % at 64 bits|64 fast U 0x8000000000000001 high|7|322|FAIL 64 bits, fast, 1 ratio, ce high: fmax 322 MHz (U 0x8000000000000001), 84.7 % of Johnson (380 MHz), under 85 %
+under 75 % with four ratios up|64 fast U 0x8000000000000001 0x123456789abcdef 100000000 1000 high|7|284.9|FAIL 64 bits, fast, 4 up ratios, ce high: fmax 284.9 MHz
+under 75 % with four ratios down|64 fast D 0x8000000000000001 0x123456789abcdef 100000000 1000 high|7|284.9|FAIL 64 bits, fast, 4 down ratios, ce high: fmax 284.9 MHz (D 0x8000000000000001 0x123456789abcdef 100000000 1000)
+under 4x binary|64 binary U 0x8000000000000001 high|7|97.6|FAIL 64 bits, fast, 1 ratio, ce high: 390 MHz, under 4x binary (97.6 MHz)
+under 3x compact|64 compact U 0x8000000000000001 high|7|130.1|390 MHz, under 3x compact (130.1 MHz)
+over 1.5x compact's cells|64 fast U 0x8000000000000001 high|6|136|136 logic cells, over 1.5x compact (90)
+three LUT levels|64 fast D 0x8000000000000001 0x123456789abcdef 100000000 1000 driven|5|3|FAIL 64 bits, fast, 4 down ratios, ce driven: 3 LUT levels, more than 2
+recovering, under 90 % with ce driven|64 fast --recover U 0x8000000000000001 driven|7|215.9|FAIL 64 bits, fast --recover, 1 ratio, ce driven: fmax 215.9 MHz
+recovering, under 85 % with ce high|64 fast --recover U 0x8000000000000001 high|7|322.9|FAIL 64 bits, fast --recover, 1 ratio, ce high: fmax 322.9 MHz
+recovering, under 75 % with four ratios|64 fast --recover U 0x8000000000000001 0x123456789abcdef 100000000 1000 high|7|284.9|FAIL 64 bits, fast --recover, 4 up ratios, ce high: fmax 284.9 MHz
+recovering, under 3x compact --recover|64 compact --recover U 0x8000000000000001 high|7|125.1|375 MHz, under 3x compact --recover (125.1 MHz)
+recovering, over 1.5x compact --recover's cells|64 fast --recover U 0x8000000000000001 high|6|158|158 logic cells, over 1.5x compact --recover (105)
+recovering, three LUT levels|64 fast --recover U 0x8000000000000001 high|5|3|FAIL 64 bits, fast --recover, 1 ratio, ce high: 3 LUT levels
+a row of three seeds|16 johnson - high|8|400,380,420|FAIL 16/johnson/-/high (-): 3 seeds, not seeds 1 to 5
 EOF
 
-passing_table | awk -F'\t' -v OFS='\t' '$2 == "fast" { for (i = 5; i <= 9; i++) $i = "NA" } { print }' \
-  > "$work/table.tsv"
-expect "the fast style missing fails" 1 "the fast style is not available"
-passing_table | awk -F'\t' '$1 != 64 || $3 == "1 up" || $3 == "1"' > "$work/table.tsv"
-expect "the four-ratio rows missing fails" 1 "FAIL no row 64/fast/4 up/high"
-passing_table | awk -F'\t' '$2 != "binary"' > "$work/table.tsv"
-expect "the binary reference missing fails" 1 "FAIL no row 64/binary/1 up/high"
-echo "width ratios" > "$work/table.tsv"
-expect "a file that is no table is refused" 2 "is not a table written by --tsv"
-expect "--check over other seeds is refused" 2 "is for the median of seeds 1 to 5" --seeds 20
+for check in --check --check-sampled; do
+  reference_table | awk -F'\t' -v OFS='\t' '$2 == "fast" { for (i = 5; i <= 9; i++) $i = "NA" } { print }' \
+    > "$work/table.tsv"
+  expect "$check: the fast style missing fails" 1 "the fast style is not available"
+  reference_table | awk -F'\t' '$1 != 64 || split($3, words, " ") < 5' > "$work/table.tsv"
+  expect "$check: the four-ratio rows missing fails" 1 "FAIL no row 64/fast/4 up/high"
+  reference_table | awk -F'\t' '$2 != "binary"' > "$work/table.tsv"
+  expect "$check: the binary reference missing fails" 1 "FAIL no row 64/binary/1/high"
+  echo "width ratios" > "$work/table.tsv"
+  expect "$check: a file that is no table is refused" 2 "is not a table written by --tsv"
+  expect "$check over other seeds is refused" 2 "is for the median of seeds 1 to 5" --seeds 20
+done
+check=--check
+
+# The sample (--list): at each width 2^(n-1) + 1, the largest prime below
+# 2^n - 1 (known values), then eight more from 2^(n-1) + 1 to 2^n - 2, all
+# different; at 64 bits in each direction the four fixed ratios, then four
+# sets of four drawn, the first of them with 2^64 - 2 and 3; the same seed
+# gives the same ratios and another seed others; --ratios is taken as
+# given, U where left out.
+check_sample() {
+  local list="$1" problems
+  problems="$(awk -F'\t' '
+    BEGIN {
+      first[16] = "0x8001"; first[32] = "0x80000001"; first[48] = "0x800000000001"; first[64] = "0x8000000000000001"
+      prime[16] = "0xfff1"; prime[32] = "0xfffffffb"; prime[48] = "0xffffffffffc5"; prime[64] = "0xffffffffffffffc5"
+    }
+    function fault(what) { print what; bad = 1 }
+    { n = split($2, w, " ") }
+    n == 2 {
+      count[$1]++
+      if (count[$1] == 1 && w[2] != first[$1]) fault($0 ": not 2^(n-1) + 1 first")
+      if (count[$1] == 2 && w[2] != prime[$1]) fault($0 ": not the largest prime second")
+      # as many hex digits as the width needs, the top digit in range
+      top = substr(w[2], 3, 1); digits = length(w[2]) - 2
+      if (digits != int(($1 + 3) / 4) || (($1 % 4) == 0 && top !~ /[89a-f]/)) fault($0 ": out of range")
+      if ((w[2] in seen) && seen[w[2]] == $1) fault($0 ": drawn twice"); seen[w[2]] = $1
+    }
+    n == 5 {
+      sets[w[1]]++
+      if (sets[w[1]] == 1 && substr($2, 3) != "0x8000000000000001 0x123456789abcdef 100000000 1000") fault($0 ": not the fixed ratios first")
+      if (sets[w[1]] == 2 && !(w[2] == "0xfffffffffffffffe" && w[3] == "0x3")) fault($0 ": no extremes in the first drawn")
+    }
+    END {
+      for (width in count) if (count[width] != 10) fault(width " bits: " count[width] " ratios, not 10")
+      if (sets["U"] != 5 || sets["D"] != 5) fault("not the fixed and four drawn sets each way")
+      exit bad
+    }' <<< "$list")" || { echo "FAIL the sample: $problems"; failures=$((failures + 1)); return; }
+  echo "ok   the sample holds the ratios it names"
+}
+sample="$("$here/fpga_table.sh" --list)"
+check_sample "$sample"
+if [ "$("$here/fpga_table.sh" --list)" = "$sample" ] && [ "$("$here/fpga_table.sh" --list --ratio-seed 22)" != "$sample" ] &&
+   [ "$("$here/fpga_table.sh" --list --ratio-seed 22 | head -2)" = "$(head -2 <<< "$sample")" ]; then
+  echo "ok   the seed repeats the drawn ratios, another seed draws others"
+else
+  echo "FAIL --ratio-seed: the same seed must repeat the sample and another change its drawn ratios"
+  failures=$((failures + 1))
+fi
 
 # The flow itself, with stand-ins for tapdiv-hdl: one that takes --style fast
 # and writes the compact module, whose figures --check must refuse, and one
@@ -142,8 +289,8 @@ exec "$tapdiv_hdl" "\$@"
 EOF
   chmod +x "$work/compact_as_fast" "$work/widening"
   expect "the compact module as the fast style fails --check" 1 \
-    "FAIL 16 bits, fast, 1 up ratio, ce high: 3 LUT levels, more than 2" \
-    -j4 --widths 16 --no-multi --tapdiv-hdl "$work/compact_as_fast" --paths "$work/paths"
+    "FAIL 16 bits, fast, 1 ratio, ce high: 3 LUT levels, more than 2" \
+    -j4 --ratios 0x8001 --tapdiv-hdl "$work/compact_as_fast" --paths "$work/paths"
   # four designs, ce driven and high, five seeds: each a line with its fmax
   # and at least one net of its critical path
   if [ "$(awk '$4 ~ /^[0-9.]+$/ && NF > 4 && $NF ~ /^[^ :]+:[0-9.]+:\([0-9]+,[0-9]+\)->\([0-9]+,[0-9]+\)$/' \
@@ -153,8 +300,24 @@ EOF
     echo "FAIL --paths: not 40 runs with an fmax and a path:"; head -3 "$work/paths"
     failures=$((failures + 1))
   fi
+  if [ "$("$here/fpga_table.sh" --list --tapdiv-hdl "$tapdiv_hdl" --ratios "1000,D 5 0x8000000000000001")" = \
+       "10"$'\t'"U 1000"$'\n'"64"$'\t'"D 5 0x8000000000000001" ]; then
+    echo "ok   --ratios measures the ratios given, each at the width tapdiv-hdl gives it"
+  else
+    echo "FAIL --ratios: not the ratios given at their widths"; failures=$((failures + 1))
+  fi
+  # every ratio of the sample needs the width it is measured at
+  if while IFS=$'\t' read -r width ratios; do
+       # shellcheck disable=SC2086  # a direction and its ratios
+       [ "$("$tapdiv_hdl" --lang text $ratios | sed -n 's/^number of flip flops required will be *//p')" = "$width" ] ||
+         { echo "$ratios: not $width stages"; exit 1; }
+     done <<< "$sample"; then
+    echo "ok   every ratio set of the sample needs its width"
+  else
+    echo "FAIL the sample has a set at the wrong width"; failures=$((failures + 1))
+  fi
   expect "a widened register is not measured" 1 "has 17 stages, not 16" \
-    -j4 --widths 16 --no-multi --tapdiv-hdl "$work/widening"
+    -j4 --widths 16 --drawn 0 --no-multi --tapdiv-hdl "$work/widening"
 elif [ "${CI:-}" = true ]; then
   echo "FAIL tapdiv-hdl, yosys or nextpnr-ice40 is missing"; failures=$((failures + 1))
 else

@@ -129,6 +129,13 @@ TEST(PlanTest, RecoveringPlansClearTheTreeAndSeeEveryBitOfTheLockUpState) {
   }
 }
 
+// Two levels while sel's four bits fit one LUT4, the measured figure after.
+TEST(PlanTest, LutLevelsAreTwoUpToSixteenRatios) {
+  const std::vector<std::pair<std::size_t, unsigned>> cases = {{1, 2}, {4, 2}, {5, 2}, {16, 2},
+                                                               {17, 8}, {33, 13}, {65, 24}};
+  for (const auto& [k, levels] : cases) EXPECT_EQ(lut_levels(k), levels) << k;
+}
+
 TEST(PlanTest, DefaultPlansDoNotClearTheTree) {
   const plan p = plan_for(designed(counting_mode::up, {0xfffffffffffffffe}));
   EXPECT_FALSE(p.recovers || p.clears_tree);

@@ -2,8 +2,9 @@
 # Checks of the fast style in real tools.
 #
 # usage: fast_tool_check.sh TOOL TAPDIV_HDL FLIP_FLOPS U|D RATIO... [-- U|D RATIO...]
-#   depth           Yosys synth -flatten -lut 4; ltp -noff: at most 2 LUT4
-#                   levels between flip flops; and synth makes at most the
+#   depth           Yosys synth -flatten -lut 4; ltp -noff: no more LUT4
+#                   levels between flip flops than the header gives (2 up
+#                   to 16 ratios); and synth makes at most the
 #                   flip flops the header's cost line counts, and no more
 #                   than two fewer (it may merge two that hold one value);
 #                   with one ratio, rst reaches the logic of one flip flop
@@ -47,7 +48,12 @@ case "$tool" in
       { cat "$work/ltp.log"; fail "yosys exited non-zero"; }
     levels="$(sed -n 's/^Longest topological path in .* (length=\([0-9]*\)).*/\1/p' "$work/ltp.log" | sort -n | tail -1)"
     [ -n "$levels" ] || fail "no longest path in the yosys log"
-    [ "$levels" -le 2 ] || fail "$levels LUT levels between flip flops, more than 2"
+    # The header's figure: two, or the measured one for more than 16 ratios.
+    allowed="$(sed -n 's|^// ||p' "$work/fast.v" | tr '\n' ' ' |
+      sed -n 's/.*no path has more than \([0-9a-z]*\) LUT4 levels.*/\1/p')"
+    [ "$allowed" = two ] && allowed=2
+    [ -n "$allowed" ] || fail "the header gives no LUT4 levels"
+    [ "$levels" -le "$allowed" ] || fail "$levels LUT levels between flip flops, more than $allowed"
     cells="$(awk '$1 ~ /^\$_.*(DFF|FF|LATCH|SR).*_$/ { n += $2 } END { print n + 0 }' "$work/stat.txt")"
     promised="$(sed -n 's/^\/\/ Cost: at most \([0-9]*\) flip flops.*/\1/p' "$work/fast.v")"
     [ -n "$promised" ] || fail "the header has no cost line"

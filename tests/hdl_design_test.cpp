@@ -21,6 +21,16 @@ TEST(SelectWidthTest, IsCeilingOfLogTwo) {
   for (const auto& [k, width] : cases) EXPECT_EQ(select_width(k), width) << k;
 }
 
+// A bit of period_sel is kept when the values it picks from differ with it,
+// encodings past the last picking the first value.
+TEST(SelectBitsKeptTest, CountsTheBitsThePickedValuesDependOn) {
+  const std::vector<std::pair<std::vector<std::uint64_t>, unsigned>> cases = {
+      {{7}, 0},          {{7, 9}, 1},          {{7, 7}, 0},       {{7, 7, 7, 7, 7}, 0},
+      {{7, 7, 9}, 2},    {{7, 9, 7, 9}, 1},    {{7, 9, 7}, 2},    {{1, 2, 3, 4, 5}, 3},
+      {{7, 7, 9, 9}, 1}, {{7, 7, 7, 7, 9}, 3}};
+  for (const auto& [values, kept] : cases) EXPECT_EQ(select_bits_kept(values), kept) << values.size();
+}
+
 TEST(HexTest, GrowsPastEightDigitsWithTheRegister) {
   EXPECT_EQ(hex_digits(2), 8u);
   EXPECT_EQ(hex_digits(32), 8u);
@@ -94,7 +104,35 @@ TEST(HeaderTest, StatesSelRuleResetAndCost) {
             std::string::npos);
   const std::string down = joined(module_header(named(down_15_10_5())));
   EXPECT_NE(down.find("Cost: 4 flip flops for the register,\n"), std::string::npos);
+  EXPECT_EQ(down.find("Repeated ratios"), std::string::npos);
+  EXPECT_NE(down.find("rst, ce and sel must be synchronous to clk"), std::string::npos);
   EXPECT_EQ(joined(module_header(named(down_3()))).find("Changing sel"), std::string::npos);
+}
+
+// Repeated ratios keep their entries; the count is what synthesis keeps
+// of period_sel, and the header says so.
+TEST(HeaderTest, RepeatedRatiosCountThePeriodSelBitsSynthesisKeeps) {
+  wide::design five = up_12_11_10_9();
+  five.ratios = {12, 12, 12, 12, 12};
+  five.patterns.assign(5, 0x7);
+  const std::string same = joined(module_header(named(five)));
+  EXPECT_NE(same.find("Cost: 4 flip flops for the register and 0 for period_sel (4 in all)"), std::string::npos);
+  EXPECT_NE(same.find("Repeated ratios: each keeps its own sel value and entry, and period_sel\nits 3 flip flops in "
+                      "the source; synthesis keeps the 0 that the values it\npicks depend on,"),
+            std::string::npos)
+      << same;
+  wide::design three = up_12_11_10_9();
+  three.ratios = {12, 12, 9};
+  three.patterns = {0x7, 0x7, 0x6};
+  const std::string some = joined(module_header(named(three)));
+  EXPECT_NE(some.find("and 2 for period_sel (6 in all)"), std::string::npos);
+  EXPECT_NE(some.find("synthesis keeps the 2 that"), std::string::npos);
+  wide::design down = down_15_10_5();
+  down.ratios = {15, 15};
+  down.patterns = {0x1, 0x1};
+  EXPECT_NE(joined(module_header(named(down))).find("Repeated ratios: each keeps its own sel value and pattern; "
+                                                    "nothing holds\nsel, so none costs a flip flop."),
+            std::string::npos);
 }
 
 // A recovering design's header gives its notes, the way out of the lock-up
@@ -123,6 +161,12 @@ TEST(HeaderTest, RecoveringDesignStatesWhyAndWhatItCosts) {
   EXPECT_NE(text.find("Reset: none is needed before it counts"), std::string::npos);
   EXPECT_EQ(text.find("needs one reset"), std::string::npos);
   EXPECT_NE(text.find("a comparator for the pattern, one for the lock-up state"), std::string::npos);
+  EXPECT_NE(text.find("left without a reset, the register stays\nunknown and tick shows X (Verilog) or 'X' (VHDL)"),
+            std::string::npos);
+  // The line is the compact module's: a testbench header, which serves the
+  // fast style too, leaves it out, and so does another style's header.
+  EXPECT_EQ(joined(testbench_header(d, "", "")).find("also loads period_sel"), std::string::npos);
+  EXPECT_EQ(joined(module_header(d, {"Style: other."})).find("also loads period_sel"), std::string::npos);
   const std::string down = joined(module_header(named(recovering_down_1000_7())));
   EXPECT_EQ(down.find("period_sel"), std::string::npos);
   EXPECT_EQ(joined(module_header(named(up_10_5()))).find("Recovering"), std::string::npos);

@@ -234,13 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "option '--recover' takes no --formal: drop one"},
         error_case{{"--recover", "--style", "fast", "U", "1000", "3"}, 1,
                    "option '--recover' with --style fast needs every ratio above 4: shorter periods end by the "
-                   "pipeline's count, which an upset can leave wrong, or could take more than 2^n + 2N clocks to "
-                   "come back after one"},
-        // Here the limit is the settling, 2^64 + 15 clocks: 2N must cover 15.
-        error_case{{"--recover", "--style", "fast", "D", "0x8000000000000001", "7"}, 1,
-                   "option '--recover' with --style fast needs every ratio above 7: shorter periods end by the "
-                   "pipeline's count, which an upset can leave wrong, or could take more than 2^n + 2N clocks to "
-                   "come back after one"}));
+                   "pipeline's count, which an upset can leave wrong"}));
 
 struct report_case {
   std::vector<std::string> args;
@@ -315,6 +309,16 @@ TEST(HardwareTest, StyleAndFormalChooseTheText) {
   EXPECT_NE(fast.out.find("  reg  hit;"), std::string::npos);
   EXPECT_EQ(run_hdl({"--style=compact", "U", "10", "5"}).out, run_hdl({"U", "10", "5"}).out);
   EXPECT_NE(run_hdl({"--lang", "vhdl", "--style", "fast", "D", "7"}).out.find("signal near"), std::string::npos);
+  // Leaving the lock-up state reloads period_sel in the compact style only.
+  for (const char* lang : {"verilog", "vhdl"}) {
+    const std::string recovering = run_hdl({"--lang", lang, "--style", "fast", "--recover", "U", "200", "30", "20"}).out;
+    EXPECT_EQ(recovering.find("also loads period_sel"), std::string::npos) << lang;
+    EXPECT_NE(recovering.find("period_sel is loaded only by rst and by the edge that takes a\n"), std::string::npos)
+        << lang;
+    EXPECT_NE(run_hdl({"--lang", lang, "--recover", "U", "200", "30", "20"}).out.find("also loads period_sel"),
+              std::string::npos)
+        << lang;
+  }
   const std::string proof = run_hdl({"--formal", "--name", "div", "D", "7", "3"}).out;
   for (const char* module : {"module div_formal (", "module div_compact #(", "module div_fast #("})
     EXPECT_NE(proof.find(module), std::string::npos) << module;
@@ -332,11 +336,48 @@ TEST(HardwareTest, SvWritesTheCheckedModuleAndTheVerilogTestbench) {
   std::string bench = run_hdl({"--testbench", "U", "10", "5"}).out;
   const std::string echo = "tapdiv-hdl --testbench U 10 5";
   bench.replace(bench.find(echo), echo.size(), "tapdiv-hdl --lang sv --testbench U 10 5");
-  EXPECT_EQ(run_hdl({"--lang", "sv", "--testbench", "U", "10", "5"}).out, bench);  const process_result fast = run_hdl({"--lang", "sv", "--style", "fast", "D", "10", "5"});
+  EXPECT_EQ(run_hdl({"--lang", "sv", "--testbench", "U", "10", "5"}).out, bench);
+  const process_result fast = run_hdl({"--lang", "sv", "--style", "fast", "D", "10", "5"});
   EXPECT_EQ(fast.status, 0) << fast.err;
   for (const char* part : {"//   tapdiv-hdl --lang sv --style fast D 10 5\n", "  logic hit;",
                            "      follows_model: assert (", "      predicts_0: assert ("})
     EXPECT_NE(fast.out.find(part), std::string::npos) << part;
+}
+
+// The comment block a module starts with from its Register line on (the
+// command line above names the language), without comment markers, its
+// words separated by single spaces.
+std::string header_words(const std::string& module, const std::string& marker) {
+  std::string out;
+  std::size_t at = module.find(marker + " Register:");
+  while (at != std::string::npos && module.compare(at, marker.size(), marker) == 0) {
+    const std::size_t end = module.find('\n', at);
+    std::istringstream words(module.substr(at + marker.size(), end - at - marker.size()));
+    for (std::string word; words >> word;) out += word + " ";
+    at = end + 1;
+  }
+  return out;
+}
+
+// A recovering design's header is the same in both languages, and gives
+// the report's bound.
+TEST(HardwareTest, RecoveringHeadersAgreeInBothLanguages) {
+  for (const std::vector<std::string>& design : std::vector<std::vector<std::string>>{
+           {"--recover", "U", "200", "3"}, {"--recover", "--style", "fast", "D", "4"},
+           {"--recover", "--style", "fast", "U", "1000", "30", "20", "7"}}) {
+    std::vector<std::string> vhdl = design;
+    vhdl.insert(vhdl.begin(), {"--lang", "vhdl"});
+    std::vector<std::string> text = design;
+    text.insert(text.begin(), {"--lang", "text"});
+    const std::string header = header_words(run_hdl(design).out, "//");
+    EXPECT_NE(header.find("Reset: none is needed"), std::string::npos) << header;
+    EXPECT_EQ(header, header_words(run_hdl(vhdl).out, "--")) << design.back();
+    const std::string report = run_hdl(text).out;
+    const std::size_t from = report.find("ticks within ");
+    ASSERT_NE(from, std::string::npos) << report;
+    const std::string bound = report.substr(from, report.find(" clocks", from) + 7 - from);
+    EXPECT_NE(header.find(bound), std::string::npos) << bound;
+  }
 }
 
 TEST(HardwareTest, SixtyFourStageRatioIsDesigned) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Upsets the register of a divider written by the built tapdiv-hdl and
-# checks that it recovers: tick must come within 2^n + 2N clocks with ce
-# high, then exactly every N clocks.
+# checks that it recovers: tick must come within the report's bound with ce
+# high (2^n + 2N, or 2^n + S for a fast design), then exactly every N
+# clocks.
 #
 # usage: hdl_recover_check.sh CHECK TAPDIV_HDL FLIP_FLOPS [OPTION...] U|D RATIO...
 # In Icarus Verilog, as Verilog-2005 and as SystemVerilog: tests/recover_tb.v
@@ -17,12 +18,27 @@
 #             gives and not come back (the pipeline as reset leaves it)
 # Fast designs (--style fast among the options): every other register is
 # upset with state, to random values, and the limit is the report's own
-# bound, 2^n + S (S at most 2N: the clocks the pipeline may take to settle).
+# bound, 2^n + S (S the clocks the pipeline may take to settle).
 #   fault     the design without --recover (FLIP_FLOPS its width) must fail
 #             the random upsets: the harness catches a divider that stays dead
+#   graph     every value of every register at once (all the module's regs,
+#             21 bits at most), with every sel value: tests/recover_step_tb.v
+#             takes one clock from each, and tests/recover_graph.py follows
+#             those steps to each value's recovery: its first exact tick
+#             must come within the header's bound (2^n + S for a fast
+#             design, and 2^n + 2N where the header gives that too), and
+#             period_sel must load only as the header says
+#   graph-tight  the same, and the worst value's first exact tick must come
+#             in the very clock the bound gives: the figure is the design's
+#             real worst case
 # In GHDL, as VHDL-93 and VHDL-2008: tests/recover_tb.vhd starts one
 # instance per state through the start_state hook, sel 0 (the first ratio).
 #   ghdl-every, ghdl-lockup, ghdl-fault   as above, for state only
+#   ghdl-all  every value of every register (the Verilog module's regs, 13
+#             bits at most) with every sel value, one instance each, given
+#             as the registers' initial values (the script adds a generic
+#             for them to a copy of the module), no reset: each one's first
+#             exact tick (tests/lockup_watch.vhd) within the header's bound
 # Options before the direction (for example --style fast) go to tapdiv-hdl.
 # A missing tool skips the test (status 77), or fails it when CI is "true".
 set -euo pipefail
@@ -36,7 +52,9 @@ here="$(dirname "$(realpath "$0")")"
 
 case "$check" in
   every | random | lockup | fault) need iverilog vvp ;;
+  graph | graph-tight) need iverilog vvp python3 ;;
   ghdl-every | ghdl-lockup | ghdl-fault) need ghdl ;;
+  ghdl-all) need ghdl ;;
   *) fail "unknown check $check" ;;
 esac
 
@@ -78,10 +96,10 @@ write_pipeline_upset() {
   [ -s recover_pipeline.vh ] || fail "no pipeline registers found in the fast module"
 }
 
-# The report's figure in "within 2^n + S clocks, so within 2^n + 2N" and in
-# "so L enabled clocks after it shows it" (a fast design without --recover
-# has neither).
-settling_clocks() { sed -n 's/.*within 2^[0-9]* + \([0-9]*\) clocks, so within.*/\1/p' report.txt; }
+# The report's figures in "within 2^n + S clocks" (", so within 2^n + 2N"
+# follows where 2N covers S) and in "so L enabled clocks after it shows it"
+# (a fast design without --recover has neither).
+settling_clocks() { sed -n 's/.*within 2^[0-9]* + \([0-9][0-9]*\) clocks.*/\1/p' report.txt; }
 lock_clocks() { sed -n 's/.*, so \([0-9]*\) enabled clocks after it shows it.*/\1/p' report.txt; }
 
 icarus() {
@@ -181,8 +199,118 @@ ghdl_runs() {
   done
 }
 
+# The module's registers as name:bits, in the order they are declared.
+register_fields() {
+  sed -n 's/^  reg  *\(\[\([0-9]*\):\([0-9]*\)\] *\)\{0,1\}\([a-z_0-9]*\);.*/\4 \2 \3/p' lfsr_divider.v |
+    while read -r register high low; do echo "$register:$((${high:-0} - ${low:-0} + 1))"; done | paste -sd, -
+}
+
+graph() {
+  "$tapdiv_hdl" --recover "$@" > lfsr_divider.v
+  local fields bits=0 field name size defines=() settling twice=no style=compact
+  fields="$(register_fields)"
+  : > recover_step_put.vh
+  : > recover_step_get.vh
+  for field in ${fields//,/ }; do
+    name="${field%:*}" size="${field#*:}"
+    echo "dut.$name = value[$bits +: $size];" >> recover_step_put.vh
+    echo "after[$bits +: $size] = dut.$name;" >> recover_step_get.vh
+    bits=$((bits + size))
+  done
+  [ "$bits" -le 21 ] || fail "$bits bits of registers are too many to try every value"
+  grep -q 'Style: fast' lfsr_divider.v && style=fast
+  settling="$(settling_clocks)"
+  [ "$style" = compact ] || [ -n "$settling" ] || fail "the report gives no bound"
+  grep -q 'within 2^[0-9]* + 2N' report.txt && twice=yes
+  [ "$style" = fast ] || [ "$twice" = yes ] || fail "the report gives no bound"
+  [ "$sel_bits" -gt 0 ] && defines+=("-DSEL_BITS=$sel_bits")
+  iverilog -g2005 -Wall -I. "${defines[@]}" -DSTEP_FILE='"steps.txt"' -Precover_step_tb.BITS="$bits" \
+    -Precover_step_tb.SEL_VALUES=$((1 << sel_bits)) -o sim lfsr_divider.v "$here/recover_step_tb.v"
+  vvp -n sim > run.log 2>&1 || { cat run.log; fail "the step simulation failed"; }
+  tail -n 1 run.log | grep -q '^PASS' || { cat run.log; fail "the step simulation did not pass"; }
+  python3 "$here/recover_graph.py" steps.txt "${settling:--}" "$twice" "$style" "$fields" "${ratios[@]}" | tee graph.log
+  if [ "$check" = graph-tight ]; then
+    grep -q "^worst: .*(2^$width + ${settling:-?})" graph.log || fail "the bound 2^$width + $settling is not the worst case"
+  fi
+}
+
+# A copy of the VHDL module whose registers start at generic upset's bits,
+# packed as the fields give them, lowest first.
+write_upset_module() {  # fields bits
+  local field name size at=0 slice
+  local expressions=("s/^    start_state    : \(.*\) := (others => '0')\$/    start_state    : \1 := (others => '0');\n    upset          : std_logic_vector($(($2 - 1)) downto 0) := (others => '0')/")
+  for field in ${1//,/ }; do
+    name="${field%:*}" size="${field#*:}"
+    slice="upset($((at + size - 1)) downto $at)"
+    expressions+=("s/^\(  signal $name  *: std_logic\);/\1 := upset($at);/")
+    expressions+=("s/^\(  signal $name  *: [a-z_]*\(([0-9]* downto [0-9]*)\)\{0,1\}\);/\1 := $slice;/")
+    at=$((at + size))
+  done
+  local sed_args=() e
+  for e in "${expressions[@]}"; do sed_args+=(-e "$e"); done
+  sed "${sed_args[@]}" lfsr_divider.vhd > upset_divider.vhd
+}
+
+# value as width binary digits.
+binary_digits() {  # value width
+  local out="" i
+  for ((i = $2 - 1; i >= 0; i--)); do out+=$((($1 >> i) & 1)); done
+  echo "$out"
+}
+
+ghdl_all() {
+  "$tapdiv_hdl" --recover "$@" > lfsr_divider.v
+  "$tapdiv_hdl" --recover --lang vhdl "$@" > lfsr_divider.vhd
+  local fields bits=0 field settling twice=no fast=false
+  fields="$(register_fields)"
+  for field in ${fields//,/ }; do bits=$((bits + ${field#*:})); done
+  [ "$bits" -le 13 ] || fail "$bits bits of registers are too many for an instance each"
+  grep -q 'Style: fast' lfsr_divider.v && fast=true
+  settling="$(settling_clocks)"
+  grep -q 'within 2^[0-9]* + 2N' report.txt && twice=yes
+  write_upset_module "$fields" "$bits"
+  [ "$(grep -c ':= upset(' upset_divider.vhd)" -eq "$(tr ',' '\n' <<< "$fields" | wc -l)" ] ||
+    fail "not every register of the VHDL module takes an initial value"
+  local value choice chosen limit bits_text sel_text i=0 count=$(((1 << bits) << sel_bits))
+  {
+    # clk starts high, so the first value read is that of the initial values.
+    vhdl_watch_head upset_all "$count" 1 "$count values recovered"
+    for ((choice = 0; choice < (1 << sel_bits); choice++)); do
+      chosen=$((choice < k ? choice : 0))
+      limit=$(((1 << width) + 2 * ratios[chosen]))
+      if $fast; then
+        [ "$twice" = yes ] || limit=$(((1 << width) + settling))
+        [ $(((1 << width) + settling)) -lt "$limit" ] && limit=$(((1 << width) + settling))
+      fi
+      sel_text=""
+      [ "$sel_bits" -gt 0 ] && sel_text="sel => \"$(binary_digits "$choice" "$sel_bits")\", "
+      for ((value = 0; value < (1 << bits); value++)); do
+        bits_text="$(binary_digits "$value" "$bits")"
+        echo "  dut_$i : entity work.lfsr_divider generic map (upset => \"$bits_text\")"
+        echo "    port map (clk => clk, rst => '0', ce => '1', ${sel_text}tick => ticks($i));"
+        echo "  watch_$i : entity work.lockup_watch"
+        echo "    generic map (ratio => ${ratios[chosen]}, limit => $limit, name => \"sel $choice, value $value\")"
+        echo "    port map (clk => clk, rst => '0', tick => ticks($i), done => done($i));"
+        i=$((i + 1))
+      done
+    done
+    echo 'end architecture watched;'
+  } > upset_all.vhd
+  local std status
+  for std in 93c 08; do
+    ghdl -a --std="$std" upset_divider.vhd "$here/lockup_watch.vhd" upset_all.vhd
+    ghdl -e --std="$std" upset_all
+    status=0
+    ghdl -r --std="$std" upset_all > run.log 2>&1 || status=$?
+    tail -n 3 run.log
+    [ "$status" -eq 0 ] && grep -q 'PASS upset_all' run.log || fail "a value did not recover in time (--std=$std)"
+  done
+}
+
 case "$check" in
+  ghdl-all) ghdl_all "$@" ;;
   ghdl-*) ghdl_runs "$@" ;;
+  graph | graph-tight) graph "$@" ;;
   *) icarus "$@" ;;
 esac
 echo "ok: $check $*"

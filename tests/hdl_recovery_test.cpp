@@ -56,6 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
         note_case{counting_mode::up, {~std::uint64_t{0}}, "No default configuration of up to 64 stages",
                   "0xffffffffffffffff", 64}));
 
+// A pipelined divider gives its settling figure, and 2^n + 2N only where
+// twice the shortest ratio covers it.
+TEST(RecoveryNoteTest, PipelinedBoundSaysTwiceNOnlyWhereItHolds) {
+  const ratio_set ratios{30, 5};
+  const wide::design design = wide::design_recovering_divider(counting_mode::down, ratios);
+  for (const auto& [settling, twice] : std::vector<std::pair<unsigned, bool>>{{9, true}, {10, true}, {11, false}}) {
+    const std::string note = recovery_notes(design, std::nullopt, pipelined_exit{2, settling})[2];
+    EXPECT_NE(note.find("ticks within 2^5 + " + std::to_string(settling) + " clocks"), std::string::npos) << note;
+    EXPECT_EQ(note.find("so within 2^5 + 2N") != std::string::npos, twice) << note;
+  }
+}
+
 TEST(RecoveryNoteTest, NeedsARecoveringDesign) {
   const ratio_set ratios{10};
   const std::optional<wide::design> usual = wide::design_divider(counting_mode::up, ratios, true);

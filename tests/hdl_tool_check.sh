@@ -11,8 +11,11 @@
 #                             analysis and elaboration print nothing
 #   verilator                 lint the module alone and with its testbench
 #                             under -Wall: no output at all
-#   yosys                     synthesise: exactly FLIP_FLOPS flip-flop cells, and
-#                             ceil(log2 k) more for period_sel counting up
+#   yosys                     synthesise: exactly the flip-flop cells that the
+#                             header's cost line counts: FLIP_FLOPS for the
+#                             register, and counting up with k distinct ratios
+#                             ceil(log2 k) more for period_sel (repeated
+#                             ratios may leave fewer, as the header says)
 #   agree                     Icarus -g2005 and -g2012 and GHDL 93c and 08 all
 #                             pass with the same PASS line: the same ticks
 #                             and sel changes under the same random inputs
@@ -240,8 +243,14 @@ case "$tool" in
     need yosys
     "$tapdiv_hdl" --name "$name" "${design[@]}" > "$name.v"
     cells="$(flip_flop_cells "$name.v")"
-    expected=$((flip_flops + $(period_sel_bits)))
-    [ "$cells" = "$expected" ] || fail "expected $expected flip-flop cells, yosys made $cells" ;;
+    cost="$(grep '^// Cost: ' "$name.v")" || fail "the header has no cost line"
+    [[ "$cost" == "// Cost: $flip_flops flip flops for the register"* ]] || fail "the cost line counts another register: $cost"
+    expected="$(sed -n 's/.*(\([0-9]*\) in all).*/\1/p' <<< "$cost")"
+    [ -n "$expected" ] || expected="$flip_flops"
+    if ! grep -q '^// Repeated ratios' "$name.v"; then
+      [ "$expected" = $((flip_flops + $(period_sel_bits))) ] || fail "the header counts $expected flip flops"
+    fi
+    [ "$cells" = "$expected" ] || fail "the header counts $expected flip-flop cells, yosys made $cells" ;;
   sv-lint)
     need verilator
     generate sv sv "${design[@]}"

@@ -461,12 +461,12 @@ outcome run(std::span<const char* const> args) {
     if (opts.style == hdl_style::fast) {
       const fast::plan p = fast::plan_for(*design);
       const unsigned settling = fast::settling_clocks(p, design->mode);
-      const unsigned shortest = fast::shortest_recovering_ratio(p, design->mode);
+      const unsigned shortest = fast::shortest_recovering_ratio(p);
       if (std::any_of(ratios.begin(), ratios.end(), [shortest](std::uint64_t r) { return r < shortest; }))
         return failure(status_usage, "option '--recover' with --style fast needs every ratio above " +
                                          decimal(shortest - 1) +
                                          ": shorter periods end by the pipeline's count, which an upset can leave"
-                                         " wrong, or could take more than 2^n + 2N clocks to come back after one");
+                                         " wrong");
       pipelined = pipelined_exit{p.lock_depth(), settling};
     }
     recovery = recovery_notes(*design, usual, pipelined);

@@ -64,7 +64,18 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   lines.push_back("Style: fast. The register steps exactly as in the compact style; the end of");
   lines.push_back("the period is predicted " + decimal(p.depth) + " enabled clock" + (p.depth == 1 ? "" : "s") +
                   " ahead in registered stages, so that");
-  lines.push_back("with up to four ratios no path has more than two LUT4 levels (most have one).");
+  const std::size_t k = d.design.ratios.size();
+  if (k <= 4)
+    lines.push_back("with up to four ratios no path has more than two LUT4 levels (most have one).");
+  else if (fast::lut_levels(k) == 2)
+    lines.push_back("with up to 16 ratios no path has more than two LUT4 levels.");
+  else
+    for (std::string& line : wrapped("with " + decimal(k) + " ratios, more than sel's four bits in one LUT4 can"
+                                     " select, the selection by sel and period_sel is deeper: no path has more"
+                                     " than " + decimal(fast::lut_levels(k)) +
+                                     " LUT4 levels (ceil(k / 3) + 2, as Yosys synth -lut 4 measures them).",
+                                     76))
+      lines.push_back(std::move(line));
   lines.push_back(p.deferred_reset ? "Every register but starting changes only on rising edges with ce high:"
                                     : "Every register changes only on rising edges with ce or rst high:");
   add_drawing(p, span, lines);
@@ -101,7 +112,10 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     add_wrapped("locked: all ones, the lock-up state, seen " + decimal(lock) + " enabled clock" +
                     (lock == 1 ? "" : "s") + " before, through " + through +
                     "; it feeds a 0 into bit 0 instead of the feedback. The step keeps that state, so it is still"
-                    " there when locked comes; no other stage is touched, and the state goes on along its cycle.",
+                    " there when locked comes; no other stage is touched, and the state goes on along its cycle." +
+                    std::string(several ? " period_sel is loaded only by rst and by the edge that takes a tick,"
+                                          " so it keeps its ratio through this."
+                                        : ""),
                 lines);
   }
   if (p.ahead_taps != 0) {
@@ -136,9 +150,10 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   lines.push_back("  A value that reaches the stages from before a period's start is always 0,");
   lines.push_back("  so the stages need no reload logic; reset clears them.");
   lines.push_back("Cost: at most " + decimal(fast_flip_flops(d, p)) + " flip flops (the compact style has " +
-                  decimal(d.design.config.flip_flops + (holds_period_sel(d.design) ? select_width(d.design.ratios.size()) : 0u)) +
-                  "), one LUT per");
+                  decimal(d.design.config.flip_flops + compact_period_sel_kept(d.design)) + "), one LUT per");
   lines.push_back("partial compare and per AND, the XOR of the tapped bits.");
+  for (std::string& line : repeated_ratio_lines(d.design, select_width(d.design.ratios.size()), p.period_sel_kept))
+    lines.push_back(std::move(line));
 }
 
 }  // namespace
@@ -148,7 +163,7 @@ std::string level_name(std::size_t level) {
 }
 
 unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
-  unsigned count = d.design.config.flip_flops + select_width(d.design.ratios.size()) + 1;  // state, period_sel, hit
+  unsigned count = d.design.config.flip_flops + p.period_sel_kept + 1;  // state, period_sel, hit
   for (const unsigned size : p.levels) count += size;
   // near bits above the farthest near end only ever hold 0, and go
   for (unsigned m = static_cast<unsigned>(p.near_ends.size()); m >= 1; --m) {

@@ -125,7 +125,17 @@ plan plan_for(const wide::design& design) {
     p.lock_levels = tree_levels(p.lock_groups, 0, 0, 0);
   }
   p.deferred_reset = design.ratios.size() == 1;
+  std::vector<std::uint64_t> picked = design.mode == counting_mode::up ? p.targets : p.reload_masks;
+  if (p.bit_zero_fix)
+    for (std::uint64_t& mask : picked) mask &= ~std::uint64_t{1};  // flip0 holds bit 0
+  p.period_sel_kept = hdl::select_bits_kept(picked);
   return p;
+}
+
+unsigned lut_levels(std::size_t ratio_count) {
+  constexpr std::size_t one_lut = std::size_t{1} << lut_inputs;  // sel of up to four bits
+  if (ratio_count <= one_lut) return 2;
+  return static_cast<unsigned>((ratio_count + 2) / 3) + 2;
 }
 
 std::uint64_t near_bits(const plan& p, std::size_t r) {
@@ -152,25 +162,34 @@ unsigned clear_inputs(const plan& p) { return p.clears_tree ? 2 : 0; }
 bool flips_ahead(const plan& p, std::size_t r) { return std::popcount(p.reload_masks.at(r) & p.ahead_taps) % 2 == 1; }
 
 unsigned settling_clocks(const plan& p, counting_mode mode) {
+  // Clocks are counted from 1, the clock that shows the upset values; a
+  // change "at clock t" is made by the edge that ends it.
   const auto span = static_cast<unsigned>(p.near_ends.size());
   const unsigned lock = p.lock_depth();
-  // The last clock in which an upset value can still start a period: a
-  // wrong fb_ahead changes bit 0 in the first clock, a wrong ahead_flip in
-  // the second, without a clear, and the tree may take depth clocks more.
-  const unsigned ahead = p.ahead_taps == 0 ? 0 : p.ahead_fix ? p.depth + 1 : p.depth;
-  const unsigned upset_starts = std::max({p.depth - 1, span, ahead});
-  // The last change of the state: the lock-up state is all ones from the
-  // upset on, or from the clock after a wrong fb_ahead (counting up), or
-  // from the flip after the last upset start (counting down); it lasts lock
-  // clocks, and locked as long again.
-  const unsigned ones_from = mode == counting_mode::down ? upset_starts + 2 : p.ahead_taps != 0 ? 1 : 0;
-  const unsigned last_change = std::max(upset_starts + (mode == counting_mode::up ? 0 : 1), ones_from + 2 * lock);
+  // The last clock in which hit can be high from an upset value: hit
+  // itself, the tree (depth), near (span + 1), or a stale tree value after
+  // a change of bit 0 that takes no clear: a wrong fb_ahead or flip0 in
+  // clock 1, a wrong ahead_flip, through fb_ahead, in clock 2.
+  unsigned upset_hits = std::max(p.depth, span + 1);
+  if (p.ahead_taps != 0 || p.bit_zero_fix) upset_hits = std::max(upset_hits, p.depth + 1);
+  if (p.ahead_fix) upset_hits = std::max(upset_hits, p.depth + 2);
+  // The last change of the state other than a step. Counting up a hit
+  // clears the tree in its own clock, and its reload only clears bits, so
+  // the lock-up state comes only from the upset (or, after a wrong
+  // fb_ahead, in clock 2). Counting down the clear comes with loaded, a
+  // clock after hit, so the tree may give one more hit before it; the flip
+  // of that period starts in the clock after, and can make the lock-up
+  // state in the next. That state stays until locked sees it, lock clocks
+  // later, and locked stays high as long again, changing bit 0 each clock.
+  const unsigned ones_from = mode == counting_mode::down ? upset_hits + 3 : p.ahead_taps != 0 ? 2 : 1;
+  const unsigned last_change = std::max(upset_hits, ones_from + 2 * lock);
+  // From the clock after it the state steps along its cycle and the tree
+  // sees every end from depth clocks on; one just before that is missed,
+  // and the next comes a cycle of 2^n - 1 clocks later.
   return last_change + p.depth - 1;
 }
 
-unsigned shortest_recovering_ratio(const plan& p, counting_mode mode) {
-  return std::max(static_cast<unsigned>(p.near_ends.size()) + 2, (settling_clocks(p, mode) + 1) / 2);
-}
+unsigned shortest_recovering_ratio(const plan& p) { return static_cast<unsigned>(p.near_ends.size()) + 2; }
 
 std::uint64_t previous_state(const wide::configuration& config, std::uint64_t state) {
   const unsigned top = config.flip_flops - 1;

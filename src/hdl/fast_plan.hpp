@@ -144,12 +144,25 @@ struct plan {
   // both flip flops one LUT, out of the logic cell of one of them.
   std::vector<bit_group> lock_groups;
   std::vector<unsigned> lock_levels;
+  // The flip flops of period_sel (ceil(log2 k) with several ratios) that
+  // synthesis keeps: those that the targets (counting up) or the reload
+  // masks (counting down) it picks depend on. Repeated ratios can leave
+  // fewer.
+  unsigned period_sel_kept = 0;
   // Enabled clocks from a state to its locked value.
   unsigned lock_depth() const { return static_cast<unsigned>(lock_levels.size()) + 1; }
 };
 
 // The plan for a design of 2 to 64 stages and any number of ratios.
 plan plan_for(const wide::design& design);
+
+// LUT4 levels between flip flops with the given number of ratios: two up to
+// 16 (every function of sel's or period_sel's four bits fits one LUT4).
+// Past that their selections deepen the paths; the figure is the one
+// measured with Yosys (synth -lut 4), ceil(k / 3) + 2 at the most from 17
+// to 65 ratios, and fast_tool_check.sh's depth check holds each module to
+// the figure its header gives.
+unsigned lut_levels(std::size_t ratio_count);
 
 // Ratio r's near ends as bits: bit m - 1 set when its period ends m enabled
 // clocks after its start, for m = 1 .. near_ends.size().
@@ -179,24 +192,21 @@ unsigned clear_inputs(const plan& p);
 // Clocks beyond 2^n within which a recovering fast divider ticks, with ce
 // high, after an upset of the state and every pipeline register, to tick
 // exactly every N clocks from then on. Every change of the state other
-// than a step comes with a clear, so once the last one is over the state
-// steps along its cycle and the tree sees it: the end comes within 2^n - 1
-// clocks, depth clocks after the last change at the earliest. Upset values
-// start a period or change bit 0 for at most depth clocks (hit, and
-// fb_ahead, which changes bit 0 without a clear for a clock, or for two
-// through ahead_flip), the near span (near), or lock depth clocks (locked). A state of all ones stays so
-// until locked sees it, lock depth clocks after it came, and locked goes
-// on changing bit 0 for as long again. Counting up only the upset itself,
-// or a wrong fb_ahead in the first clock, leads to all ones (a reload only
-// clears bits); counting down the period's first flip, one clock after an
-// upset hit, may too.
+// than a step comes with a clear, or (fb_ahead, flip0, ahead_flip) only in
+// the first two clocks; so once the last one is over the state steps along
+// its cycle and the tree sees every end from depth clocks on, and the end
+// comes within 2^n - 1 clocks of the one it may just miss. The last change
+// comes from an upset value's hit or from leaving the lock-up state, which
+// the upset, a wrong fb_ahead or (counting down) the flip of a period
+// started by an upset hit can make; the definition takes them clock by
+// clock. tests/hdl_recover_check.sh "graph" holds the figure against every
+// value of every register of small designs.
 unsigned settling_clocks(const plan& p, counting_mode mode);
 
 // The shortest ratio a recovering fast divider may have. A short period's
 // end comes from near, loaded at each end, not from the state: upset, near
-// and the state can keep each other wrong. And the guarantee, 2^n + 2N,
-// needs 2N to cover the settling.
-unsigned shortest_recovering_ratio(const plan& p, counting_mode mode);
+// and the state can keep each other wrong.
+unsigned shortest_recovering_ratio(const plan& p);
 
 // The state one enabled clock before the given one, so that stepping it
 // gives state back (xors includes the top stage, so the step is a bijection).

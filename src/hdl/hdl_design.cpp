@@ -1,6 +1,7 @@
 // The shared view of a divider design: literal formats and header text.
 #include "hdl_design.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <utility>
@@ -38,16 +39,18 @@ std::string_view direction_word(counting_mode mode) { return mode == counting_mo
 // Header lines are kept within this many columns, comment marker included.
 constexpr std::size_t note_width = 76;
 
-void add_recovery(const hdl_design& d, std::vector<std::string>& lines) {
+// compact_module: the lines are for a compact module, whose way out of the
+// lock-up state is a reload, period_sel's too.
+void add_recovery(const hdl_design& d, bool compact_module, std::vector<std::string>& lines) {
   if (!d.design.lockup_state) return;
   lines.push_back("Recovering (--recover):");
   for (const std::string& note : d.recovery_notes)
     for (const std::string& line : wrapped(note, note_width - 5)) lines.push_back("  " + line);
-  if (holds_period_sel(d.design))
+  if (compact_module && holds_period_sel(d.design))
     lines.push_back("  Leaving the lock-up state also loads period_sel, as a tick does.");
 }
 
-void add_configuration(const hdl_design& d, std::vector<std::string>& lines) {
+void add_configuration(const hdl_design& d, bool compact_module, std::vector<std::string>& lines) {
   const wide::configuration& c = d.design.config;
   lines.push_back("Register: " + decimal(c.flip_flops) + " flip flops. Each enabled clock moves every bit one place");
   lines.push_back("up and feeds bit 0 with parity(state & xors) ^ parity(inverts).");
@@ -55,7 +58,7 @@ void add_configuration(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("  inverts = " + field(d, c.inverts));
   lines.push_back("  mask    = " + field(d, c.mask));
   lines.push_back("  cycle from zero back to zero: " + decimal(c.cycle_length) + " clocks");
-  add_recovery(d, lines);
+  add_recovery(d, compact_module, lines);
   if (d.maximal_length) {
     lines.push_back("Maximal length: no candidate of up to 64 stages reaches the largest");
     lines.push_back("ratio, so the register has the first maximal-length configuration (the");
@@ -96,12 +99,16 @@ void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("             enabled clock of every N, and 0 whenever rst is high. It is a");
   lines.push_back("             clock enable, not a clock: combinational, sample it on the rising");
   lines.push_back("             edge of clk, as in always @(posedge clk) if (tick) ...");
+  lines.push_back(std::string("  rst, ce") + (k > 1 ? " and sel" : "") + " must be synchronous to clk; there are no synchronisers.");
 }
 
 void add_reset(const hdl_design& d, std::vector<std::string>& lines) {
   if (d.design.lockup_state) {
     lines.push_back("Reset: none is needed before it counts; whatever the register holds at");
     lines.push_back("power-up or after an upset, it recovers as above. A reset starts a period.");
+    lines.push_back("Simulation has no power-up value: left without a reset, the register stays");
+    lines.push_back("unknown and tick shows X (Verilog) or 'X' (VHDL) forever, though hardware");
+    lines.push_back("counts. Reset it once, or start it in a state through the test hook below.");
     return;
   }
   lines.push_back("Reset: the divider needs one reset before it counts. Until then the register");
@@ -114,10 +121,8 @@ void add_cost(const hdl_design& d, std::vector<std::string>& lines) {
   const bool holds_sel = holds_period_sel(d.design);
   const bool recovers = d.design.lockup_state.has_value();
   std::string cost = "Cost: " + decimal(n) + " flip flops for the register";
-  if (holds_sel) {
-    const unsigned w = select_width(k);
-    cost += " and " + decimal(w) + " for period_sel (" + decimal(n + w) + " in all)";
-  }
+  const unsigned kept = compact_period_sel_kept(d.design);
+  if (holds_sel) cost += " and " + decimal(kept) + " for period_sel (" + decimal(n + kept) + " in all)";
   lines.push_back(cost + ",");
   if (recovers) {
     lines.push_back("a comparator for the pattern, one for the lock-up state and the XOR of the");
@@ -125,6 +130,8 @@ void add_cost(const hdl_design& d, std::vector<std::string>& lines) {
   } else {
     lines.push_back("one comparator and the XOR of the tapped bits.");
   }
+  for (std::string& line : repeated_ratio_lines(d.design, holds_sel ? select_width(k) : 0, kept))
+    lines.push_back(std::move(line));
 }
 
 void add_timing(std::vector<std::string>& lines) {
@@ -183,6 +190,36 @@ bool is_widened(const wide::design& design) { return design.config.flip_flops > 
 
 bool holds_period_sel(const wide::design& design) {
   return design.mode == counting_mode::up && design.ratios.size() > 1;
+}
+
+unsigned select_bits_kept(const std::vector<std::uint64_t>& values) {
+  const unsigned w = select_width(values.size());
+  const auto picked = [&values](std::size_t encoding) { return values[encoding < values.size() ? encoding : 0]; };
+  unsigned kept = 0;
+  for (unsigned bit = 0; bit < w; ++bit) {
+    bool read = false;
+    for (std::size_t encoding = 0; encoding < (std::size_t{1} << w) && !read; ++encoding)
+      read = picked(encoding) != picked(encoding ^ (std::size_t{1} << bit));
+    if (read) ++kept;
+  }
+  return kept;
+}
+
+unsigned compact_period_sel_kept(const wide::design& design) {
+  return holds_period_sel(design) ? select_bits_kept(design.patterns) : 0;
+}
+
+std::vector<std::string> repeated_ratio_lines(const wide::design& design, unsigned declared, unsigned kept) {
+  std::vector<std::uint64_t> sorted = design.ratios;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return {};
+  const std::string text =
+      declared == 0 ? std::string("Repeated ratios: each keeps its own sel value and pattern; nothing holds sel, so "
+                                  "none costs a flip flop.")
+                    : "Repeated ratios: each keeps its own sel value and entry, and period_sel its " +
+                          decimal(declared) + " flip flops in the source; synthesis keeps the " + decimal(kept) +
+                          " that the values it picks depend on, the count given here.";
+  return wrapped(text, note_width - 3);
 }
 
 unsigned hex_digits(unsigned flip_flops) { return flip_flops > 32 ? (flip_flops + 3) / 4 : 8; }
@@ -248,7 +285,7 @@ std::vector<std::string> module_header(const hdl_design& d, const std::vector<st
                   std::string(direction_word(d.design.mode)) + ".");
   lines.push_back("Written by tapdiv-hdl " + d.version + " from the command line");
   lines.push_back("  " + d.command_line);
-  add_configuration(d, lines);
+  add_configuration(d, style.empty(), lines);
   for (std::string& line : target_lines(d)) lines.push_back(std::move(line));
   add_ports(d, lines);
   add_reset(d, lines);
@@ -289,7 +326,7 @@ std::vector<std::string> testbench_header(const hdl_design& d, std::string_view 
                     "is the one in the list below, and the period after its tick has that ratio again.");
   add_wrapped(lines, "It ends with one PASS line, or stops at the first fault with a FAIL line and a non-zero exit "
                      "status. " + std::string(seed_how) + " " + std::string(vcd_how));
-  add_configuration(d, lines);
+  add_configuration(d, false, lines);
   return lines;
 }
 

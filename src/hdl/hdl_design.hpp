@@ -88,6 +88,21 @@ bool is_widened(const wide::design& design);
 // the period under way.
 bool holds_period_sel(const wide::design& design);
 
+// Of the select_width(values.size()) bits of a register that picks one of
+// values (period_sel), those some pick depends on: encoding i picks
+// values[i], an encoding past the last values[0]. Repeated ratios can leave
+// a bit that nothing depends on, and synthesis drops its flip flop.
+unsigned select_bits_kept(const std::vector<std::uint64_t>& values);
+
+// The flip flops of period_sel that synthesis keeps in the compact style: 0
+// unless holds_period_sel.
+unsigned compact_period_sel_kept(const wide::design& design);
+
+// With a ratio given more than once, a header line that says so: each keeps
+// its own sel value and entry, and synthesis keeps kept of period_sel's
+// declared flip flops (the count given). None without repeats.
+std::vector<std::string> repeated_ratio_lines(const wide::design& design, unsigned declared, unsigned kept);
+
 // Lower-case hex digits, zero-filled to at least eight and to the register's
 // width, so every field of one report lines up.
 unsigned hex_digits(unsigned flip_flops);

@@ -48,9 +48,12 @@ std::vector<std::string> recovery_notes(const wide::design& recovering, const st
                       "which puts the state on the cycle."
                 : std::string("so the divider leaves it for the start state on the next enabled clock.");
   const std::string upset = pipelined ? "the register and every pipeline register are" : "the register is";
-  const std::string bound = pipelined ? "2^" + decimal(n) + " + " + decimal(pipelined->settling) +
-                                            " clocks, so within 2^" + decimal(n) + " + 2N,"
-                                      : "2^" + decimal(n) + " + 2N clocks";
+  const std::uint64_t shortest = *std::min_element(recovering.ratios.begin(), recovering.ratios.end());
+  std::string bound = "2^" + decimal(n) + " + 2N clocks";
+  if (pipelined) {
+    bound = "2^" + decimal(n) + " + " + decimal(pipelined->settling) + " clocks";
+    if (pipelined->settling <= 2 * shortest) bound += ", so within 2^" + decimal(n) + " + 2N,";
+  }
   return {comparison(recovering, usual),
           "Every state but " + lockup + " is on this configuration's cycle from zero; the step would keep " +
               lockup + " for good, " + exit,
