@@ -3,7 +3,6 @@
 #include "checks_form.hpp"
 
 #include "fast_form.hpp"
-#include "fast_header.hpp"
 #include "short_cycles.hpp"
 
 namespace tapdiv::hdl {
@@ -67,7 +66,8 @@ struct view {
                           rtl::parity(rtl::lit(design.config.inverts, n));
     return rtl::concat({rtl::slice(state(), n - 2, 0), feedback});
   }
-  // An enabled clock without reset, in the clock before this one.
+  // The clock before this one was an enabled clock without reset, after
+  // the first reset.
   expr stepped_before() const {
     return past_valid() & rtl::past(reset_seen() & ce() & ~rst());
   }
@@ -80,10 +80,10 @@ expr before(const expr& e) { return e->kind == rtl::op::literal ? e : rtl::past(
 void add_watches(const view& v, bool past, rtl::module& m) {
   if (past)
     m.watches.push_back({.name = "past_valid",
-                       .of = rtl::one_bit,
-                       .initial = 0,
-                       .step = rtl::bit_lit(true),
-                       .comment = "high from the second clock on: $past has a clock to look at"});
+                         .of = rtl::one_bit,
+                         .initial = 0,
+                         .step = rtl::bit_lit(true),
+                         .comment = "high from the second clock on: $past has a clock to look at"});
   m.watches.push_back({.name = "reset_seen",
                        .of = rtl::one_bit,
                        .initial = 0,
