@@ -160,6 +160,26 @@ TEST(PlanTest, ShortPeriodsAmongWideOnesGetNearEndsAndASpareInput) {
   EXPECT_EQ(p.near_ends[3], (std::vector<bool>{false, false, false}));
 }
 
+// With several ratios, near takes its ends from 2 on from period_sel where
+// some ratio has one; with one ratio (nothing to pick) or none that short
+// (ratio 2's end is loaded at the start as before) it does not.
+TEST(PlanTest, NearLoadsFromPeriodSelWhereSeveralRatiosEndFromTwoClocksOn) {
+  const struct {
+    design_case design;
+    bool from_period_sel;
+  } cases[] = {
+      {{counting_mode::up, {0xfffffffffffffffe, 3, 0x44254b1a7f}}, true},
+      {{counting_mode::down, {0xfffffffffffffffe, 2, 3}}, true},
+      {{counting_mode::down, {600000, 3}}, true},
+      {{counting_mode::up, {0xfffffffffffffffe, 2}}, false},
+      {{counting_mode::up, {3}}, false},
+      {{counting_mode::down, {1000000, 77}}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(plan_for(designed(c.design.mode, c.design.ratios)).near_from_period_sel, c.from_period_sel)
+        << c.design.ratios[1 % c.design.ratios.size()];
+}
+
 TEST(PlanTest, TargetsAreTheStatesDepthClocksBeforeTheEnd) {
   for (const design_case& c : {design_case{counting_mode::up, {1000000, 77, 12345}},
                                   design_case{counting_mode::down, {0xfffffffff, 5}}}) {

@@ -2,6 +2,8 @@
 // those the header (fast_header.cpp) describes.
 #include "fast_form.hpp"
 
+#include <algorithm>
+
 #include "fast_header.hpp"
 #include "form_parts.hpp"
 
@@ -28,8 +30,15 @@ struct fast_names {
   expr near = rtl::ref("near", s.span, true);
   expr near_start = rtl::ref("near_start", s.span, true);
   expr near_next = rtl::ref("near_next", s.span, true);
-  // What starts a period, hit counting up and loaded counting down.
+  expr near_later = rtl::ref("near_later", s.span - 1, true);
+  // What starts a period, hit counting up and loaded counting down; and the
+  // flag of a period's first enabled clock, where near loads from period_sel.
   expr starts = s.up ? hit : loaded;
+  expr first_clock = s.up ? rtl::ref("fresh", 1) : loaded;
+  // Whether some ratio is 2, ending one enabled clock after its start.
+  bool ratio_two = s.span > 0 && std::find(s.p.near_ends[0].begin(), s.p.near_ends[0].end(), true) != s.p.near_ends[0].end();
+  // Whether chosen's ratio is 2 (where near loads from period_sel).
+  expr chosen_two() const { return rtl::bit_at(rtl::ref("ratio_twos", static_cast<unsigned>(s.k)), chosen); }
   expr level(std::size_t l) const { return rtl::ref(level_name(l), s.p.levels[l], true); }
   expr lock_level(std::size_t l) const { return rtl::ref(lock_level_name(l), s.p.lock_levels[l], true); }
 };
@@ -49,6 +58,7 @@ void add_ports(const fast_view& s, bool probes, rtl::module& m) {
     m.ports.push_back({"probe_state", rtl::direction::out, rtl::bits(s.n)});
     if (s.w > 0) m.ports.push_back({"probe_period_sel", rtl::direction::out, rtl::bits(s.w)});
     if (!s.up) m.ports.push_back({"probe_loaded", rtl::direction::out, rtl::one_bit});
+    if (s.up && s.p.near_from_period_sel) m.ports.push_back({"probe_fresh", rtl::direction::out, rtl::one_bit});
     m.ports.push_back({"probe_due", rtl::direction::out, rtl::bits(s.span + 1)});
     if (s.p.bit_zero_fix) m.ports.push_back({"probe_flip0", rtl::direction::out, rtl::one_bit});
     if (s.p.deferred_reset) m.ports.push_back({"probe_starting", rtl::direction::out, rtl::one_bit});
@@ -65,6 +75,11 @@ void add_constants(const fast_view& s, rtl::module& m) {
     m.constants.push_back(
         {.name = "ahead_taps", .of = rtl::bits(s.n), .value = p.ahead_taps, .comment = "the taps fb_ahead holds"});
   if (p.ahead_fix) m.constants.push_back({.name = "ahead_flips", .of = rtl::bits(k), .value = p.ahead_flips});
+  if (p.near_from_period_sel) {
+    std::uint64_t twos = 0;
+    for (std::size_t r = 0; r < s.k; ++r) twos |= (fast::near_bits(p, r) & 1u) << r;
+    if (twos != 0) m.constants.push_back({.name = "ratio_twos", .of = rtl::bits(k), .value = twos});
+  }
   m.constants.push_back(zero_constant(s.n));
   m.tables.push_back({.name = "targets", .type_name = "word_table", .of = rtl::bits(s.n), .entries = entries(p.targets)});
   m.tables.push_back({.name = "reload_masks", .type_name = "word_table", .of = rtl::bits(s.n),
@@ -72,8 +87,15 @@ void add_constants(const fast_view& s, rtl::module& m) {
   if (s.span > 0) {
     std::vector<std::uint64_t> near;
     for (std::size_t r = 0; r < s.k; ++r) near.push_back(fast::near_bits(p, r));
-    m.tables.push_back(
-        {.name = "near_ends", .type_name = "near_table", .of = rtl::bits_from(1, s.span), .entries = entries(near)});
+    if (!p.near_from_period_sel)
+      m.tables.push_back(
+          {.name = "near_ends", .type_name = "near_table", .of = rtl::bits_from(1, s.span), .entries = entries(near)});
+    else {
+      // Bit 1, ratio 2's end, comes from ratio_twos.
+      for (std::uint64_t& ends : near) ends >>= 1;
+      m.tables.push_back(
+          {.name = "later_ends", .type_name = "later_table", .of = rtl::bits_from(2, s.span), .entries = entries(near)});
+    }
   }
 }
 
@@ -106,6 +128,19 @@ expr reload_of(const fast_names& f, const expr& stepped, const expr& flag) {
   return out;
 }
 
+// A near vector of one bit at near[1] (zeros above it).
+expr at_near1(const fast_names& f, const expr& bit) {
+  return f.s.span > 1 ? rtl::concat({rtl::lit(0, f.s.span - 1), bit}) : bit;
+}
+
+// What reset (without the hook) loads into near: chosen's near ends; or,
+// where the period's first enabled clock loads near from period_sel, only
+// near[1], ratio 2's end.
+expr near_reset(const fast_names& f) {
+  if (!f.s.p.near_from_period_sel) return f.near_next;
+  return f.ratio_two ? at_near1(f, f.chosen_two()) : rtl::lit(0, f.s.span);
+}
+
 void add_selections(const fast_names& f, rtl::module& m) {
   const fast_view& s = f.s;
   const fast::plan& p = s.p;
@@ -124,11 +159,18 @@ void add_selections(const fast_names& f, rtl::module& m) {
                      .own_line = true});
   if (s.span > 0) {
     const rtl::type near_type = rtl::bits_from(1, s.span);
-    m.wires.push_back(
-        {.name = "near_next",
-         .of = near_type,
-         .value = rtl::table_at("near_ends", index_of(f, f.chosen), s.span),
-         .own_line = true});
+    if (!p.near_from_period_sel)
+      m.wires.push_back(
+          {.name = "near_next",
+           .of = near_type,
+           .value = rtl::table_at("near_ends", index_of(f, f.chosen), s.span),
+           .own_line = true});
+    if (p.near_from_period_sel)
+      m.wires.push_back({.name = "near_later",
+                         .of = rtl::bits_from(2, s.span),
+                         .value = rtl::table_at("later_ends", f.period_sel, s.span - 1),
+                         .comment = "period_sel's ends 2 and more enabled clocks after its start",
+                         .own_line = true});
     // The same for a period that starts at the hooked start: worked out when
     // the module is elaborated.
     const expr hooked_near = per_ratio(f, [&f, &s](std::size_t r) {
@@ -139,7 +181,7 @@ void add_selections(const fast_names& f, rtl::module& m) {
     });
     m.wires.push_back({.name = "near_start",
                        .of = near_type,
-                       .value = rtl::choose(f.override_, rtl::group(hooked_near), f.near_next),
+                       .value = rtl::choose(f.override_, rtl::group(hooked_near), near_reset(f)),
                        .own_line = true});
   }
   m.wires.push_back(
@@ -288,10 +330,23 @@ void add_registers(const fast_names& f, rtl::module& m) {
         level == 0 ? "partial compares with the state " + decimal(p.depth) + " enabled clocks before the end"
                    : "ANDs of four registers of the level before");
   }
-  if (s.span > 0)
+  if (s.span > 0 && !p.near_from_period_sel)
     add("near", rtl::bits_from(1, s.span), f.near_start,
         rtl::choose(f.start_hit, f.near_next, near_shift(f, f.near_start)),
         rtl::choose(f.hit, f.near_next, near_shift(f, f.near)), "bit m: the period ends m enabled clocks from now");
+  if (p.near_from_period_sel) {
+    // In the period's first enabled clock, bits 2 and up hold nothing: they
+    // are loaded from period_sel's ratio, shifted as the clock shifts them.
+    // Written as an and-or rather than a choice, so that synthesis does not
+    // take the 0s of the choice for a reset and join it with rst in a LUT.
+    const expr first = rtl::replicate(f.first_clock, s.span);
+    expr step = (first & rtl::concat({rtl::bit_lit(false), f.near_later})) | (~first & near_shift(f, f.near));
+    if (f.ratio_two) step = rtl::group(step) | at_near1(f, f.hit & f.chosen_two());
+    add("near", rtl::bits_from(1, s.span), f.near_start, nullptr, step,
+        "bit m: the period ends m enabled clocks from now; bits 2 and up not yet in its first");
+    if (s.up)
+      add("fresh", rtl::one_bit, ~f.override_, nullptr, f.hit, "the state is the start of a period");
+  }
   expr first_hit = rtl::bit_lit(false);
   if (p.levels.empty())
     first_hit = p.clears_tree ? rtl::equal(f.start, f.target) & not_cleared : rtl::equal(f.start, f.target);
@@ -361,9 +416,11 @@ void add_probes(const fast_names& f, rtl::module& m) {
   m.outputs.push_back({.port = "probe_state", .value = f.state, .gap = true});
   if (s.w > 0) m.outputs.push_back({.port = "probe_period_sel", .value = f.period_sel});
   if (!s.up) m.outputs.push_back({.port = "probe_loaded", .value = f.loaded});
+  if (s.up && p.near_from_period_sel) m.outputs.push_back({.port = "probe_fresh", .value = f.first_clock});
   std::vector<expr> due{f.hit};
   for (unsigned m_ = 1; m_ <= s.span; ++m_) {
-    const expr near = rtl::bit_of(f.near, m_);
+    expr near = rtl::bit_of(f.near, m_);
+    if (p.near_from_period_sel && m_ >= 2) near = rtl::group(rtl::choose(f.first_clock, rtl::bit_of(f.near_later, m_), near));
     due.push_back(m_ < p.depth ? rtl::group(rtl::all_ones(f.level(p.depth - 1 - m_))) | near : near);
   }
   m.outputs.push_back({.port = "probe_due", .value = rtl::per_bit(std::move(due))});

@@ -88,7 +88,18 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     lines.push_back("    the end.");
   }
   lines.push_back("  hit: high exactly when the state is the end of the period (at_end).");
-  if (span > 0) {
+  if (span > 0 && p.near_from_period_sel) {
+    const bool two = std::find(p.near_ends[0].begin(), p.near_ends[0].end(), true) != p.near_ends[0].end();
+    const std::string first = up ? "fresh, which reset and each end set," : "loaded";
+    add_wrapped("near[" + decimal(span) + ":1]: shifts down one place each enabled clock; it holds the ends that"
+                " come 1 to " + decimal(span) + " enabled clocks after the period's start, too soon for the stages"
+                " to see. " +
+                    (two ? "Reset and each end load near[1] with ratio 2's end, from sel; the"
+                         : "Reset clears it (no ratio here is 2); the") +
+                    " period's first enabled clock (" + first + " high) loads the ends from 2 on from period_sel, so"
+                    " that reset loads " + (two ? "no near bit but near[1]" : "no near bit") + " from sel.",
+                lines);
+  } else if (span > 0) {
     lines.push_back("  near[" + decimal(span) + ":1]: shifts down one place each enabled clock; reset and each");
     lines.push_back("    end load the ends that come 1 to " + decimal(span) + " enabled clocks after the period's");
     lines.push_back("    start, too soon for the stages to see." +
@@ -173,6 +184,7 @@ unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
     break;
   }
   if (d.design.mode == counting_mode::down) count += 1 + (p.bit_zero_fix ? 1 : 0);  // loaded, flip0
+  else if (p.near_from_period_sel) count += 1;                                       // fresh
   if (p.deferred_reset) count += 1;  // starting
   if (p.recovers) {
     count += 1 + (p.ahead_taps != 0 ? 1 : 0) + (p.ahead_fix ? 1 : 0);  // locked, fb_ahead, ahead_flip

@@ -99,6 +99,11 @@ plan plan_for(const wide::design& design) {
     for (const std::uint64_t ratio : design.ratios) ends.push_back(ratio == m + 1);
     p.near_ends.push_back(ends);
   }
+  p.near_from_period_sel =
+      design.ratios.size() > 1 && std::any_of(p.near_ends.begin() + std::min<std::size_t>(1, p.near_ends.size()),
+                                              p.near_ends.end(), [](const std::vector<bool>& ends) {
+                                                return std::find(ends.begin(), ends.end(), true) != ends.end();
+                                              });
   p.reload_masks = reload_masks(design);
   p.bit_zero_fix = design.mode == counting_mode::down && bit_zero_varies(p.reload_masks);
   p.applied_masks = p.reload_masks;

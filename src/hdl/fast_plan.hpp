@@ -71,6 +71,15 @@ struct plan {
   // see it (depth - 1 of them counting up, depth counting down).
   std::vector<std::vector<bool>> near_ends;
   bool has_near_ends = false;  // some ratio ends that soon
+  // Several ratios, one of them ending 2 or more enabled clocks after its
+  // start: reset and each end load only near[1] (ratio 2's end, from
+  // chosen; 0 when no ratio is 2), and the period's first enabled clock
+  // (with `fresh` counting up, `loaded` counting down) loads the rest from
+  // period_sel, which reset and the end have just loaded with chosen. Were
+  // every near bit loaded from chosen, its reset value would depend on sel:
+  // rst would reach it through a LUT instead of the reset's global buffer,
+  // the slowest path of such a design.
+  bool near_from_period_sel = false;
   // Counting up: the bits set in reload_masks[0] are cleared with hit.
   // Counting down: reload_masks[r] is flipped with loaded when period_sel
   // holds r, taking the stepped zero's successor to ratio r's pattern's.

@@ -53,6 +53,7 @@ void add_instances(const fast_view& s, rtl::module& m) {
   if (s.up && s.w > 0) net("compact_period_sel", rtl::bits(s.w));
   if (s.w > 0) net("fast_period_sel", rtl::bits(s.w));
   if (!s.up) net("fast_loaded", rtl::one_bit);
+  if (s.up && s.p.near_from_period_sel) net("fast_fresh", rtl::one_bit);
   net("fast_due", rtl::bits(s.span + 1));
   if (s.p.bit_zero_fix) net("fast_flip0", rtl::one_bit);
   if (s.p.deferred_reset) net("fast_starting", rtl::one_bit);
@@ -67,6 +68,7 @@ void add_instances(const fast_view& s, rtl::module& m) {
   fast.ports.emplace_back("probe_state", "fast_state");
   if (s.w > 0) fast.ports.emplace_back("probe_period_sel", "fast_period_sel");
   if (!s.up) fast.ports.emplace_back("probe_loaded", "fast_loaded");
+  if (s.up && s.p.near_from_period_sel) fast.ports.emplace_back("probe_fresh", "fast_fresh");
   fast.ports.emplace_back("probe_due", "fast_due");
   if (s.p.bit_zero_fix) fast.ports.emplace_back("probe_flip0", "fast_flip0");
   if (s.p.deferred_reset) fast.ports.emplace_back("probe_starting", "fast_starting");
@@ -136,6 +138,8 @@ void add_assertions(const fast_view& s, rtl::module& m) {
   if (s.up) {
     check(in_step, rtl::equal(fast_state, compact_state));
     if (s.w > 0) check(in_step, rtl::equal(fast_period_sel, compact_period_sel));
+    // fresh: the first enabled clock of a period, which shows the start.
+    if (p.near_from_period_sel) check(in_step, ~rtl::ref("fast_fresh", 1) | rtl::equal(compact_state, rtl::lit(0, n)));
   } else {
     check(in_step, rtl::equal(fast_state, rtl::choose(loaded, rtl::lit(p.stepped_zero, n), compact_state)));
     check(in_step, ~loaded | rtl::equal(compact_state, rtl::ref("period_pattern", n)));
