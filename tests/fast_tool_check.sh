@@ -38,24 +38,6 @@ module_text() {  # file name
   awk -v name="$2" '$1 == "module" && $2 == name { on = 1 } on { print } on && /^endmodule/ { exit }' "$1"
 }
 
-# The proof of file $1: "proved", or the step that failed.
-prove() {
-  (cd "$work" && yosys -q -p "read_verilog -formal $1; prep -top lfsr_divider_formal; async2sync; dffunmap;
-    write_smt2 -wires proof.smt2") > "$work/yosys.log" 2>&1 || { cat "$work/yosys.log"; fail "yosys could not read $1"; }
-  local step
-  for step in base induction; do
-    local flags=(-s z3 --unroll -t 4)
-    [ "$step" = base ] || flags+=(-i)
-    if ! timeout 600 yosys-smtbmc "${flags[@]}" "$work/proof.smt2" > "$work/$step.log" 2>&1; then
-      tail -n 3 "$work/$step.log"
-      echo "$step failed"
-      return
-    fi
-    grep -q 'Status: PASSED' "$work/$step.log" || { tail -n 3 "$work/$step.log"; echo "$step failed"; return; }
-  done
-  echo proved
-}
-
 case "$tool" in
   depth)
     need yosys
@@ -89,7 +71,7 @@ case "$tool" in
   formal)
     need yosys yosys-smtbmc z3
     "$tapdiv_hdl" --formal "${design[@]}" > "$work/lfsr_divider_formal.v"
-    result="$(prove lfsr_divider_formal.v)"
+    result="$(prove "$work" lfsr_divider_formal.v lfsr_divider_formal -formal)"
     echo "$result"
     [ "$(tail -n 1 <<< "$result")" = proved ] || fail "the proof failed: ${design[*]}"
     echo "ok: proved ${design[*]}" ;;
@@ -104,7 +86,7 @@ case "$tool" in
         if [ "$name" = "$part" ]; then module_text "$work/other.v" "$name"; else module_text "$work/right.v" "$name"; fi
       done; } > "$work/mixed.v"
     grep -q "^module $part" "$work/mixed.v" || fail "no module $part in the proof file"
-    result="$(prove mixed.v)"
+    result="$(prove "$work" mixed.v lfsr_divider_formal -formal)"
     echo "$result"
     [ "$(tail -n 1 <<< "$result")" != proved ] || fail "the proof passed with $part for ${other[*]}"
     echo "ok: the proof fails with $part for ${other[*]}" ;;

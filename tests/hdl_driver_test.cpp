@@ -139,9 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"U", "0x10000000000000000"}, 1, "bad ratio '0x10000000000000000': above the largest ratio, 2^64 - 1"},
         error_case{{"--bogus", "U", "5"}, 1, "unknown option '--bogus' (try --help)"},
         error_case{{"U", "5", "-x"}, 1, "unknown option '-x' (try --help)"},
-        error_case{{"--lang"}, 1, "option '--lang' needs a value: verilog, vhdl, text or json"},
-        error_case{{"--lang", "c", "U", "5"}, 1, "bad language 'c' for --lang: use verilog, vhdl, text or json"},
-        error_case{{"--lang=VHDL", "U", "5"}, 1, "bad language 'VHDL' for --lang: use verilog, vhdl, text or json"},
+        error_case{{"--lang"}, 1, "option '--lang' needs a value: verilog, vhdl, sv, text or json"},
+        error_case{{"--lang", "c", "U", "5"}, 1, "bad language 'c' for --lang: use verilog, vhdl, sv, text or json"},
+        error_case{{"--lang=VHDL", "U", "5"}, 1, "bad language 'VHDL' for --lang: use verilog, vhdl, sv, text or json"},
         error_case{{"U", "5", "--name"}, 1, "option '--name' needs a module name"},
         error_case{{"--name", "2x", "U", "5"}, 1, "bad name '2x': it must start with a letter"},
         error_case{{"--name=Wire", "U", "5"}, 1,
@@ -156,12 +156,15 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{{"--name", "tick", "U", "5"}, 1, "bad name 'tick': the compact Verilog module uses that identifier itself"},
         error_case{{"--name", std::string(70, 'a') + "-", "U", "5"}, 1,
                    "bad name '" + std::string(64, 'a') + "...': only letters, digits and underscores are allowed"},
-        error_case{{"--testbench", "--lang", "text", "U", "5"}, 1, "option '--testbench' needs --lang verilog or vhdl"},
-        error_case{{"--testbench", "--lang=json", "U", "5"}, 1, "option '--testbench' needs --lang verilog or vhdl"},
+        error_case{{"--testbench", "--lang", "text", "U", "5"}, 1, "option '--testbench' needs --lang verilog, vhdl or sv"},
+        error_case{{"--testbench", "--lang=json", "U", "5"}, 1, "option '--testbench' needs --lang verilog, vhdl or sv"},
         error_case{{"U", "5", "--style"}, 1, "option '--style' needs a value: compact or fast"},
         error_case{{"--style=quick", "U", "5"}, 1, "bad style 'quick' for --style: use compact or fast"},
         error_case{{"--formal", "--lang", "vhdl", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
         error_case{{"--formal", "--testbench", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
+        error_case{{"--formal", "--lang", "sv", "U", "5"}, 1, "option '--formal' writes Verilog only, and no testbench"},
+        error_case{{"--lang", "sv", "--style", "fast", "--recover", "U", "5"}, 1,
+                   "option '--lang sv' with --style fast takes no --recover: drop one"},
         error_case{{"--name", "near", "U", "5"}, 1, "bad name 'near': the fast Verilog module uses that identifier itself"}));
 
 // A name the printers use is refused whatever is asked for, and the message
@@ -182,6 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "bad name 'fast_due': the proof uses that identifier itself"},
         error_case{{"--name", "fb_ahead", "--lang", "json", "U", "5"}, 1,
                    "bad name 'fb_ahead': the fast Verilog module uses that identifier itself"},
+        error_case{{"--name", "reset_seen", "--lang", "sv", "U", "5"}, 1,
+                   "bad name 'reset_seen': the compact SystemVerilog module uses that identifier itself"},
+        error_case{{"--name", "Model_State", "--lang", "sv", "--style", "fast", "U", "5"}, 1,
+                   "bad name 'Model_State': the fast SystemVerilog module uses that identifier itself"},
         error_case{{"--name", "locked", "--style", "fast", "D", "100"}, 1,
                    "bad name 'locked': the fast Verilog module uses that identifier itself"}));
 
@@ -350,6 +357,26 @@ TEST(HardwareTest, StyleAndFormalChooseTheText) {
   const std::string proof = run_hdl({"--formal", "--name", "div", "D", "7", "3"}).out;
   for (const char* module : {"module div_formal (", "module div_compact #(", "module div_fast #("})
     EXPECT_NE(proof.find(module), std::string::npos) << module;
+}
+
+// --lang sv writes the module with its checks in either style, and echoes
+// the option; its testbench is the Verilog one, which drives the
+// SystemVerilog module alike.
+TEST(HardwareTest, SvWritesTheCheckedModuleAndTheVerilogTestbench) {
+  const process_result sv = run_hdl({"--lang", "sv", "U", "10", "5"});
+  EXPECT_EQ(sv.status, 0) << sv.err;
+  for (const char* part : {"//   tapdiv-hdl --lang sv U 10 5\n", "  always_ff @(posedge clk) begin\n",
+                           "      tick_at_end: assert (", "      sel_takes_effect: cover ("})
+    EXPECT_NE(sv.out.find(part), std::string::npos) << part;
+  std::string bench = run_hdl({"--testbench", "U", "10", "5"}).out;
+  const std::string echo = "tapdiv-hdl --testbench U 10 5";
+  bench.replace(bench.find(echo), echo.size(), "tapdiv-hdl --lang sv --testbench U 10 5");
+  EXPECT_EQ(run_hdl({"--lang", "sv", "--testbench", "U", "10", "5"}).out, bench);
+  const process_result fast = run_hdl({"--lang", "sv", "--style", "fast", "D", "10", "5"});
+  EXPECT_EQ(fast.status, 0) << fast.err;
+  for (const char* part : {"//   tapdiv-hdl --lang sv --style fast D 10 5\n", "  logic hit;",
+                           "      follows_model: assert (", "      predicts_0: assert ("})
+    EXPECT_NE(fast.out.find(part), std::string::npos) << part;
 }
 
 // The comment block a module starts with from its Register line on (the
@@ -575,7 +602,8 @@ TEST(FractionTest, JsonGivesTheExactValueBothPeriodsAndTheCost) {
 // What the fractional divider does not have yet is refused by name.
 TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--style", "fast"}, {"--recover"}, {"--formal"}, {"--testbench"}, {"--decode"}}) {
+       {std::vector<std::string>{"--style", "fast"}, {"--lang", "sv"}, {"--recover"}, {"--formal"}, {"--testbench"},
+        {"--decode"}}) {
     std::vector<std::string> line = args;
     line.insert(line.end(), {"U", "10", "7/3"});
     const process_result r = run_hdl(line);

@@ -28,6 +28,26 @@
 #                             module changed by the sed expression after --
 #   iverilog-badarg, verilator-badarg, ghdl-badarg  a malformed seed must be
 #                             refused: no PASS and a non-zero status
+#   sv-lint                   the SystemVerilog module (--lang sv) alone and
+#                             with its testbench under verilator --lint-only
+#                             -Wall: no output at all
+#   sv-assert                 the testbench runs it, assertions on, built by
+#                             verilator --binary --timing --assert: as
+#                             verilator-sim
+#   sv-assert-mutant          the same with the module changed by the sed
+#                             expression after --: it must fail with
+#                             Verilator's message of a failed assertion
+#   sv-iverilog12             Icarus -g2012 runs it (without its checks) with
+#                             the testbench: as iverilog12
+#   sv-yosys                  synthesis leaves the checks out: as many
+#                             flip-flop cells as the Verilog module
+#   sv-formal                 Yosys and Z3 prove every assertion, base case
+#                             and induction, 4 steps each, and the seconds
+#                             the proof took are printed
+#   sv-formal-mutant          the proof must fail for the module changed by
+#                             the sed expression after --
+#   sv-cover                  yosys-smtbmc -c reaches every cover statement
+#                             within 24 clocks (for designs of short periods)
 # HDL_NAME in the environment names the module (default lfsr_divider).
 # Every case first checks that the design has FLIP_FLOPS stages. A missing
 # tool skips the test (status 77), or fails it when CI is "true".
@@ -88,16 +108,20 @@ expect_refusal() {
   if grep -q '^PASS' run.log; then fail "the testbench printed PASS for a module it should reject"; fi
 }
 
+# The simulations read the module and testbench files ending in .$ext (sv
+# for the SystemVerilog module, whose checks Verilator runs with --assert).
+ext=v verilator_options=()
+
 iverilog_run() {  # generation vvp-arguments...
   local generation="$1"
   shift
-  iverilog -g"$generation" -Wall -o sim "$name.v" "${name}_tb.v"
+  iverilog -g"$generation" -Wall -o sim "$name.$ext" "${name}_tb.$ext"
   vvp -n sim "$@"
 }
 
 verilator_run() {  # run-arguments...
-  verilator --binary --timing -Wall --top-module "${name}_tb" -Mdir obj "$name.v" "${name}_tb.v" \
-    > build.log 2>&1 || { cat build.log; return 1; }
+  verilator --binary --timing -Wall "${verilator_options[@]}" --top-module "${name}_tb" -Mdir obj "$name.$ext" \
+    "${name}_tb.$ext" > build.log 2>&1 || { cat build.log; return 1; }
   "./obj/V${name}_tb" "$@"
 }
 
@@ -127,6 +151,14 @@ mutate() {  # file
   cp "$1" original
   sed -E -i "${other[*]}" "$1"
   if cmp -s original "$1"; then fail "the expression ${other[*]} changes nothing"; fi
+}
+
+# The flip-flop cells of the module after synthesis in Yosys.
+flip_flop_cells() {  # read_verilog-options... file
+  yosys -q -p "read_verilog $*; synth -top $name; tee -q -o stat.txt stat" > yosys.log 2>&1 ||
+    { cat yosys.log; fail "yosys exited non-zero"; }
+  cat stat.txt >&2
+  awk '$1 ~ /^\$_.*(DFF|FF|LATCH|SR).*_$/ { n += $2 } END { print n + 0 }' stat.txt
 }
 
 lint() {  # files...
@@ -210,10 +242,7 @@ case "$tool" in
   yosys)
     need yosys
     "$tapdiv_hdl" --name "$name" "${design[@]}" > "$name.v"
-    yosys -q -p "read_verilog $name.v; synth -top $name; tee -q -o stat.txt stat" > yosys.log 2>&1 ||
-      { cat yosys.log; fail "yosys exited non-zero"; }
-    cat stat.txt
-    cells="$(awk '$1 ~ /^\$_.*(DFF|FF|LATCH|SR).*_$/ { n += $2 } END { print n + 0 }' stat.txt)"
+    cells="$(flip_flop_cells "$name.v")"
     cost="$(grep '^// Cost: ' "$name.v")" || fail "the header has no cost line"
     [[ "$cost" == "// Cost: $flip_flops flip flops for the register"* ]] || fail "the cost line counts another register: $cost"
     expected="$(sed -n 's/.*(\([0-9]*\) in all).*/\1/p' <<< "$cost")"
@@ -222,6 +251,59 @@ case "$tool" in
       [ "$expected" = $((flip_flops + $(period_sel_bits))) ] || fail "the header counts $expected flip flops"
     fi
     [ "$cells" = "$expected" ] || fail "the header counts $expected flip-flop cells, yosys made $cells" ;;
+  sv-lint)
+    need verilator
+    generate sv sv "${design[@]}"
+    lint "$name.sv"
+    lint "$name.sv" "${name}_tb.sv" ;;
+  sv-assert | sv-assert-mutant)
+    need verilator
+    generate sv sv "${design[@]}"
+    ext=sv verilator_options=(--assert)
+    ;;&
+  sv-assert)
+    expect_pass verilator_run ;;
+  sv-assert-mutant)
+    mutate "$name.sv"
+    expect_refusal verilator_run
+    # One of the module's own (an instance's, below the testbench's scope).
+    grep -Eq "Assertion failed in TOP\.${name}_tb\.[][A-Za-z0-9_.]+\.[A-Za-z0-9_]+: 'assert' failed" run.log ||
+      fail "no assertion of the module failed" ;;
+  sv-iverilog12)
+    need iverilog vvp
+    generate sv sv "${design[@]}"
+    ext=sv
+    expect_pass iverilog_run 2012 ;;
+  sv-yosys)
+    need yosys
+    "$tapdiv_hdl" --name "$name" "${design[@]}" > "$name.v"
+    "$tapdiv_hdl" --lang sv --name "$name" "${design[@]}" > "$name.sv"
+    cells="$(flip_flop_cells -sv "$name.sv")"
+    expected="$(flip_flop_cells "$name.v")"
+    [ "$cells" = "$expected" ] || fail "the Verilog module makes $expected flip-flop cells, the SystemVerilog one $cells" ;;
+  sv-formal | sv-formal-mutant | sv-cover)
+    need yosys yosys-smtbmc z3
+    "$tapdiv_hdl" --lang sv --name "$name" "${design[@]}" > "$name.sv"
+    ;;&
+  sv-cover)
+    (yosys -q -p "read_verilog -sv -formal $name.sv; prep -top $name; async2sync; dffunmap;
+      write_smt2 -wires cover.smt2") > yosys.log 2>&1 || { cat yosys.log; fail "yosys could not read $name.sv"; }
+    timeout 600 yosys-smtbmc -s z3 --unroll -c -t 24 cover.smt2 > cover.log 2>&1 || { tail -n 5 cover.log; fail "a cover was not reached"; }
+    grep 'Reached cover statement' cover.log
+    covers="$(grep -c ': cover (' "$name.sv")"
+    [ "$covers" -gt 0 ] || fail "the module has no cover statement"
+    [ "$(grep -c 'Reached cover statement' cover.log)" -eq "$covers" ] || fail "not all $covers covers were reached" ;;
+  sv-formal)
+    started="$(date +%s.%N)"
+    result="$(prove "$work" "$name.sv" "$name" -sv -formal)"
+    echo "$result"
+    [ "$(tail -n 1 <<< "$result")" = proved ] || fail "the proof failed: ${design[*]}"
+    echo "proved in $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s" ;;
+  sv-formal-mutant)
+    mutate "$name.sv"
+    result="$(prove "$work" "$name.sv" "$name" -sv -formal)"
+    echo "$result"
+    [ "$(tail -n 1 <<< "$result")" != proved ] || fail "the proof passed for the module changed by ${other[*]}" ;;
   *)
     fail "unknown tool $tool" ;;
 esac

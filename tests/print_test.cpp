@@ -1,8 +1,10 @@
 // Tests of the printers on small hand-made forms: how registers become
 // statements, how each language spells aliases, names in comments and
-// indexes, and that a printer refuses a name the module does not declare.
+// indexes, checks beside the module in SystemVerilog only, and that a
+// printer refuses a name the module does not declare.
 #include "print_support.hpp"
 #include "rtl.hpp"
+#include "sv_printer.hpp"
 #include "verilog_printer.hpp"
 #include "vhdl_printer.hpp"
 
@@ -124,6 +126,50 @@ TEST(Printers, SpellPlusAndDeclareTheVhdlHelperOnlyWhereUsed) {
   ASSERT_NE(declared, std::string::npos);
   EXPECT_EQ(vhdl_code.find("function plus(", declared + 20), std::string::npos) << "declared once";
   EXPECT_THROW(rtl::plus(count, rtl::ref("flag", 1)), std::logic_error) << "operands of one width";
+}
+
+// The counter with a check of each kind: a watch, an assertion about the
+// clock before, and a cover.
+rtl::module checked_counter() {
+  rtl::module m = counter();
+  m.watches.push_back({.name = "ran", .of = rtl::one_bit, .initial = 0, .step = rtl::bit_lit(true), .comment = "ran"});
+  const rtl::expr ran = rtl::ref("ran", 1);
+  m.assertions.push_back({.guard = ran & rtl::past(rtl::ref("ce", 1)),
+                          .holds = rtl::equal(rtl::ref("flag", 1), rtl::past(rtl::ref("flag", 1) ^ rtl::ref("at_end", 1))),
+                          .label = "flag_flips",
+                          .lead = {"flag flips at each end."}});
+  m.covers.push_back({.happens = rtl::ref("tick", 1), .label = "ticks"});
+  m.checks_lead = {"Checks."};
+  return m;
+}
+
+TEST(SvPrinter, PrintsTheModuleWithLogicAndAlwaysFfAndTheChecksOutOfIcarusAndSynthesis) {
+  const std::string code = system_verilog(checked_counter());
+  EXPECT_NE(code.find("  output logic tick\n"), std::string::npos) << code;
+  EXPECT_NE(code.find("  logic [1:0] count;\n  logic flag;\n"), std::string::npos) << code;
+  EXPECT_NE(code.find("  always_ff @(posedge clk) begin\n    if (rst) begin\n"), std::string::npos) << code;
+  EXPECT_NE(code.find("`ifndef SYNTHESIS\n`ifndef __ICARUS__\n  // Checks.\n\n"
+                      "  logic ran = 1'b0;  // ran\n\n"
+                      "  always_ff @(posedge clk) begin\n    ran <= 1'b1;\n  end\n\n"
+                      "  always_ff @(posedge clk) begin\n"
+                      "    // flag flips at each end.\n"
+                      "    if (ran && $past(ce))\n"
+                      "      flag_flips: assert (flag == $past(flag ^ at_end));\n"
+                      "    ticks: cover (tick);\n"
+                      "  end\n`endif  // __ICARUS__\n`endif  // SYNTHESIS\n\nendmodule\n"),
+            std::string::npos)
+      << code;
+}
+
+// Watches and covers are for a printer that writes checks: the module
+// reads the same in Verilog and VHDL with them or without (and VHDL prints
+// no assertions either).
+TEST(Printers, VerilogAndVhdlLeaveTheChecksOut) {
+  rtl::module watched = checked_counter();
+  watched.assertions.clear();
+  EXPECT_EQ(verilog(watched), verilog(counter()));
+  EXPECT_EQ(vhdl(checked_counter()), vhdl(counter()));
+  EXPECT_EQ(system_verilog(counter()).find("ifndef"), std::string::npos) << "no checks, no section";
 }
 
 TEST(Printers, RefuseANameTheModuleDoesNotDeclare) {

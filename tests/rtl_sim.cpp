@@ -210,6 +210,9 @@ std::uint64_t rtl_sim::eval(int index, const std::vector<std::uint64_t>& frame) 
     }
     case rtl::op::group: v = arg(0); break;
     case rtl::op::plus: v = arg(0) + arg(1); break;
+    // The checks beside a module (watches, covers and what they read of
+    // the clock before) are a printer's; the styles' forms have none.
+    case rtl::op::past: throw std::logic_error("rtl_sim: op::past belongs to a printer's checks");
   }
   return n.kind == rtl::op::number ? v : v & mask(n.width);
 }

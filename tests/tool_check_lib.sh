@@ -1,5 +1,6 @@
-# Shared by the tool-check scripts: failing with a message, and skipping
-# (status 77) when a tool is missing, except under CI, where that fails.
+# Shared by the tool-check scripts: failing with a message, skipping
+# (status 77) when a tool is missing, except under CI, where that fails,
+# and proving a file's assertions.
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -10,6 +11,28 @@ need() {
     echo "SKIP: $program is not installed"
     exit 77
   done
+}
+
+# The proof of the assertions of module TOP in FILE (in DIR), read by
+# read_verilog with OPTIONS: base case and induction, 4 steps each, with
+# Z3. Prints "proved", or the step that failed.
+prove() {  # dir file top options...
+  local dir="$1" file="$2" top="$3"
+  shift 3
+  (cd "$dir" && yosys -q -p "read_verilog $* $file; prep -top $top; async2sync; dffunmap;
+    write_smt2 -wires proof.smt2") > "$dir/yosys.log" 2>&1 || { cat "$dir/yosys.log"; fail "yosys could not read $file"; }
+  local step
+  for step in base induction; do
+    local flags=(-s z3 --unroll -t 4)
+    [ "$step" = base ] || flags+=(-i)
+    if ! timeout 600 yosys-smtbmc "${flags[@]}" "$dir/proof.smt2" > "$dir/$step.log" 2>&1; then
+      tail -n 3 "$dir/$step.log"
+      echo "$step failed"
+      return
+    fi
+    grep -q 'Status: PASSED' "$dir/$step.log" || { tail -n 3 "$dir/$step.log"; echo "$step failed"; return; }
+  done
+  echo proved
 }
 
 # The head of a VHDL top entity that watches count dividers through

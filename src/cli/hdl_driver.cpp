@@ -48,11 +48,14 @@ constexpr std::string_view help_text =
     "written P/Q (each part decimal or 0x) or with a point (54.25); its periods\n"
     "are a clock longer or shorter so that the average is exact.\n"
     "\n"
-    "  --lang verilog|vhdl|text|json  output language (default verilog); text\n"
-    "                            is tapdiv's design report, json the design as\n"
-    "                            one object\n"
+    "  --lang verilog|vhdl|sv|text|json  output language (default verilog); sv\n"
+    "                            is SystemVerilog with assertions of what the\n"
+    "                            header promises, text tapdiv's design report,\n"
+    "                            json the design as one object\n"
     "  --testbench               write the self-checking testbench instead of the\n"
-    "                            module (Verilog or VHDL)\n"
+    "                            module (Verilog or VHDL; with --lang sv, the\n"
+    "                            Verilog one, which drives the SystemVerilog\n"
+    "                            module as it does the Verilog one)\n"
     "  --name NAME               module or entity name (default lfsr_divider)\n"
     "  --recover                 a divider that recovers from any state of its\n"
     "                            register: a maximal-length configuration whose\n"
@@ -91,7 +94,7 @@ constexpr std::string_view help_text =
     "Exit status: 0 written, 1 usage, bad ratio or target, a target beyond\n"
     "--ppm, or a --decode line that was no value; 5 output could not be written.\n";
 
-enum class language { verilog, vhdl, text, json };
+enum class language { verilog, vhdl, sv, text, json };
 
 struct options {
   language lang = language::verilog;
@@ -139,6 +142,7 @@ bool is_option(std::string_view arg) {
 std::optional<language> parse_language(std::string_view text) {
   if (text == "verilog") return language::verilog;
   if (text == "vhdl") return language::vhdl;
+  if (text == "sv") return language::sv;
   if (text == "text") return language::text;
   if (text == "json") return language::json;
   return std::nullopt;
@@ -167,6 +171,9 @@ std::optional<printed_output> asked_output(const options& opts) {
     case language::vhdl:
       if (opts.testbench) return printed_output::vhdl_testbench;
       return fast ? printed_output::fast_vhdl : printed_output::compact_vhdl;
+    case language::sv:
+      if (opts.testbench) return printed_output::verilog_testbench;
+      return fast ? printed_output::fast_sv : printed_output::compact_sv;
     case language::text:
     case language::json:
       break;
@@ -211,10 +218,10 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
       opts.style = *value == "fast" ? hdl_style::fast : hdl_style::compact;
     } else if (takes_value(arg, "--lang")) {
       const auto value = option_value(arg, "--lang", args, at);
-      if (!value) return failure(status_usage, "option '--lang' needs a value: verilog, vhdl, text or json");
+      if (!value) return failure(status_usage, "option '--lang' needs a value: verilog, vhdl, sv, text or json");
       const auto lang = parse_language(*value);
       if (!lang)
-        return failure(status_usage, "bad language " + shown(*value) + " for --lang: use verilog, vhdl, text or json");
+        return failure(status_usage, "bad language " + shown(*value) + " for --lang: use verilog, vhdl, sv, text or json");
       opts.lang = *lang;
       opts.lang_given = true;
     } else if (takes_value(arg, "--clock")) {
@@ -247,7 +254,7 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
     if (!problem.empty()) return failure(status_usage, "bad name " + shown(opts.name) + ": " + problem);
   }
   if (opts.testbench && (opts.lang == language::text || opts.lang == language::json))
-    return failure(status_usage, "option '--testbench' needs --lang verilog or vhdl");
+    return failure(status_usage, "option '--testbench' needs --lang verilog, vhdl or sv");
   if (!opts.decode_setup.empty() && (opts.testbench || opts.lang_given || opts.formal))
     return failure(status_usage, "option '--decode-setup' writes no design: drop --testbench, --lang and --formal");
   if (opts.decode && (opts.testbench || opts.lang_given))
@@ -257,6 +264,10 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
   if (opts.fractional && !opts.clock)
     return failure(status_usage, "option '--fractional' reads targets with a unit: give the clock with --clock");
   if (opts.decode && opts.formal) return failure(status_usage, "option '--decode' writes no design: drop --formal");
+  // An upset may leave the pipeline of a recovering fast design wrong for a
+  // while, which its checks (the compact register's model) do not allow.
+  if (opts.lang == language::sv && opts.style == hdl_style::fast && opts.recover && !opts.testbench)
+    return failure(status_usage, "option '--lang sv' with --style fast takes no --recover: drop one");
   // The proof's invariants do not cover the lock-up detector.
   if (opts.recover && opts.formal) return failure(status_usage, "option '--recover' takes no --formal: drop one");
   return std::nullopt;
@@ -384,6 +395,7 @@ std::optional<outcome> read_targets(const options& opts, std::span<const std::st
 std::string command_line(const options& opts) {
   std::string line(program);
   if (opts.lang == language::vhdl) line += " --lang vhdl";
+  if (opts.lang == language::sv) line += " --lang sv";
   if (opts.style == hdl_style::fast) line += " --style fast";
   if (opts.testbench) line += " --testbench";
   if (opts.recover) line += " --recover";
@@ -426,6 +438,7 @@ std::string text_with_targets(const hdl_design& d) {
 }
 
 std::string hardware_module(const options& opts, const hdl_design& d) {
+  if (opts.lang == language::sv) return opts.style == hdl_style::fast ? sv_fast_module(d) : sv_module(d);
   if (opts.style == hdl_style::fast)
     return opts.lang == language::verilog ? verilog_fast_module(d) : vhdl_fast_module(d);
   return opts.lang == language::verilog ? verilog_module(d) : vhdl_module(d);
@@ -440,15 +453,17 @@ std::string written(const options& opts, const hdl_design& d) {
       return json_design(d, opts.style == hdl_style::fast ? "fast" : "compact");
     case language::verilog:
     case language::vhdl:
+    case language::sv:
       break;
   }
-  if (opts.testbench) return opts.lang == language::verilog ? verilog_testbench(d) : vhdl_testbench(d);
+  if (opts.testbench) return opts.lang == language::vhdl ? vhdl_testbench(d) : verilog_testbench(d);
   return hardware_module(opts, d);
 }
 
 // What a design with a fractional ratio cannot have yet, or an empty view.
 std::string_view fractional_limit(const options& opts) {
   if (opts.style == hdl_style::fast) return "--style fast";
+  if (opts.lang == language::sv) return "--lang sv";
   if (opts.recover) return "--recover";
   if (opts.formal) return "--formal";
   if (opts.testbench) return "--testbench";

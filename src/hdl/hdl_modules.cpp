@@ -1,9 +1,11 @@
 // Each style's form through each printer.
 #include "hdl_modules.hpp"
 
+#include "checks_form.hpp"
 #include "compact_form.hpp"
 #include "fast_form.hpp"
 #include "fraction_form.hpp"
+#include "sv_printer.hpp"
 #include "verilog_printer.hpp"
 #include "vhdl_printer.hpp"
 
@@ -26,5 +28,18 @@ std::string verilog_fast_module(const hdl_design& d, bool probes) {
 }
 
 std::string vhdl_fast_module(const hdl_design& d) { return print::vhdl(fast_form(d, fast::plan_for(d.design))); }
+
+std::string sv_module(const hdl_design& d) {
+  rtl::module m = compact_form(d);
+  add_compact_checks(d, m);
+  return print::system_verilog(m);
+}
+
+std::string sv_fast_module(const hdl_design& d) {
+  const fast::plan p = fast::plan_for(d.design);
+  rtl::module m = fast_form(d, p);
+  add_fast_checks(d, p, m);
+  return print::system_verilog(m);
+}
 
 }  // namespace tapdiv::hdl

@@ -112,6 +112,8 @@ std::string_view output_title(printed_output output) {
     case printed_output::verilog_testbench: return "the Verilog testbench";
     case printed_output::vhdl_testbench: return "the VHDL testbench";
     case printed_output::proof: return "the proof";
+    case printed_output::compact_sv: return "the compact SystemVerilog module";
+    case printed_output::fast_sv: return "the fast SystemVerilog module";
   }
   return "";
 }
@@ -123,7 +125,7 @@ std::string_view comment_marker(printed_output output) {
 }
 
 bool prints(printed_output output, const hdl_design& d) {
-  return output != printed_output::proof || !d.design.lockup_state;
+  return (output != printed_output::proof && output != printed_output::fast_sv) || !d.design.lockup_state;
 }
 
 std::string print_output(printed_output output, const hdl_design& d) {
@@ -135,6 +137,8 @@ std::string print_output(printed_output output, const hdl_design& d) {
     case printed_output::verilog_testbench: return verilog_testbench(d);
     case printed_output::vhdl_testbench: return vhdl_testbench(d);
     case printed_output::proof: return verilog_formal(d);
+    case printed_output::compact_sv: return sv_module(d);
+    case printed_output::fast_sv: return sv_fast_module(d);
   }
   return "";
 }

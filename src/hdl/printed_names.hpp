@@ -24,13 +24,15 @@ enum class printed_output {
   fast_vhdl,
   verilog_testbench,
   vhdl_testbench,
-  proof
+  proof,
+  compact_sv,
+  fast_sv
 };
 
 inline constexpr printed_output all_printed_outputs[] = {
     printed_output::compact_verilog,   printed_output::compact_vhdl,   printed_output::fast_verilog,
     printed_output::fast_vhdl,         printed_output::verilog_testbench, printed_output::vhdl_testbench,
-    printed_output::proof};
+    printed_output::proof,             printed_output::compact_sv,        printed_output::fast_sv};
 
 // As a message names it: "the fast VHDL entity".
 std::string_view output_title(printed_output output);
@@ -38,8 +40,9 @@ std::string_view output_title(printed_output output);
 // "//" or "--".
 std::string_view comment_marker(printed_output output);
 
-// Whether tapdiv-hdl prints the output for the design: all but the proof of
-// a recovering design (the proof's invariants leave out the lock-up state).
+// Whether tapdiv-hdl prints the output for the design: all but the proof and
+// the fast SystemVerilog module of a recovering design (their invariants
+// leave out the lock-up state).
 bool prints(printed_output output, const hdl_design& d);
 
 // The output's text for the design.

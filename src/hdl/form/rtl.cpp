@@ -170,6 +170,12 @@ expr group(expr of) {
   return unary(op::group, std::move(of), width, vector);
 }
 
+expr past(expr of) {
+  const unsigned width = of->width;
+  const bool vector = of->vector;
+  return unary(op::past, std::move(of), width, vector);
+}
+
 bool same(const expr& a, const expr& b) {
   if (a == b) return true;
   if (!a || !b) return false;

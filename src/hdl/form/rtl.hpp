@@ -29,6 +29,11 @@
 //       reg::timing::every:    step.
 //   - An output port is its expression (module::outputs); a wire without a
 //     value is the output of the instance port it is connected to.
+//   - Checks (assertions, covers and the watches they read) see the values
+//     of the clock before a rising edge, and of the clock before that one
+//     through op::past; a watch takes its step at every rising edge, like
+//     a register of timing::every, and holds its initial value before the
+//     first one. They add nothing to the hardware.
 // Everything else here (comments, blank lines, `gap`, `own_line`, and the
 // nodes branch, group, noted and unknown_if, which mean their first
 // argument) only guides how a printer lays the module out, so that output
@@ -67,6 +72,9 @@ enum class op : std::uint8_t {
              // share it)
   parity,    // XOR of all bits of args[0]: one bit
   all_ones,  // AND of all bits of args[0]: one bit
+  past,      // args[0] as it was in the clock before this one (at the last
+             // rising edge); only in checks (assertions, covers, watches),
+             // where a guard says that there was a clock before
   table_at,  // entry args[0] of the table `name`; an index past the last
              // entry gives entry 0 (an unknown one, in a simulator that
              // has unknowns, unknown)
@@ -137,6 +145,7 @@ expr per_bit(std::vector<expr> bits);  // bit 0 first
 expr noted(expr of, std::string comment);
 expr unknown_if(expr value, expr inputs);
 expr plus(expr a, expr b);
+expr past(expr of);
 
 // Whether two expressions are the same tree.
 bool same(const expr& a, const expr& b);
@@ -267,6 +276,32 @@ struct instance {
 struct assertion {
   expr guard = {};
   expr holds = {};
+  // The name that a failure report gives, and what it says (comment lines
+  // above it), for a printer that writes them (SystemVerilog, which writes
+  // every assertion as a clocked check beside the covers).
+  std::string label = {};
+  std::vector<std::string> lead = {};
+};
+
+// Checks only: a condition that must be possible, in some clock in which
+// guard is 1 (a cover property).
+struct cover {
+  expr guard = {};
+  expr happens = {};
+  std::string label = {};
+  std::vector<std::string> lead = {};
+};
+
+// Checks only: a register that exists for the checks and not in the
+// hardware, as the assertions and covers see it. It holds initial before
+// the first rising edge of `clock` (whatever rst does: it is no part of
+// the design's reset) and takes step at every rising edge.
+struct watch {
+  std::string name = {};
+  type of = {};
+  std::uint64_t initial = 0;
+  expr step = {};
+  std::string comment = {};  // after its declaration
 };
 
 struct module {
@@ -290,6 +325,13 @@ struct module {
   std::string enable = "ce";
   std::string deferred = {};
   std::string first_comment = {};  // after the test of `deferred`
+  // Checks of the module's behaviour, beside it (checks_form.hpp builds
+  // them): the registers they need, what must hold and what must be
+  // possible, and comment lines on the checks as a whole. Only a printer
+  // that writes checks (print/sv_printer.hpp) reads them.
+  std::vector<watch> watches = {};
+  std::vector<cover> covers = {};
+  std::vector<std::string> checks_lead = {};
 };
 
 }  // namespace tapdiv::rtl

@@ -49,6 +49,7 @@ symbols::symbols(const rtl::module& m) {
   }
   for (const rtl::wire& w : m.wires) table_[w.name] = {kind::wire, w.of};
   for (const rtl::reg& r : m.registers) table_[r.name] = {kind::reg, r.of};
+  for (const rtl::watch& w : m.watches) table_[w.name] = {kind::reg, w.of};
 }
 
 const symbol& symbols::at(const std::string& name) const {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "print_support.hpp"
+#include "sv_printer.hpp"
 
 namespace tapdiv::print {
 namespace {
@@ -53,7 +54,8 @@ std::uint64_t mask(unsigned width) { return width >= 64 ? ~std::uint64_t{0} : (s
 
 class printer {
  public:
-  explicit printer(const rtl::module& m) : m_(m), names_(m) {
+  printer(const rtl::module& m, verilog_dialect dialect)
+      : m_(m), names_(m), sv_(dialect == verilog_dialect::sv2017) {
     for (const rtl::wire& w : m.wires) add_indexed(w.value, indexed_);
     for (const rtl::reg& r : m.registers) {
       for (const expr& e : {r.reset, r.first, r.step}) {
@@ -106,8 +108,13 @@ class printer {
   std::string assignment(const std::string& indent, const std::string& target, const expr& value,
                          const std::string& arrow) const;
 
+  // SystemVerilog's words for a variable and a clocked block.
+  std::string variable() const { return sv_ ? "logic" : "reg "; }
+  std::string clocked() const { return sv_ ? "always_ff @(posedge " : "always @(posedge "; }
+
   const rtl::module& m_;
   symbols names_;
+  bool sv_;
   std::set<std::string> indexed_;  // one-bit vectors keep their range
 };
 
@@ -215,6 +222,11 @@ std::string printer::text(const expr& e) const {
       return operand(e->args[0]) + " + " + operand(e->args[1]);
     case op::per_bit:
       break;
+    case op::past: {
+      // A comparison is in parentheses of its own already.
+      const expr& of = e->args[0];
+      return "$past" + (of->kind == op::equal || of->kind == op::less ? text(of) : "(" + text(of) + ")");
+    }
   }
   throw std::logic_error("verilog printer: unknown expression");
 }
@@ -321,7 +333,7 @@ std::string printer::port_list() const {
   std::string out;
   for (std::size_t i = 0; i < m_.ports.size(); ++i) {
     const rtl::port& p = m_.ports[i];
-    out += p.dir == rtl::direction::in ? "  input  wire " : "  output wire ";
+    out += p.dir == rtl::direction::in ? "  input  wire " : sv_ ? "  output logic " : "  output wire ";
     out += range(p.of, indexed_.count(p.name) > 0) + p.name + (i + 1 < m_.ports.size() ? ",\n" : "\n");
   }
   return out;
@@ -396,7 +408,7 @@ std::string printer::declarations() const {
   if (!out.empty()) out += "\n";
   for (const rtl::function& f : m_.functions) out += function(f);
   for (const rtl::reg& r : m_.registers) {
-    out += "  reg  " + range(r.of, indexed_.count(r.name) > 0) + r.name +
+    out += "  " + variable() + " " + range(r.of, indexed_.count(r.name) > 0) + r.name +
            (r.initial ? " = " + text(r.initial) : std::string()) + ";";
     if (!r.comment.empty()) out += "  // " + comment_names(r.comment);
     out += "\n";
@@ -449,18 +461,18 @@ std::string printer::blocks() const {
   std::string out;
   for (const rtl::reg* r : registers_of(m_, rtl::reg::timing::every)) {
     out += comment_block(with_names(r->lead, [this](const std::string& n) { return spelled(n); }), "  //");
-    out += "  always @(posedge " + m_.clock + ")\n    " + r->name + " <= " + text(r->step) + ";\n\n";
+    out += "  " + clocked() + m_.clock + ")\n    " + r->name + " <= " + text(r->step) + ";\n\n";
   }
   const auto enabled = registers_of(m_, rtl::reg::timing::enabled);
   if (!enabled.empty()) {
-    out += "  always @(posedge " + m_.clock + ") begin\n";
+    out += "  " + clocked() + m_.clock + ") begin\n";
     out += "    if (" + m_.reset + ") begin\n" + assignments(enabled, &rtl::reg::reset, "      ");
     out += "    end else if (" + m_.enable + ") begin\n" + assignments(enabled, &rtl::reg::step, "      ");
     out += "    end\n  end\n\n";
   }
   const auto deferred = registers_of(m_, rtl::reg::timing::deferred);
   if (!deferred.empty()) {
-    out += "  always @(posedge " + m_.clock + ") begin\n";
+    out += "  " + clocked() + m_.clock + ") begin\n";
     out += "    if (" + m_.enable + ") begin\n";
     out += "      if (" + m_.deferred + ") begin" + (m_.first_comment.empty() ? "" : "  // " + m_.first_comment) + "\n";
     out += assignments(deferred, &rtl::reg::first, "        ");
@@ -478,15 +490,20 @@ std::string printer::module() const {
   out += declarations();
   out += blocks();
   out += instances();
-  if (!m_.assertions.empty())
+  // SystemVerilog writes the assertions among its clocked checks instead.
+  if (!m_.assertions.empty() && !sv_)
     out += "  always @* begin\n" + assertions_text(0, m_.assertions.size(), 0, "    ") + "  end\n\n";
   for (const rtl::output& o : m_.outputs) out += std::string(o.gap ? "\n" : "") + assignment("  assign ", o.port, o.value, " = ");
   if (!m_.outputs.empty()) out += "\n";
+  if (sv_) out += sv_checks(
+      m_, [this](const expr& e) { return text(e); }, [this](const expr& e) { return condition(e); });
   return out + "endmodule\n\n`default_nettype wire\n";
 }
 
 }  // namespace
 
-std::string verilog(const rtl::module& m) { return printer(m).module(); }
+std::string verilog(const rtl::module& m) { return printer(m, verilog_dialect::v2001).module(); }
+
+std::string verilog_family(const rtl::module& m, verilog_dialect dialect) { return printer(m, dialect).module(); }
 
 }  // namespace tapdiv::print

@@ -1,0 +1,27 @@
+// The checks of what a divider's header promises, added to its RTL form
+// for a printer that writes assertions beside the module (SystemVerilog):
+// tick only with ce and never under rst; after the first reset, tick
+// exactly at the end of each period, the register stepping as its
+// feedback says and reloading at each end, the period's ratio held, and
+// never a state from which it cannot tick; for a recovering design, the
+// lock-up state left from any state; and covers for a tick and for a sel
+// change that takes effect. Each value comes from the design view, not
+// from the module's own signals, so that a fault in the module shows.
+#pragma once
+
+#include "fast_plan.hpp"
+#include "hdl_design.hpp"
+#include "rtl.hpp"
+
+namespace tapdiv::hdl {
+
+// Adds the checks of the compact style's module m, built for d, with the
+// lines of its header that say what they check and how to run them.
+void add_compact_checks(const hdl_design& d, rtl::module& m);
+
+// The same for the fast style's module m, built for d with plan p: its
+// register and pipeline checked against a model of the compact register.
+// Not for a recovering design, whose pipeline an upset may leave wrong.
+void add_fast_checks(const hdl_design& d, const fast::plan& p, rtl::module& m);
+
+}  // namespace tapdiv::hdl
