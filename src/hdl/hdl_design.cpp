@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <utility>
 
 #include "fraction_form.hpp"
@@ -220,8 +219,6 @@ void add_wrapped(std::vector<std::string>& lines, std::string_view text) {
 
 std::vector<std::uint64_t> never_ticking_states(const wide::design& design) { return stuck_states(design.config); }
 
-std::string decimal(std::uint64_t value) { return std::to_string(value); }
-
 unsigned select_width(std::size_t ratio_count) {
   return ratio_count <= 1 ? 0u : static_cast<unsigned>(std::bit_width(ratio_count - 1));
 }
@@ -263,20 +260,6 @@ std::vector<std::string> repeated_ratio_lines(const wide::design& design, unsign
 }
 
 unsigned hex_digits(unsigned flip_flops) { return flip_flops > 32 ? (flip_flops + 3) / 4 : 8; }
-
-std::string hex(std::uint64_t value, unsigned digits) {
-  char text[24];
-  const int length = std::snprintf(text, sizeof text, "%0*llx", static_cast<int>(digits),
-                                   static_cast<unsigned long long>(value));
-  return std::string(text, static_cast<std::size_t>(length));
-}
-
-std::string binary(std::uint64_t value, unsigned bits) {
-  std::string out(bits, '0');
-  for (unsigned bit = 0; bit < bits; ++bit)
-    if ((value >> bit) & 1u) out[bits - 1 - bit] = '1';
-  return out;
-}
 
 std::uint64_t periods_to_check(std::uint64_t ratio) {
   constexpr std::uint64_t enabled_clocks = 256;
@@ -384,14 +367,5 @@ std::vector<std::string> hook_comment(const wide::design& design, std::string_vi
           "Designs leave both at their defaults."};
 }
 
-std::string comment_block(const std::vector<std::string>& lines, std::string_view marker) {
-  std::string out;
-  for (const std::string& line : lines) {
-    out += marker;
-    if (!line.empty()) out += ' ' + line;
-    out += '\n';
-  }
-  return out;
-}
 
 }  // namespace tapdiv::hdl

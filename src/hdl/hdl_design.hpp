@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "print_support.hpp"
 #include "ratio_value.hpp"
 #include "short_cycles.hpp"
 #include "wide.hpp"
@@ -80,8 +81,13 @@ struct hdl_design {
 // zero, the lock-up state among them.
 std::vector<std::uint64_t> never_ticking_states(const wide::design& design);
 
-// A value as decimal digits, as both languages write a plain number.
-std::string decimal(std::uint64_t value);
+// Number formats and comment blocks, as the printers write them: decimal
+// digits, lower-case hex zero-filled to a count of digits, exactly so many
+// binary digits, and lines each behind a comment marker.
+using print::binary;
+using print::comment_block;
+using print::decimal;
+using print::hex;
 
 // Bits of sel for k ratios: ceil(log2 k), 0 for a single ratio.
 unsigned select_width(std::size_t ratio_count);
@@ -111,10 +117,6 @@ std::vector<std::string> repeated_ratio_lines(const wide::design& design, unsign
 // Lower-case hex digits, zero-filled to at least eight and to the register's
 // width, so every field of one report lines up.
 unsigned hex_digits(unsigned flip_flops);
-std::string hex(std::uint64_t value, unsigned digits);
-
-// Exactly bits binary digits, most significant first.
-std::string binary(std::uint64_t value, unsigned bits);
 
 // Whole periods the testbench checks for one ratio: enough that short
 // ratios see a few hundred enabled clocks of irregular ce, at least four.
@@ -138,8 +140,5 @@ std::string target_summary(const target_note& note, const std::string& ratio);
 // One line per ratio asked for with a unit, "sel i: " first when there are
 // several ratios, under a line that names the clock; none without targets.
 std::vector<std::string> target_lines(const hdl_design& d);
-
-// Every line prefixed with marker and a space (just marker when empty).
-std::string comment_block(const std::vector<std::string>& lines, std::string_view marker);
 
 }  // namespace tapdiv::hdl
