@@ -625,6 +625,9 @@ TEST(FractionTest, ModuleHeaderSaysTheValuesAndTheRuleForRuns) {
                              "1 long period in every 4, error 0.000 ppm, jitter 1 clock peak to peak",
                              "1 for period_sel, 3 for the"})
       EXPECT_NE(r.out.find(text), std::string::npos) << lang << ": " << text;
+    // The timing paragraph gives the rule for runs, not a whole period.
+    EXPECT_NE(r.out.find("ceil(q) enabled clocks long. For a whole ratio, N = 3"), std::string::npos) << lang;
+    EXPECT_EQ(r.out.find("tick is high in the N-th enabled clock, then in every"), std::string::npos) << lang;
   }
 }
 

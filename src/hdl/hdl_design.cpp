@@ -173,9 +173,17 @@ void add_cost(const hdl_design& d, std::vector<std::string>& lines) {
     lines.push_back(std::move(line));
 }
 
-void add_timing(std::vector<std::string>& lines) {
-  lines.push_back("Timing: after rst, tick is high in the N-th enabled clock, then in every");
-  lines.push_back("N-th enabled clock after that one. For N = 3, one column per rising edge:");
+void add_timing(const hdl_design& d, std::vector<std::string>& lines) {
+  if (d.fractions.empty()) {
+    lines.push_back("Timing: after rst, tick is high in the N-th enabled clock, then in every");
+    lines.push_back("N-th enabled clock after that one. For N = 3, one column per rising edge:");
+  } else {
+    lines.push_back("Timing: a run of ratio q starts at rst, or at a period start whose ratio");
+    lines.push_back("differs in value from the one before; its j-th tick comes in the");
+    lines.push_back("ceil(j * q)-th enabled clock of the run, so each period is floor(q) or");
+    lines.push_back("ceil(q) enabled clocks long. For a whole ratio, N = 3, one column per");
+    lines.push_back("rising edge:");
+  }
   lines.push_back("  rst            1 0 0 0 0 0 0 0 0 0 0");
   lines.push_back("  ce             1 1 1 1 0 1 1 0 1 1 1");
   lines.push_back("  enabled clock  - 1 2 3 - 4 5 - 6 7 8");
@@ -316,7 +324,7 @@ std::vector<std::string> module_header(const hdl_design& d, const std::vector<st
   add_reset(d, lines);
   if (style.empty()) add_cost(d, lines);
   lines.insert(lines.end(), style.begin(), style.end());
-  add_timing(lines);
+  add_timing(d, lines);
   if (!d.fractions.empty())
     for (std::string& line : fraction_lines(d)) lines.push_back(std::move(line));
   add_sel_rules(d, lines);
