@@ -436,7 +436,7 @@
   }
 
   function cutWidth(column, n) {
-    return Math.max(60, textWidth(cutLabel(column, n), 11) + 30);
+    return Math.max(60, textWidth(cutLabel(column, n), 11) + 40);
   }
 
   // A cut: a gap with two slanted strokes across every signal, and below

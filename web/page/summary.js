@@ -31,13 +31,15 @@
     return Math.floor(Math.min(row.driven, row.high) / 25) * 25;
   }
 
-  // The flip flops the module's header counts: "(N in all)" with period_sel,
-  // "at most N" for the fast style.
+  // The flip flops the module's header counts: "(N in all)" with period_sel
+  // or a fraction, "at most N" for the fast style. The Cost paragraph runs
+  // on over the comment lines up to the next "Word:" that starts one.
   function flipFlopsOf(header) {
-    const cost = /^(?:\/\/|--) Cost: ([^\n]*)/m.exec(header);
+    const cost = /^(\/\/|--) Cost: (.*(?:\n\1 (?![A-Z][a-z]*:).*)*)/m.exec(header);
     if (!cost) return null;
-    const all = /\((\d+) in all\)/.exec(cost[1]);
-    const first = /^(at most )?(\d+) flip flops/.exec(cost[1]);
+    const paragraph = cost[2].replace(/\n(?:\/\/|--) /g, ' ');
+    const all = /\((\d+) in all\)/.exec(paragraph);
+    const first = /^(at most )?(\d+) flip flops/.exec(paragraph);
     return all ? { count: Number(all[1]), bound: false } : first ? { count: Number(first[2]), bound: Boolean(first[1]) } : null;
   }
 

@@ -358,7 +358,8 @@ test('the summary counts the flip flops the module header counts, in both langua
   const table = [
     [['U', '10', '5', '3'], 6, false], [['D', '10', '5', '3'], 4, false], [['--style', 'fast', 'U', '10', '5', '3'], 9, true],
     [['--style', 'fast', '--recover', 'D', '1000', '7'], 23, true], [['U'].concat(wide), 66, false],
-    [['U', '54.25'], 9, false], [['D', '6250/3', '7', '0x7/0x2'], 16, false],
+    [['U', '54.25'], 9, false], [['D', '6250/3', '7', '0x7/0x2'], 16, false], [['U', '54.25', '7'], 10, false],
+    [['U', '18446744073709551614/3', '1000'], 67, false],
   ];
   for (const [args, count, bound] of table) {
     for (const lang of [[], ['--lang', 'vhdl']]) {
