@@ -67,8 +67,8 @@
     return text.split(/[\s,]+/).filter((word) => word !== '');
   }
 
-  // --fractional reads the targets of a clock: without one the checkbox is
-  // off, and kept for when a clock is given.
+  // --fractional reads the targets of a clock: without one the choice is
+  // kept for when a clock is given, but not passed.
   function takesFractional(state) {
     return state.fractional && state.clock !== '';
   }
@@ -199,7 +199,7 @@
 
   const api = {
     defaults, designRuns, pairFiles, languages, outputs, styles, stateFromQuery, queryFromState, outputArgs, jsonArgs, moduleArgs,
-    withOutput, moduleName, outputFileName, commandLine, failingField, ratioWords, takesFractional,
+    withOutput, moduleName, outputFileName, commandLine, failingField, ratioWords,
   };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.tapdivOptions = api;

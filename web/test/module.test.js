@@ -326,6 +326,27 @@ test('counts of 1000 and more are labelled from N, short enough for their column
   }
 });
 
+// The register drawing of a fractional design names the signals its module
+// compares, loads and holds, in each direction and language.
+test('the register drawing of a fractional design names what its module has', () => {
+  const table = [
+    [['U', '54.25'], 'verilog', 'at_end = (state == pattern)', 'ce & at_end: load 0, the phase steps', 'ends at'],
+    [['U', '54.25', '7'], 'vhdl', 'at_end <= (state = pattern)', 'ce and at_end: load zero, period_sel <= sel, the phase steps', 'ends at'],
+    [['D', '6250/3'], 'verilog', 'at_end = (state == 0)', 'ce & at_end: load next_pattern, the phase steps', 'starts from'],
+    [['D', '54.25', '7'], 'vhdl', 'at_end <= (state = zero)', 'ce and at_end: load next_pattern, period_sel <= sel, the phase steps',
+      'starts from'],
+  ];
+  for (const [args, lang, compare, reload, end] of table) {
+    const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
+    const words = drawing.registerWords(design, lang);
+    assert.deepEqual([words.compare, words.reload], [compare, reload], args.join(' '));
+    assert.equal(words.fraction, `fraction: a phase of 2 bits picks the pattern each period ${end}, short or long`);
+    const moduleText = run((lang === 'vhdl' ? ['--lang', 'vhdl'] : []).concat(args)).stdout;
+    for (const name of (compare + reload + words.reset).match(/[a-z_]+(?=[ ),]|$)/g).filter((word) => word.includes('_') || word === 'pattern'))
+      assert.match(moduleText, new RegExp(`\\b${name}\\b`), `${args.join(' ')}: ${name}`);
+  }
+});
+
 // The documentation's speed tables, from each file that holds them.
 function documentedSpeeds() {
   const checkout = path.join(__dirname, '..', '..');

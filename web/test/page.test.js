@@ -2,8 +2,9 @@
 // own), served on 127.0.0.1 only: what it shows against the program's own
 // output, its errors and what it offers while one stands, the URL round trip
 // (old links too), downloads and the clipboard, the drawings in both colour
-// schemes and against a simulation, the layout on a phone and with long
-// lists, the start, and the time from the last keystroke to a 64-stage
+// schemes and against a simulation (a fraction's long and short periods
+// too), the fractional choice with the clock, the layout on a phone and with
+// long lists, the start, and the time from the last keystroke to a 64-stage
 // design (printed, not asserted).
 'use strict';
 const test = require('node:test');
