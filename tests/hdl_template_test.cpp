@@ -88,10 +88,10 @@ TEST(TemplateTest, TheTestbenchTemplatesExpandInEveryCombination) {
             EXPECT_EQ(text.find("TPL_"), std::string::npos);
             EXPECT_EQ(text.find("tpl_"), std::string::npos);
           }
-        EXPECT_EQ(v.find("sel_changes") != std::string::npos, several);
-        EXPECT_EQ(h.find("check_near_end") != std::string::npos, near);
-        EXPECT_EQ(v.find("period_length") != std::string::npos, frac);
-        EXPECT_EQ(h.find("period_length") != std::string::npos, frac);
+          EXPECT_EQ(v.find("sel_changes") != std::string::npos, several);
+          EXPECT_EQ(h.find("check_near_end") != std::string::npos, near);
+          EXPECT_EQ(v.find("period_length") != std::string::npos, frac);
+          EXPECT_EQ(h.find("period_length") != std::string::npos, frac);
         }
 }
 
