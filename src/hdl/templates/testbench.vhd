@@ -245,17 +245,24 @@ begin
     --@frac:   return decimal(wholes(index)) & " + " & decimal(rems(index)) & "/" & decimal(dens(index));
     --@frac: end function fraction_text;
 --@frac
+    --@frac: -- The ratio under way and its period in the run.
+    --@frac: impure function run_text return string is
+    --@frac: begin
+    --@frac:   return fraction_text(period_index) & ", period " & decimal(run_done + 1) & " of a run (modulo " &
+    --@frac:          decimal(dens(period_index)) & ")";
+    --@frac: end function run_text;
+--@frac
     procedure report_mismatch(expected : std_logic) is
     begin
       if from_start then
         report "FAIL: ratio " & decimal(ratios(period_index)) & ": tick is " & std_logic'image(ticks(watched)) &  --@int
-        --@frac: report "FAIL: ratio " & fraction_text(period_index) & ": tick is " & std_logic'image(ticks(watched)) &
+        --@frac: report "FAIL: ratio " & run_text & ": tick is " & std_logic'image(ticks(watched)) &
                " in enabled clock " & decimal(age + 1) & " of a period, where " & std_logic'image(expected) &
                " is expected (ce " & std_logic'image(ce) & ", instance " & integer'image(watched) & ")"
           severity failure;
       end if;
       report "FAIL: ratio " & decimal(ratios(period_index)) & ": tick is " & std_logic'image(ticks(watched)) &  --@int
-      --@frac: report "FAIL: ratio " & fraction_text(period_index) & ": tick is " & std_logic'image(ticks(watched)) &
+      --@frac: report "FAIL: ratio " & run_text & ": tick is " & std_logic'image(ticks(watched)) &
              " with " & decimal(remaining) &
              " enabled clocks to the end of the period, where " & std_logic'image(expected) & " is expected (ce " &
              std_logic'image(ce) & ", near-end instance " & integer'image(watched) & ")"
