@@ -198,12 +198,12 @@ rtl::module compact_fraction_form(const hdl_design& d) {
     return rtl::table_at("patterns", rtl::ref(index_name, s.w + 1, true), s.n);
   };
   const expr step = rtl::concat({rtl::slice(state, s.n - 2, 0), rtl::ref("feedback", 1)});
-  // Counting up a period ends at its own pattern, kept by period_sel and
-  // long; counting down it starts from it, chosen as the period starts.
-  const expr override_ = rtl::ref("start_override", 1);
   // A reset through the hook goes on with a run: wraps and phase_after are
   // worked out from start_phase then.
+  const expr override_ = rtl::ref("start_override", 1);
   const expr hooked_long = rtl::ref("wraps", 1);
+  // Counting up a period ends at its own pattern, kept by period_sel and
+  // long; counting down it starts from it, chosen as the period starts.
   expr start = zero, next_start = zero;
   if (s.up) {
     m.registers.push_back({.name = "long_period",

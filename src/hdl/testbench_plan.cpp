@@ -15,9 +15,9 @@ std::size_t testbench_plan::whole_count() const {
 
 namespace {
 
-// A near-end instance of a fractional design: where its reset lands, a
-// period of length long enough after done periods of ratio index's run, and
-// the start state that gets there through the hook.
+// A near-end instance of a fractional design: where its reset lands in a
+// run of ratio index, in a period of the given length, and the start state
+// that gets there through the hook.
 void add_run_start(const hdl_design& d, std::size_t index, run_start at, std::uint64_t length, testbench_plan& plan) {
   const wide::design& design = d.design;
   const wide::configuration& c = design.config;
