@@ -100,15 +100,24 @@ void add_choice(const hdl_design& d, const shape& s, rtl::module& m) {
                      .value = all_fractional ? rtl::bit_lit(true) : rtl::less(rtl::lit(0, s.p), advance),
                      .comment = all_fractional ? "" : "a whole ratio's periods are all short"});
   const expr first_long = rtl::ref("first_long", 1);
+  m.wires.push_back({.name = "run_phase",
+                     .of = rtl::bits(s.p),
+                     .value = rtl::choose(rtl::ref("start_override", 1) & rtl::ref("rst", 1),
+                                          rtl::ref("start_phase", s.p, true), phase),
+                     .lead = {"Going on with the run: the phase advances by R modulo Q. A reset",
+                              "through the test hook goes on from start_phase."},
+                     .gap = true,
+                     .note = "the phase before the period that starts"});
+  const expr run_phase = rtl::ref("run_phase", s.p, true);
   m.wires.push_back({.name = "wraps",
                      .of = rtl::one_bit,
-                     .value = rtl::less(wrap_after, phase),
-                     .lead = {"Going on with the run: the phase advances by R modulo Q."},
-                     .gap = true,
+                     .value = rtl::less(wrap_after, run_phase),
                      .note = "the run goes on with a long period"});
   const expr wraps = rtl::ref("wraps", 1);
   m.wires.push_back({.name = "phase_step", .of = rtl::bits(s.p), .value = rtl::choose(wraps, wrap_back, advance)});
-  const expr advanced = rtl::plus(phase, rtl::ref("phase_step", s.p, true));
+  m.wires.push_back(
+      {.name = "phase_after", .of = rtl::bits(s.p), .value = rtl::plus(run_phase, rtl::ref("phase_step", s.p, true))});
+  const expr advanced = rtl::ref("phase_after", s.p, true);
   if (s.k == 1) {
     m.wires.push_back({.name = "next_long", .of = rtl::one_bit, .value = wraps});
     m.wires.push_back({.name = "next_phase", .of = rtl::bits(s.p), .value = advanced});
@@ -144,6 +153,20 @@ void add_choice(const hdl_design& d, const shape& s, rtl::module& m) {
 
 }  // namespace
 
+void add_fraction_hook(const hdl_design& d, rtl::module& m) {
+  add_hook(d.design, m);
+  const bool up = d.design.mode == counting_mode::up;
+  m.parameter_lead = {
+      "Test hook, for testbenches that start anywhere in a run: with",
+      "@start_override@ set, reset loads the normal start XOR @start_state@ and",
+      "starts the period that follows phase @start_phase@ in a run, as a tick",
+      "that goes on with the run does: long when @start_phase@ is above Q - R - 1.",
+      up ? "Counting up the normal start is zero, so that is @start_state@ itself."
+         : "Counting down the normal start is that period's pattern for sel.",
+      "Designs leave all three at their defaults."};
+  m.parameters.push_back({"start_phase", rtl::bits(phase_width(d.fractions)), 0, false});
+}
+
 unsigned phase_width(const std::vector<ratio::value>& fractions) {
   unsigned p = 1;
   for (const ratio::value& q : fractions) p = std::max(p, ratio::phase_bits(q));
@@ -156,7 +179,7 @@ rtl::module compact_fraction_form(const hdl_design& d) {
   rtl::module m;
   m.name = d.name;
   m.header = module_header(d);
-  add_hook(d.design, m);
+  add_fraction_hook(d, m);
   add_ports(s, m);
   add_feedback_constants(d.design, m);
   m.constants.push_back(zero_constant(s.n));
@@ -175,13 +198,17 @@ rtl::module compact_fraction_form(const hdl_design& d) {
     return rtl::table_at("patterns", rtl::ref(index_name, s.w + 1, true), s.n);
   };
   const expr step = rtl::concat({rtl::slice(state, s.n - 2, 0), rtl::ref("feedback", 1)});
+  // A reset through the hook goes on with a run: wraps and phase_after are
+  // worked out from start_phase then.
+  const expr override_ = rtl::ref("start_override", 1);
+  const expr hooked_long = rtl::ref("wraps", 1);
   // Counting up a period ends at its own pattern, kept by period_sel and
   // long; counting down it starts from it, chosen as the period starts.
   expr start = zero, next_start = zero;
   if (s.up) {
     m.registers.push_back({.name = "long_period",
                            .of = rtl::one_bit,
-                           .reset = rtl::ref("first_long", 1),
+                           .reset = rtl::choose(override_, hooked_long, rtl::ref("first_long", 1)),
                            .step = rtl::branch(at_end, rtl::ref("next_long", 1), rtl::ref("long_period", 1)),
                            .comment = "the period under way is the long one"});
     m.wires.push_back({.name = "pattern",
@@ -203,10 +230,16 @@ rtl::module compact_fraction_form(const hdl_design& d) {
     start = rtl::ref("start_pattern", s.n);
     next_start = rtl::ref("next_pattern", s.n);
   }
-  const expr hooked = s.up ? rtl::ref("start_state", s.n) : start ^ rtl::ref("start_state", s.n);
+  if (!s.up)
+    m.wires.push_back({.name = "hooked_pattern",
+                       .of = rtl::bits(s.n),
+                       .value = pattern_of("hooked_index", sel_index, hooked_long),
+                       .note = "the test hook's period starts from"});
+  const expr hooked =
+      s.up ? rtl::ref("start_state", s.n) : rtl::ref("hooked_pattern", s.n) ^ rtl::ref("start_state", s.n);
   m.registers.insert(m.registers.begin(), {.name = "state",
                                            .of = rtl::bits(s.n),
-                                           .reset = rtl::choose(rtl::ref("start_override", 1), hooked, start),
+                                           .reset = rtl::choose(override_, hooked, start),
                                            .step = rtl::branch(at_end, next_start, step)});
   if (s.k > 1)
     m.registers.push_back({.name = "period_sel",
@@ -217,7 +250,8 @@ rtl::module compact_fraction_form(const hdl_design& d) {
   const expr phase = rtl::ref("phase", s.p, true);
   m.registers.push_back({.name = "phase",
                          .of = rtl::bits(s.p),
-                         .reset = rtl::ref("first_phase", s.p, true),
+                         .reset = rtl::choose(override_, rtl::ref("phase_after", s.p, true),
+                                              rtl::ref("first_phase", s.p, true)),
                          .step = rtl::branch(at_end, rtl::ref("next_phase", s.p, true), phase),
                          .comment = "(j * R + Q - 1) mod Q after the run's j-th period"});
   add_choice(d, s, m);

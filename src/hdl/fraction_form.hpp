@@ -14,6 +14,11 @@ namespace tapdiv::hdl {
 // made for ratio::period_lengths(d.fractions).
 rtl::module compact_fraction_form(const hdl_design& d);
 
+// The test hook of a fractional module: start_override and start_state as
+// in every module, and start_phase, the phase in a run before the period a
+// hooked reset starts, so that a testbench can start in any period of a run.
+void add_fraction_hook(const hdl_design& d, rtl::module& m);
+
 // Bits of the phase register: enough for the largest denominator.
 unsigned phase_width(const std::vector<ratio::value>& fractions);
 
