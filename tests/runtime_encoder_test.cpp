@@ -1,8 +1,8 @@
 // The run-time encoder's form, run by the interpreter: for every ratio at
 // widths up to 12 and for random ratios at every width to 64, in both
-// directions, the pattern it leaves in `encoded` when `ready` rises must be
-// the design engine's jump-ahead, and `ready` must rise exactly
-// encoding_clocks(W) clocks after the load, whatever ce does.
+// directions, the pattern it leaves in `encoded` when `idle` rises must be
+// the design engine's jump-ahead, and `idle` must be low in exactly the
+// encoding_clocks(W) clocks after the edge of the load, whatever ce does.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -42,13 +42,13 @@ class encoder_run {
     sim_.clock();
     sim_.set("load", 0);
     const unsigned clocks = wide::encoding_clocks(d_.after_reset.config.flip_flops);
-    for (unsigned c = 1; c < clocks; ++c) {
+    for (unsigned c = 0; c < clocks; ++c) {
       sim_.set("ce", random() & 1);
-      EXPECT_EQ(sim_.get("ready"), 0u) << "ready " << c << " clocks after loading " << ratio;
+      EXPECT_EQ(sim_.get("idle"), 0u) << "ready " << c << " clocks after loading " << ratio;
       sim_.clock();
     }
-    EXPECT_EQ(sim_.get("ready"), 1u) << "not ready " << clocks << " clocks after loading " << ratio;
-    EXPECT_EQ(sim_.get("refused"), 0u) << "ratio " << ratio;
+    EXPECT_EQ(sim_.get("idle"), 1u) << "not ready " << clocks << " clocks after loading " << ratio;
+    EXPECT_EQ(sim_.get("last_refused"), 0u) << "ratio " << ratio;
     return sim_.get("encoded");
   }
 

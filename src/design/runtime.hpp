@@ -48,9 +48,9 @@ std::uint64_t characteristic_low(const configuration& config);
 // multiplier raised to the ratio, times its inverse: to ratio - 1.
 std::uint64_t encoding_start(const runtime_design& d);
 
-// Clocks from the edge that takes a ratio to the edge after which the
-// pattern is ready, that edge included: the load, n rounds of a squaring
-// (n clocks) and a multiply (one), then n clocks of Horner's rule.
-inline unsigned encoding_clocks(unsigned flip_flops) { return (flip_flops + 1) * (flip_flops + 1); }
+// L, the clocks in which the encoder is busy after the edge that takes a
+// ratio: n rounds of a squaring (n clocks) and a multiply (one), then n
+// clocks of Horner's rule; the L-th edge after the load ends them.
+inline unsigned encoding_clocks(unsigned flip_flops) { return flip_flops * (flip_flops + 2); }
 
 }  // namespace tapdiv::wide

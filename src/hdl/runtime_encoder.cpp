@@ -25,8 +25,8 @@ struct encoder_names {
   expr clocks = rtl::ref("clocks", count_width, true);
   expr rounds = rtl::ref("rounds", round_width, true);
   expr squaring = rtl::ref("squaring", 1);
-  expr ready = rtl::ref("ready", 1);
-  expr refused = rtl::ref("refused", 1);
+  expr idle = rtl::ref("idle", 1);
+  expr last_refused = rtl::ref("last_refused", 1);
   expr rst = rtl::ref("rst", 1);
   expr load = rtl::ref("load", 1);
   expr ratio = rtl::ref("ratio", n);
@@ -79,7 +79,7 @@ void add_wires(const wide::runtime_design& d, const encoder_names& e, rtl::modul
                               "nothing else."},
                      .gap = true,
                      .note = "ratio is one a load takes"});
-  m.wires.push_back({.name = "taken", .of = rtl::one_bit, .value = e.load & ~e.rst & in_range});
+  m.wires.push_back({.name = "taken", .of = rtl::one_bit, .value = e.load & ~e.rst & rtl::ref("in_range", 1)});
   m.wires.push_back({.name = "round_end",
                      .of = rtl::one_bit,
                      .value = e.squaring & rtl::equal(e.clocks, rtl::index_lit(n, e.count_width)),
@@ -89,57 +89,76 @@ void add_wires(const wide::runtime_design& d, const encoder_names& e, rtl::modul
                      .value = rtl::equal(e.rounds, rtl::index_lit(n - 1, e.round_width))});
   m.wires.push_back({.name = "horner_end",
                      .of = rtl::one_bit,
-                     .value = ~e.ready & ~e.squaring & rtl::equal(e.clocks, rtl::index_lit(n - 1, e.count_width)),
+                     .value = ~e.idle & ~e.squaring & rtl::equal(e.clocks, rtl::index_lit(n - 1, e.count_width)),
                      .comment = "encoded is the pattern"});
+  const expr power_top = e.top_bit(e.power);
+  m.wires.push_back({.name = "square_step",
+                     .of = rtl::bits(n),
+                     .value = times_x_squared(e, e.encoded) ^ rtl::concat({rtl::lit(0, n - 1), power_top}),
+                     .lead = {"A squaring's clock: encoded * x^2 + the next bit of power, modulo the",
+                              "step's polynomial."},
+                     .gap = true,
+                     .own_line = true,
+                     .note = "a squaring's clock"});
+  m.wires.push_back({.name = "multiplied",
+                     .of = rtl::bits(n),
+                     .value = times_multiplier(e, d.after_reset.mode, e.encoded),
+                     .comment = d.after_reset.mode == counting_mode::up ? "the square times x" : "the square times x^-1"});
+  m.wires.push_back({.name = "horner_step",
+                     .of = rtl::bits(n),
+                     .value = rtl::concat({rtl::slice(e.encoded, n - 2, 0), feedback_of(e.encoded)}) ^
+                              (e.all_of(power_top) & rtl::ref("lockup", n)),
+                     .lead = {"Horner's rule's clock: the step, and the next bit of power times the",
+                              "state zero is in the linear step's coordinates."},
+                     .own_line = true,
+                     .note = "Horner's rule's clock"});
 }
 
 void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::module& m) {
   const unsigned n = e.n;
-  const counting_mode mode = d.after_reset.mode;
   const expr last_round = rtl::ref("last_round", 1);
-  const expr power_top = e.top_bit(e.power);
   const auto add = [&m](std::string name, rtl::type of, expr step, std::string comment) {
     m.registers.push_back(
         {.name = std::move(name), .of = of, .when = rtl::reg::timing::every, .step = std::move(step), .comment = std::move(comment)});
   };
-  const expr squared_step = times_x_squared(e, e.encoded) ^ rtl::concat({rtl::lit(0, n - 1), power_top});
-  const expr horner_step =
-      rtl::concat({rtl::slice(e.encoded, n - 2, 0), feedback_of(e.encoded)}) ^ (e.all_of(power_top) & rtl::ref("lockup", n));
+  const expr squared_step = rtl::ref("square_step", n);
+  const expr horner_step = rtl::ref("horner_step", n);
+  // Those that rst sets first, so that a printer's ifs share rst.
   add("encoded", rtl::bits(n),
       rtl::branch(e.rst, rtl::ref("reset_pattern", n),
                   rtl::branch(e.taken, e.zero,
                               rtl::branch(e.round_end, rtl::choose(last_round, rtl::ref("lockup", n), e.zero),
                                           rtl::branch(e.squaring, squared_step,
-                                                      rtl::branch(e.ready, e.encoded, horner_step))))),
-      "the pattern once ready; a square or a state on the way");
+                                                      rtl::branch(~e.idle, horner_step, e.encoded))))),
+      "the pattern once idle; a square or a state on the way");
+  add("squaring", rtl::one_bit,
+      rtl::branch(e.rst, rtl::bit_lit(false),
+                  rtl::branch(e.taken, rtl::bit_lit(true), rtl::branch(e.round_end & last_round, rtl::bit_lit(false), e.squaring))),
+      "in the rounds; after them, until idle, Horner's rule");
+  add("idle", rtl::one_bit,
+      rtl::branch(e.rst, rtl::bit_lit(true),
+                  rtl::branch(e.taken, rtl::bit_lit(false), rtl::branch(e.horner_end, rtl::bit_lit(true), e.idle))),
+      "encoded holds the pattern of the last ratio taken");
+  add("last_refused", rtl::one_bit,
+      rtl::branch(e.rst, rtl::bit_lit(false), rtl::branch(e.load, ~rtl::ref("in_range", 1), e.last_refused)),
+      "the last load since reset was refused");
   add("power", rtl::bits(n),
       rtl::branch(e.taken, rtl::lit(wide::encoding_start(d), n),
                   rtl::branch(e.round_end,
-                              rtl::choose(e.top_bit(e.power_bits), times_multiplier(e, mode, e.encoded), e.encoded),
+                              rtl::choose(e.top_bit(e.power_bits), rtl::ref("multiplied", n), e.encoded),
                               e.shifted_up(e.power))),
       "the power of the multiplier so far, its bits shifted out from the top");
   add("power_bits", rtl::bits(n),
       rtl::branch(e.taken, e.ratio, rtl::branch(e.round_end, e.shifted_up(e.power_bits), e.power_bits)),
       "the ratio's bits still to apply, from the top");
-  add("clocks", rtl::bits(e.count_width),
-      rtl::branch(e.taken | e.round_end | e.horner_end, rtl::index_lit(0, e.count_width),
-                  rtl::plus(e.clocks, rtl::index_lit(1, e.count_width))),
-      "clocks of the round or of Horner's rule");
   add("rounds", rtl::bits(e.round_width),
       rtl::branch(e.taken, rtl::index_lit(0, e.round_width),
                   rtl::branch(e.round_end, rtl::plus(e.rounds, rtl::index_lit(1, e.round_width)), e.rounds)),
       "rounds done");
-  add("squaring", rtl::one_bit,
-      rtl::branch(e.rst, rtl::bit_lit(false),
-                  rtl::branch(e.taken, rtl::bit_lit(true), rtl::branch(e.round_end & last_round, rtl::bit_lit(false), e.squaring))),
-      "in the rounds; after them, until ready, Horner's rule");
-  add("ready", rtl::one_bit,
-      rtl::branch(e.rst, rtl::bit_lit(true),
-                  rtl::branch(e.taken, rtl::bit_lit(false), rtl::branch(e.horner_end, rtl::bit_lit(true), e.ready))),
-      "encoded holds the pattern of the last ratio taken");
-  add("refused", rtl::one_bit,
-      rtl::branch(e.rst, rtl::bit_lit(false), rtl::branch(e.load, ~rtl::ref("in_range", 1), e.refused)),
-      "the last load since reset was refused");
+  add("clocks", rtl::bits(e.count_width),
+      rtl::branch(e.taken | e.round_end | e.horner_end, rtl::index_lit(0, e.count_width),
+                  rtl::plus(e.clocks, rtl::index_lit(1, e.count_width))),
+      "clocks of the round or of Horner's rule");
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 //
 // It reads the ports rst, load and ratio (W bits) and the constants xors
 // and inverts; it adds its own constants, the registers `encoded` (the
-// pattern, in force once `ready` is 1; reset loads the reset ratio's),
-// `ready`, `refused` (the last load since reset was refused) and the
-// working registers, and the wire `taken`.
+// pattern, once `idle` is 1; reset loads the reset ratio's), `idle`,
+// `last_refused` (the last load since reset was refused) and the working
+// registers, and the wire `taken`.
 #pragma once
 
 #include "rtl.hpp"
@@ -18,7 +18,7 @@ namespace tapdiv::hdl {
 void add_runtime_encoder(const wide::runtime_design& d, rtl::module& m);
 
 // Flip flops of the encoder: encoded, power and power_bits (W each), its
-// two counters, squaring, ready and refused.
+// two counters, squaring, idle and last_refused.
 unsigned encoder_flip_flops(unsigned width);
 
 }  // namespace tapdiv::hdl
