@@ -477,8 +477,9 @@ std::string written(const options& opts, const hdl_design& d) {
   return hardware_module(opts, d);
 }
 
-// What a design with a fractional ratio cannot have yet, or an empty view.
-std::string_view fractional_limit(const options& opts) {
+// The first option asked for that neither a fractional nor a run-time
+// design takes yet, or an empty view.
+std::string_view option_not_taken(const options& opts) {
   if (opts.style == hdl_style::fast) return "--style fast";
   if (opts.lang == language::sv) return "--lang sv";
   if (opts.recover) return "--recover";
@@ -493,7 +494,7 @@ std::string_view fractional_limit(const options& opts) {
 // with patterns for each ratio's short and long period.
 outcome run_fractional(const options& opts, counting_mode mode, const std::vector<ratio::value>& values,
                        const std::vector<std::optional<target_note>>& notes, std::string_view fraction_text) {
-  const std::string_view limit = fractional_limit(opts);
+  const std::string_view limit = option_not_taken(opts);
   if (!limit.empty())
     return failure(status_usage, "ratio " + shown(fraction_text) + " is fractional: " + std::string(limit) +
                                      " does not take fractional ratios yet (the compact module in Verilog or VHDL,"
@@ -509,15 +510,9 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
 }
 
 // What a divider whose ratio is loaded at run time cannot have yet, or an
-// empty view.
+// empty view: it has no ratio to reach from a clock either.
 std::string_view runtime_limit(const options& opts) {
-  if (opts.style == hdl_style::fast) return "--style fast";
-  if (opts.lang == language::sv) return "--lang sv";
-  if (opts.recover) return "--recover";
-  if (opts.formal) return "--formal";
-  if (opts.testbench) return "--testbench";
-  if (opts.decode) return "--decode";
-  if (!opts.decode_setup.empty()) return "--decode-setup";
+  if (const std::string_view other = option_not_taken(opts); !other.empty()) return other;
   if (opts.clock) return "--clock";
   return {};
 }

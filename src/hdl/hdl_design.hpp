@@ -93,6 +93,9 @@ using print::comment_block;
 using print::decimal;
 using print::hex;
 
+// The numbers of the bits set, from the top: "9, 2".
+std::string bit_list(std::uint64_t bits);
+
 // Bits of sel for k ratios: ceil(log2 k), 0 for a single ratio.
 unsigned select_width(std::size_t ratio_count);
 

@@ -57,7 +57,8 @@ expr times_multiplier(const encoder_names& e, counting_mode mode, const expr& a)
 
 void add_constants(const wide::runtime_design& d, rtl::module& m) {
   const unsigned n = d.after_reset.config.flip_flops;
-  m.constants.push_back({"ratio_max", rtl::bits(n), d.largest, "the largest ratio a load takes", false});
+  if (d.largest != d.after_reset.config.mask)
+    m.constants.push_back({"ratio_max", rtl::bits(n), d.largest, "the largest ratio a load takes", false});
   m.constants.push_back({"reset_pattern", rtl::bits(n), d.after_reset.patterns[0],
                          "the pattern of ratio " + decimal(d.after_reset.ratios[0]) + ", which reset selects", false});
   m.constants.push_back({"lockup", rtl::bits(n), d.lockup, "the state the step keeps, zero of the linear step", false});
@@ -75,8 +76,9 @@ void add_wires(const wide::runtime_design& d, const encoder_names& e, rtl::modul
   m.wires.push_back({.name = "in_range",
                      .of = rtl::one_bit,
                      .value = in_range,
-                     .lead = {"A load takes ratios from 2 to @ratio_max@; it refuses any other and changes",
-                              "nothing else."},
+                     .lead = {"A load takes ratios from 2 to " +
+                                  std::string(d.largest != d.after_reset.config.mask ? "@ratio_max@" : decimal(d.largest)) +
+                                  "; it refuses any other and", "changes nothing else."},
                      .gap = true,
                      .note = "ratio is one a load takes"});
   m.wires.push_back({.name = "taken", .of = rtl::one_bit, .value = e.load & ~e.rst & rtl::ref("in_range", 1)});

@@ -11,16 +11,6 @@ constexpr std::size_t note_width = 76;
 
 std::string field(unsigned n, std::uint64_t value) { return "0x" + hex(value, hex_digits(n)); }
 
-std::string bit_list(std::uint64_t bits) {
-  std::string out;
-  for (int bit = 63; bit >= 0; --bit) {
-    if (((bits >> bit) & 1u) == 0) continue;
-    if (!out.empty()) out += ", ";
-    out += decimal(static_cast<std::uint64_t>(bit));
-  }
-  return out;
-}
-
 void add_text(std::vector<std::string>& lines, const std::string& text, std::string_view indent = "") {
   for (const std::string& line : wrapped(text, note_width - 3 - indent.size())) lines.push_back(std::string(indent) + line);
 }
@@ -121,7 +111,7 @@ void add_cost(const wide::runtime_design& rd, std::vector<std::string>& lines) {
                       " for the pattern of the period under way and " + decimal(encoder) + " for the encoder (" +
                       decimal(2 * n + encoder) +
                       " in all); one comparator and the XOR of the tapped bits; the encoder's logic, " +
-                      decimal(encoder_logic_cells(n)) + " logic cells in Yosys synth_ice40 (LUT4s and carries).");
+                      decimal(encoder_logic_cells(n)) + " logic cells (LUT4s and carries) at the most, as Yosys synth_ice40 maps it.");
 }
 
 void add_timing(unsigned n, std::vector<std::string>& lines) {
@@ -225,6 +215,15 @@ std::vector<std::string> runtime_report_lines(const wide::runtime_design& d) {
               " logic cells (Yosys synth_ice40)"};
 }
 
-unsigned encoder_logic_cells(unsigned width) { return width; }
+unsigned encoder_logic_cells(unsigned width) {
+  // SB_LUT4 and SB_CARRY cells of the encoder alone (its form with the ports
+  // it reads and its registers as outputs), through Yosys 0.23
+  // synth_ice40, the larger of the two directions, for widths 2 to 64.
+  static constexpr unsigned measured[] = {
+      25,  34,  43,  64,  67,  80,  88,  95,  103, 108, 119, 127, 135, 137, 152, 174, 169, 179, 183, 207, 196,
+      206, 214, 241, 229, 258, 241, 274, 258, 263, 275, 280, 289, 295, 303, 311, 320, 324, 334, 339, 348, 355,
+      364, 370, 379, 382, 394, 398, 407, 415, 421, 429, 436, 442, 452, 457, 464, 473, 477, 488, 497, 498, 513};
+  return measured[width - 2];
+}
 
 }  // namespace tapdiv::hdl
