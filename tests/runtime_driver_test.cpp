@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{{"--runtime", "100", "--lang", "sv", "U", "10"},
                 "option '--runtime' does not take --lang sv yet (the compact module in Verilog or VHDL, --lang text "
                 "and --lang json do)"},
+        refusal{{"--runtime", "100", "--name", "Idle", "D", "10"},
+                "bad name 'Idle': the run-time compact Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--clock", "1MHz", "U", "10"},
                 "option '--runtime' does not take --clock yet (the compact module in Verilog or VHDL, --lang text "
                 "and --lang json do)"}));

@@ -544,8 +544,17 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
     return failure(status_usage, "bad ratio " + shown(text) + ": above the largest ratio of --runtime, " +
                                      decimal(*largest));
   const wide::runtime_design rd = wide::design_runtime(mode, *largest, *ratio);
-  hdl_design d{rd.after_reset, opts.name, command_line(opts), TAPDIV_VERSION, std::string(), {}, {}, false};
+  hdl_design d{rd.after_reset, std::string(default_name), command_line(opts), TAPDIV_VERSION, std::string(), {}, {},
+               false};
   d.runtime = rd;
+  if (opts.name != default_name) {
+    std::string folded(opts.name);
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string clash = runtime_clash(folded, d);
+    if (!clash.empty()) return failure(status_usage, "bad name " + shown(opts.name) + ": " + clash);
+    d.name = opts.name;
+  }
   return {status_ok, written(opts, d), std::nullopt};
 }
 
