@@ -71,7 +71,7 @@ void add_loading(const wide::runtime_design& rd, std::vector<std::string>& lines
            "At a rising edge with load high and rst low the divider takes the value on ratio when it is 2 to " +
                decimal(rd.largest) +
                ": ready falls, and the encoder works out its pattern in L = " + busy + " = " + decimal(n) + " * (" +
-               decimal(n) + " + 2) clocks, every clock counting whatever ce is; the L-th edge after the load sets "
+               decimal(n) + " + 2) + 1 clocks, every clock counting whatever ce is; the L-th edge after the load sets "
                "ready again. A later load taken before then starts over with its own ratio: the last one wins.",
            "  ");
   add_text(lines,
@@ -96,7 +96,7 @@ void add_encoder(const wide::runtime_design& rd, std::vector<std::string>& lines
            std::string("A jump-ahead in the register's algebra. With the state taken as an offset from ") +
                field(n, rd.lockup) +
                " the step is linear, and the polynomials modulo its characteristic polynomial are the field of 2^" +
-               decimal(n) + " elements. The encoder raises " + (up ? "x" : "x^-1") +
+               decimal(n) + " elements. A clock after the load, the encoder raises " + (up ? "x" : "x^-1") +
                " to the binary ratio, bit by bit from the top, each of the " + decimal(n) + " rounds a squaring (" +
                decimal(n) + " clocks) and a multiply (one clock); starting from " + (up ? "x^-1" : "x") +
                ", which " + decimal(n) + " squarings return to itself, it ends at the ratio minus one. Then " +
