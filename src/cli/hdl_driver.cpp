@@ -514,6 +514,7 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
 std::string_view runtime_limit(const options& opts) {
   if (const std::string_view other = option_not_taken(opts); !other.empty()) return other;
   if (opts.clock) return "--clock";
+  if (opts.ppm_limit) return "--ppm";
   return {};
 }
 

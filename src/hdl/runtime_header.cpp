@@ -122,7 +122,8 @@ void add_timing(unsigned n, std::vector<std::string>& lines) {
   lines.push_back("  enabled clock  - 1 2 3 - 4 5 - 6 7 8");
   lines.push_back("  tick           0 0 0 1 0 0 0 0 1 0 0");
   const load_timing load = load_drawing(wide::encoding_clocks(n));
-  add_text(lines, "A load of ratio 2 after rst has set ratio 3, ce high, one column per rising edge, ~ standing for " +
+  add_text(lines, "Loading, as it would go for a ratio of 3 after rst and a load of 2, ce high, one column per rising "
+                  "edge, ~ standing for " +
                       decimal(load.hidden) + " edges of the encoding (ready low, tick every third):");
   for (const std::string& line : load.rows) lines.push_back("  " + line);
 }
