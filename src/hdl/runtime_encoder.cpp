@@ -98,6 +98,13 @@ void add_wires(const wide::runtime_design& d, const encoder_names& e, rtl::modul
                      .gap = true,
                      .own_line = true,
                      .note = "a squaring's clock"});
+  m.wires.push_back({.name = "working",
+                     .of = rtl::bits(n),
+                     .value = rtl::choose(e.start, e.zero,
+                                          rtl::choose(e.round_end, rtl::choose(rtl::ref("last_round", 1), rtl::ref("lockup", n), e.zero),
+                                                      rtl::choose(e.squaring, rtl::ref("square_step", n), rtl::ref("horner_step", n)))),
+                     .comment = "encoded's next value while busy",
+                     .own_line = true});
   m.wires.push_back({.name = "multiplied",
                      .of = rtl::bits(n),
                      .value = times_multiplier(e, d.after_reset.mode, e.encoded),
@@ -121,12 +128,12 @@ void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::m
   };
   const expr squared_step = rtl::ref("square_step", n);
   const expr horner_step = rtl::ref("horner_step", n);
+  // Held while idle by an and-or rather than an if, so that synthesis
+  // keeps the hold off the flip flops' clock-enable pins, whose routing is
+  // slow.
+  const expr held = e.all_of(e.idle);
   add("encoded", rtl::bits(n),
-      rtl::branch(e.rst, rtl::ref("reset_pattern", n),
-                  rtl::branch(e.start, e.zero,
-                              rtl::branch(e.round_end, rtl::choose(last_round, rtl::ref("lockup", n), e.zero),
-                                          rtl::branch(e.squaring, squared_step,
-                                                      rtl::branch(~e.idle, horner_step, e.encoded))))),
+      rtl::branch(e.rst, rtl::ref("reset_pattern", n), (held & e.encoded) | (~held & rtl::ref("working", n))),
       "the pattern once idle; a square or a state on the way");
   add("squaring", rtl::one_bit,
       rtl::branch(e.rst, rtl::bit_lit(false),
@@ -136,7 +143,7 @@ void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::m
   // longest path into the encoder: written as and-ors rather than ifs, so
   // that synthesis keeps them off the flip flops' clock-enable pins, whose
   // routing is slow.
-  add("idle", rtl::one_bit, e.rst | (~e.taken & rtl::group(e.idle | e.horner_end)),
+  add("idle", rtl::one_bit, e.rst | (~e.taken & rtl::group(e.idle | (e.horner_end & ~e.start))),
       "encoded holds the pattern of the last ratio taken");
   add("last_refused", rtl::one_bit,
       ~e.rst & rtl::group((e.load & ~rtl::ref("in_range", 1)) | (~e.load & e.last_refused)),
@@ -153,9 +160,9 @@ void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::m
       ~e.rst & ~e.start & e.squaring & rtl::equal(e.clocks, rtl::index_lit(n - 1, e.count_width)),
       "power is squared into encoded");
   add("horner_end", rtl::one_bit,
-      ~e.rst & ~e.taken & ~e.start & ~e.idle & ~e.squaring & ~e.horner_end &
+      ~e.rst & ~e.start & ~e.idle & ~e.squaring & ~e.horner_end &
           rtl::equal(e.clocks, rtl::index_lit(n - 2, e.count_width)),
-      "encoded is the pattern in this clock's step");
+      "encoded is the pattern in this clock's step (unless start)");
   add("power", rtl::bits(n),
       rtl::branch(e.start, rtl::lit(wide::encoding_start(d), n),
                   rtl::branch(e.round_end,
