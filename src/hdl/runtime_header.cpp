@@ -209,11 +209,19 @@ std::vector<std::string> runtime_module_header(const hdl_design& d) {
 
 std::vector<std::string> runtime_report_lines(const wide::runtime_design& d) {
   const unsigned n = d.after_reset.config.flip_flops;
-  return {"run time: a load takes any ratio from 2 to " + decimal(d.largest) + "; ratio " +
-              decimal(d.after_reset.ratios[0]) + " after reset",
-          "run time: the encoder is busy " + decimal(wide::encoding_clocks(n)) + " clocks after a load (L), with " +
-              decimal(encoder_flip_flops(n)) + " flip flops and " + decimal(encoder_logic_cells(n)) +
-              " logic cells (Yosys synth_ice40)"};
+  const unsigned busy = wide::encoding_clocks(n);
+  const load_timing load = load_drawing(busy);
+  std::vector<std::string> lines{
+      "run time: a load takes any ratio from 2 to " + decimal(d.largest) + "; ratio " +
+          decimal(d.after_reset.ratios[0]) + " after reset",
+      "run time: maximal length: the cycle from zero holds every state but " + field(n, d.lockup),
+      "run time: the encoder is busy " + decimal(busy) + " clocks after a load (L), with " +
+          decimal(encoder_flip_flops(n)) + " flip flops and " + decimal(encoder_logic_cells(n)) +
+          " logic cells (Yosys synth_ice40)",
+      "run time: a load, for ratio 3 after rst and a load of 2, ce high, one column per rising edge, ~ for " +
+          decimal(load.hidden) + " edges:"};
+  for (const std::string& row : load.rows) lines.push_back("  " + row);
+  return lines;
 }
 
 unsigned encoder_logic_cells(unsigned width) {
