@@ -98,13 +98,6 @@ void add_wires(const wide::runtime_design& d, const encoder_names& e, rtl::modul
                      .gap = true,
                      .own_line = true,
                      .note = "a squaring's clock"});
-  m.wires.push_back({.name = "working",
-                     .of = rtl::bits(n),
-                     .value = rtl::choose(e.start, e.zero,
-                                          rtl::choose(e.round_end, rtl::choose(rtl::ref("last_round", 1), rtl::ref("lockup", n), e.zero),
-                                                      rtl::choose(e.squaring, rtl::ref("square_step", n), rtl::ref("horner_step", n)))),
-                     .comment = "encoded's next value while busy",
-                     .own_line = true});
   m.wires.push_back({.name = "multiplied",
                      .of = rtl::bits(n),
                      .value = times_multiplier(e, d.after_reset.mode, e.encoded),
@@ -117,6 +110,14 @@ void add_wires(const wide::runtime_design& d, const encoder_names& e, rtl::modul
                               "state zero is in the linear step's coordinates."},
                      .own_line = true,
                      .note = "Horner's rule's clock"});
+  m.wires.push_back({.name = "working",
+                     .of = rtl::bits(n),
+                     .value = rtl::choose(e.start, e.zero,
+                                          rtl::choose(e.round_end, rtl::group(rtl::choose(rtl::ref("last_round", 1), rtl::ref("lockup", n), e.zero)),
+                                                      rtl::choose(e.squaring, rtl::ref("square_step", n), rtl::ref("horner_step", n)))),
+                     .lead = {"encoded's next value while the encoder is busy."},
+                     .own_line = true,
+                     .note = "encoded's next value while busy"});
 }
 
 void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::module& m) {
@@ -158,7 +159,7 @@ void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::m
   // counter's compare.
   add("round_end", rtl::one_bit,
       ~e.rst & ~e.start & e.squaring & rtl::equal(e.clocks, rtl::index_lit(n - 1, e.count_width)),
-      "power is squared into encoded");
+      "encoded holds power squared: this clock moves it to power");
   add("horner_end", rtl::one_bit,
       ~e.rst & ~e.start & ~e.idle & ~e.squaring & ~e.horner_end &
           rtl::equal(e.clocks, rtl::index_lit(n - 2, e.count_width)),

@@ -76,12 +76,12 @@ rtl::module runtime_compact_form(const hdl_design& d) {
                                 "taken's once the encoder is idle, else the period's before."},
                        .gap = true,
                        .note = "the pattern a period a tick starts starts from"});
+  m.wires.push_back({.name = "feedback", .of = rtl::one_bit, .value = feedback_of(state), .gap = true});
+  m.wires.push_back({.name = "at_end", .of = rtl::one_bit, .value = rtl::equal(state, up ? pattern : zero)});
   m.wires.push_back({.name = "renew",
                      .of = rtl::one_bit,
                      .value = rtl::ref("ce", 1) & at_end & rtl::ref("idle", 1),
                      .comment = "a tick starts a period of the encoder's pattern"});
-  m.wires.push_back({.name = "feedback", .of = rtl::one_bit, .value = feedback_of(state), .gap = true});
-  m.wires.push_back({.name = "at_end", .of = rtl::one_bit, .value = rtl::equal(state, up ? pattern : zero)});
 
   m.outputs.push_back({.port = "tick",
                        .value = rtl::ref("ce", 1) & ~rtl::ref("rst", 1) &
