@@ -120,10 +120,11 @@ TEST_P(RuntimeLockStep, FollowsTheRule) {
   std::bernoulli_distribution ce_high(0.8), reset(0.2 / busy), load_now(0.4 / busy), burst(0.3),
       during_tick(std::min(0.5, 6 / busy));
   const auto value = [&]() -> std::uint64_t {
-    switch (random() % 8) {
+    switch (random() % 9) {
       case 0: return random() % 2;
       case 1: return c.largest < mask ? c.largest + 1 + random() % (mask - c.largest) : c.largest;
       case 2: return random() & mask;
+      case 3: return (c.largest - 1 + random() % 3) & mask;  // either side of the largest
       default: return 2 + random() % (short_limit - 1);
     }
   };

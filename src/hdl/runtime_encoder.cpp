@@ -57,6 +57,23 @@ expr times_multiplier(const encoder_names& e, counting_mode mode, const expr& a)
          (e.all_of(rtl::bit_of(a, 0)) & rtl::ref("x_inverse", n));
 }
 
+// Whether ratio[high:low] is above ratio_max[high:low]: above in its upper
+// half, or equal there and above in its lower half, down to single bits.
+// Equalities become trees of LUTs, where a compare would become a carry
+// chain the width of ratio, the slowest path of the module. nullptr where
+// it never is (ratio_max all ones there).
+expr above_max(const encoder_names& e, std::uint64_t largest, unsigned high, unsigned low) {
+  if (high == low) return (largest >> low) & 1u ? nullptr : rtl::bit_of(e.ratio, low);
+  const unsigned middle = (high + low) / 2;
+  const expr upper = above_max(e, largest, high, middle + 1);
+  const expr lower = above_max(e, largest, middle, low);
+  if (!lower) return upper;
+  const expr same_upper =
+      rtl::equal(rtl::slice(e.ratio, high, middle + 1), rtl::slice(rtl::ref("ratio_max", e.n), high, middle + 1));
+  const expr then_lower = rtl::group(same_upper & lower);
+  return upper ? rtl::group(upper) | then_lower : then_lower;
+}
+
 void add_constants(const wide::runtime_design& d, rtl::module& m) {
   const unsigned n = d.after_reset.config.flip_flops;
   if (d.largest != d.after_reset.config.mask)
@@ -76,7 +93,7 @@ void add_wires(const wide::runtime_design& d, const encoder_names& e, rtl::modul
   // Below 2 is all bits above bit 0 clear: a tree of LUTs, where a compare
   // would become a carry chain the width of ratio, the slowest path.
   expr in_range = ~rtl::equal(rtl::slice(e.ratio, n - 1, 1), rtl::lit(0, n - 1));
-  if (d.largest != d.after_reset.config.mask) in_range = in_range & ~rtl::less(rtl::ref("ratio_max", n), e.ratio);
+  if (const expr above = above_max(e, d.largest, n - 1, 0)) in_range = in_range & ~rtl::group(above);
   m.wires.push_back({.name = "in_range",
                      .of = rtl::one_bit,
                      .value = in_range,
