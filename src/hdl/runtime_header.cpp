@@ -111,7 +111,12 @@ void add_cost(const wide::runtime_design& rd, std::vector<std::string>& lines) {
                       " for the pattern of the period under way and " + decimal(encoder) + " for the encoder (" +
                       decimal(2 * n + encoder) +
                       " in all); one comparator and the XOR of the tapped bits; the encoder's logic, " +
-                      decimal(encoder_logic_cells(n)) + " logic cells (LUT4s and carries) at the most, as Yosys synth_ice40 maps it.");
+                      decimal(encoder_logic_cells(n)) + " logic cells (LUT4s and carries) in Yosys synth_ice40 with a largest ratio of 2^" + decimal(n) +
+                      " - 1" +
+                      (rd.largest == rd.after_reset.config.mask
+                           ? std::string(".")
+                           : "; a smaller one, as here, adds the check of ratio against it (up to about 40 cells at "
+                             "64 bits).");
 }
 
 void add_timing(unsigned n, std::vector<std::string>& lines) {
