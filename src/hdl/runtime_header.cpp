@@ -107,16 +107,17 @@ void add_encoder(const wide::runtime_design& rd, std::vector<std::string>& lines
 void add_cost(const wide::runtime_design& rd, std::vector<std::string>& lines) {
   const unsigned n = rd.after_reset.config.flip_flops;
   const unsigned encoder = encoder_flip_flops(n);
+  const std::string smaller =
+      rd.largest == rd.after_reset.config.mask
+          ? "."
+          : "; a smaller one, as here, adds the check of ratio against it (up to about 40 cells at 64 bits).";
   add_text(lines, "Cost: " + decimal(n) + " flip flops for the register, " + decimal(n) +
                       " for the pattern of the period under way and " + decimal(encoder) + " for the encoder (" +
                       decimal(2 * n + encoder) +
                       " in all); one comparator and the XOR of the tapped bits; the encoder's logic, " +
-                      decimal(encoder_logic_cells(n)) + " logic cells (LUT4s and carries) in Yosys synth_ice40 with a largest ratio of 2^" + decimal(n) +
-                      " - 1" +
-                      (rd.largest == rd.after_reset.config.mask
-                           ? std::string(".")
-                           : "; a smaller one, as here, adds the check of ratio against it (up to about 40 cells at "
-                             "64 bits).");
+                      decimal(encoder_logic_cells(n)) +
+                      " logic cells (LUT4s and carries) in Yosys synth_ice40 with a largest ratio of 2^" + decimal(n) +
+                      " - 1" + smaller);
 }
 
 void add_timing(unsigned n, std::vector<std::string>& lines) {
