@@ -11,6 +11,8 @@
 //   4  values out of range (1, and above MAX) are taken
 //   5  rst keeps a pending load
 //   6  a tick applies the value being encoded, before ready rises
+//   7  built for MAX - 1
+//   8  built for RATIO + 1
 `default_nettype none
 
 module runtime_dut #(
@@ -39,7 +41,9 @@ module runtime_dut #(
     value[W-1:0] = ratio;
   end
 
-  wire valid = MUTANT == 4 ? value >= 64'd1 : value >= 64'd2 && value <= MAX;
+  wire [63:0] top = MUTANT == 7 ? MAX - 64'd1 : MAX;
+  wire [63:0] start = MUTANT == 8 ? RATIO + 64'd1 : RATIO;
+  wire valid = MUTANT == 4 ? value >= 64'd1 : value >= 64'd2 && value <= top;
   wire [63:0] hash = value ^ (value >> 3);
   wire [63:0] delay = MUTANT == 2 && value[1:0] == 2'b11 ? L + 64'd1 : 64'd1 + hash % L;
 
@@ -48,10 +52,10 @@ module runtime_dut #(
 
   always @(posedge clk)
     if (rst) begin
-      count <= RATIO;
-      applied <= RATIO;
+      count <= start;
+      applied <= start;
       if (MUTANT != 5) begin
-        pending <= RATIO;
+        pending <= start;
         busy <= 64'd0;
       end
     end else begin
