@@ -13,6 +13,9 @@
 //   6  a tick applies the value being encoded, before ready rises
 //   7  built for MAX - 1
 //   8  built for RATIO + 1
+//   9  refused stays 1 after a value is taken
+// LEAD, not 0, is the test hook: rst makes the period end LEAD enabled
+// clocks on.
 `default_nettype none
 
 module runtime_dut #(
@@ -20,6 +23,7 @@ module runtime_dut #(
     parameter [63:0] MAX = 64'd200,
     parameter [63:0] RATIO = 64'd5,
     parameter [63:0] L = 64'd40,
+    parameter [63:0] LEAD = 64'd0,
     parameter integer MUTANT = 0
 ) (
     input wire clk,
@@ -28,7 +32,8 @@ module runtime_dut #(
     input wire [W-1:0] ratio,
     input wire load,
     output wire tick,
-    output wire ready
+    output wire ready,
+    output reg refused = 1'b0
 );
   reg [63:0] count = 64'd0;  // enabled clocks left in the period, its tick's included
   reg [63:0] applied = 64'd0;  // the ratio a tick starts while encoding
@@ -52,8 +57,9 @@ module runtime_dut #(
 
   always @(posedge clk)
     if (rst) begin
-      count <= start;
+      count <= LEAD != 64'd0 ? LEAD : start;
       applied <= start;
+      refused <= 1'b0;
       if (MUTANT != 5) begin
         pending <= start;
         busy <= 64'd0;
@@ -70,6 +76,8 @@ module runtime_dut #(
         busy <= busy - 64'd1;
         if (MUTANT == 1 && busy == 64'd1 && count > pending) count <= pending;
       end
+      if (load && !valid) refused <= 1'b1;
+      if (load && valid && MUTANT != 9) refused <= 1'b0;
       if (load && valid) begin
         if (!(MUTANT == 3 && busy != 64'd0)) pending <= value;
         busy <= delay;

@@ -10,6 +10,9 @@
 --   6  a tick applies the value being encoded, before ready rises
 --   7  built for max - 1
 --   8  built for ratio0 + 1
+--   9  refused stays 1 after a value is taken
+-- lead, not 0, is the test hook: rst makes the period end lead enabled
+-- clocks on.
 library ieee;
 use ieee.std_logic_1164.all;
 use ieee.numeric_std.all;
@@ -20,6 +23,7 @@ entity runtime_dut is
     max    : unsigned(63 downto 0) := x"00000000000000c8";
     ratio0 : unsigned(63 downto 0) := x"0000000000000005";
     l      : unsigned(63 downto 0) := x"0000000000000028";
+    lead   : unsigned(63 downto 0) := (others => '0');
     mutant : natural := 0);
   port (
     clk   : in  std_logic;
@@ -28,10 +32,12 @@ entity runtime_dut is
     ratio : in  std_logic_vector(w - 1 downto 0);
     load  : in  std_logic;
     tick  : out std_logic;
-    ready : out std_logic);
+    ready   : out std_logic;
+    refused : out std_logic);
 end entity runtime_dut;
 
 architecture behaviour of runtime_dut is
+  signal refusing : std_logic := '0';
   signal count   : unsigned(63 downto 0) := (others => '0');
   signal applied : unsigned(63 downto 0) := (others => '0');
   signal pending : unsigned(63 downto 0) := (others => '0');
@@ -39,6 +45,7 @@ architecture behaviour of runtime_dut is
 begin
   tick <= '1' when rst = '0' and ce = '1' and count = 1 else '0';
   ready <= '1' when busy = 0 else '0';
+  refused <= refusing;
 
   process (clk)
     variable value : unsigned(63 downto 0);
@@ -66,7 +73,11 @@ begin
       end if;
       if rst = '1' then
         count <= start;
+        if lead /= 0 then
+          count <= lead;
+        end if;
         applied <= start;
+        refusing <= '0';
         if mutant /= 5 then
           pending <= start;
           busy <= (others => '0');
@@ -87,6 +98,11 @@ begin
           if mutant = 1 and busy = 1 and count > pending then
             count <= pending;
           end if;
+        end if;
+        if load = '1' and not valid then
+          refusing <= '1';
+        elsif load = '1' and mutant /= 9 then
+          refusing <= '0';
         end if;
         if load = '1' and valid then
           if not (mutant = 3 and busy /= 0) then

@@ -13,22 +13,28 @@
 // ready rises replaces it; the first period that starts (at an edge that
 // takes a tick) with ready high before that edge has the last value taken,
 // every other period the ratio of the one before; rst returns to RATIO and
-// drops the value being encoded; a value out of range is refused, and ready
-// stays as it was. How long ready stays low is the divider's own; the model
-// reads ready and checks that it keeps to the rule.
+// drops the value being encoded; a value out of range is refused: refused
+// is 1 from that edge and ready stays as it was. refused is 0 after rst and
+// from an edge that takes a value. How long ready stays low is the
+// divider's own; the model reads ready and checks that it keeps to the rule.
+// With LEAD not 0, rst makes the instance land LEAD enabled clocks before
+// the end of the period of RATIO, too long to simulate whole (through the
+// divider's test hook).
 //
 // The rest of the file stands in for the writer's part, for a design of 8
 // bits to MAX 200 with RATIO 5, so that the file reads, lints and runs as
 // Verilog as it stands against the behavioural divider of
 // tests/runtime_dut.v (tests/runtime_templates_check.sh); MUTANT picks one
-// of its faults. An identifier TPL_NAME is replaced by the writer's text:
+// of its faults, and LEAD, not 0, has it land LEAD clocks before the end of
+// the period after rst. An identifier TPL_NAME is replaced by the writer's text:
 // the seed when none is given (SEED).
 
 `timescale 1ns / 1ps
 `default_nettype none
 
 module runtime_testbench #(
-    parameter integer MUTANT = 0
+    parameter integer MUTANT = 0,
+    parameter [63:0] LEAD = 64'd0
 );
   localparam integer W = 8;
   localparam [63:0] MAX = 64'd200;
@@ -49,12 +55,14 @@ module runtime_testbench #(
   reg [W-1:0] ratio = {W{1'b0}};
   wire tick;
   wire ready;
+  wire refused;
 
   runtime_dut #(
       .W(W),
       .MAX(MAX),
       .RATIO(RATIO),
       .L(L),
+      .LEAD(LEAD),
       .MUTANT(MUTANT)
   ) dut (
       .clk(clk),
@@ -63,7 +71,8 @@ module runtime_testbench #(
       .ratio(ratio),
       .load(load),
       .tick(tick),
-      .ready(ready)
+      .ready(ready),
+      .refused(refused)
   );
 
   initial forever #5 clk = ~clk;
@@ -86,6 +95,7 @@ module runtime_testbench #(
   reg taken_at_edge;      // a value was taken at the last edge
   reg [63:0] low_clocks;  // clocks ready has been seen low since then
   reg loaded_period;      // the period under way has a loaded ratio
+  reg refusing;           // the last load since rst was refused
   reg [63:0] value;       // the value on ratio
   // The inputs' plan: what the next load aims at, the clocks before it,
   // loads and clocks of reset still to come in a row, and the way ce moves.
@@ -172,6 +182,8 @@ module runtime_testbench #(
       end
       if (known) begin
         if (ready !== 1'b0 && ready !== 1'b1) fail_with("ready is neither 0 nor 1");
+        if (refused !== refusing)
+          fail_with(refusing ? "refused is not 1 after a value out of range" : "refused is not 0 after rst or a value taken");
         if (taken_at_edge && ready) fail_with("ready is not low the clock after a value was taken");
         if (!encoding && !ready) fail_with("ready is low with no value being encoded");
         if (encoding && ready) encodings = encodings + 1;
@@ -206,6 +218,11 @@ module runtime_testbench #(
         if (known && encoding) encoding_resets = encoding_resets + 1;
         known = 1'b1;
         start_period(RATIO);
+        if (LEAD != 64'd0) begin
+          remaining = LEAD;
+          age = RATIO - LEAD;
+        end
+        refusing = 1'b0;
         applied = RATIO;
         latest = RATIO;
         latest_loaded = 1'b0;
@@ -240,7 +257,9 @@ module runtime_testbench #(
           encoding = 1'b1;
           taken_at_edge = 1'b1;
           low_clocks = 64'd0;
+          refusing = 1'b0;
         end else if (load) begin
+          refusing = 1'b1;
           loads_refused = loads_refused + 1;
           if (!encoding) refused_seen = refused_seen + 1;
           if (!encoding && value > MAX) refused_above = refused_above + 1;
@@ -428,6 +447,7 @@ module runtime_testbench #(
       taken_at_edge = 1'b0;
       low_clocks = 64'd0;
       loaded_period = 1'b0;
+      refusing = 1'b0;
       burst_left = 0;
       ce_left = 0;
       ce_mode = 2'd0;

@@ -15,14 +15,18 @@
 -- ready rises replaces it; the first period that starts (at an edge that
 -- takes a tick) with ready high before that edge has the last value taken,
 -- every other period the ratio of the one before; rst returns to ratio0 and
--- drops the value being encoded; a value out of range is refused, and ready
--- stays as it was.
+-- drops the value being encoded; a value out of range is refused: refused
+-- is 1 from that edge and ready stays as it was. refused is 0 after rst and
+-- from an edge that takes a value. With lead not 0, rst makes the instance
+-- land lead enabled clocks before the end of the period of ratio0, too long
+-- to simulate whole (through the divider's test hook).
 --
 -- The rest of the file stands in for the writer's part, for a design of 8
 -- bits to max 200 with ratio0 5, so that the file analyses and runs as VHDL
 -- (93 and 2008) as it stands against the behavioural divider of
 -- tests/runtime_dut.vhd (tests/runtime_templates_check.sh); the generic
--- mutant picks one of its faults. The template has no markers and no
+-- mutant picks one of its faults, and lead_clocks, not 0, has it land that
+-- many clocks before the end of the period after rst. The template has no markers and no
 -- placeholders.
 
 library ieee;
@@ -31,7 +35,7 @@ use ieee.numeric_std.all;
 use std.textio.all;
 
 entity runtime_testbench is
-  generic (seed : natural := 1; mutant : natural := 0);
+  generic (seed : natural := 1; mutant : natural := 0; lead_clocks : natural := 0);
 end entity runtime_testbench;
 
 architecture bench of runtime_testbench is
@@ -44,6 +48,7 @@ architecture bench of runtime_testbench is
   constant whole       : unsigned(63 downto 0) := x"0000000000000400";
   constant watch       : unsigned(63 downto 0) := x"0000000000000100";
   constant clock_limit : natural := 200000;
+  constant lead        : unsigned(63 downto 0) := to_unsigned(lead_clocks, 64);
 
   signal clk   : std_logic := '0';
   signal rst   : std_logic := '1';
@@ -52,11 +57,13 @@ architecture bench of runtime_testbench is
   signal ratio : std_logic_vector(w - 1 downto 0) := (others => '0');
   signal tick  : std_logic;
   signal ready : std_logic;
+  signal refused : std_logic;
   signal done  : boolean := false;
 begin
   dut : entity work.runtime_dut
-    generic map (w => w, max => max, ratio0 => ratio0, l => l, mutant => mutant)
-    port map (clk => clk, rst => rst, ce => ce, ratio => ratio, load => load, tick => tick, ready => ready);
+    generic map (w => w, max => max, ratio0 => ratio0, l => l, lead => lead, mutant => mutant)
+    port map (clk => clk, rst => rst, ce => ce, ratio => ratio, load => load, tick => tick, ready => ready,
+              refused => refused);
 
   clk <= not clk after 5 ns when not done else clk;
 
@@ -79,6 +86,7 @@ begin
     variable taken_at_edge : boolean := false;  -- a value was taken at the last edge
     variable low_clocks    : unsigned(63 downto 0) := (others => '0');  -- clocks ready has been seen low since
     variable loaded_period : boolean := false;  -- the period under way has a loaded ratio
+    variable refusing      : std_logic := '0';  -- the last load since rst was refused
     -- The inputs for the next edge, as the signals take them at the next
     -- wait, and the plan: what the next load aims at, the clocks before it,
     -- loads and clocks of reset still to come in a row, the way ce moves.
@@ -159,6 +167,11 @@ begin
         if ready /= '0' and ready /= '1' then
           fail_with("ready is neither 0 nor 1");
         end if;
+        if refused /= refusing and refusing = '1' then
+          fail_with("refused is not 1 after a value out of range");
+        elsif refused /= refusing then
+          fail_with("refused is not 0 after rst or a value taken");
+        end if;
         if taken_at_edge and ready = '1' then
           fail_with("ready is not low the clock after a value was taken");
         end if;
@@ -202,6 +215,11 @@ begin
         end if;
         known := true;
         start_period(ratio0);
+        if lead /= 0 then
+          remaining := lead;
+          age := ratio0 - lead;
+        end if;
+        refusing := '0';
         applied := ratio0;
         latest := ratio0;
         latest_loaded := false;
@@ -248,7 +266,9 @@ begin
           encoding := true;
           taken_at_edge := true;
           low_clocks := (others => '0');
+          refusing := '0';
         elsif load = '1' then
+          refusing := '1';
           loads_refused := loads_refused + 1;
           if not encoding then
             refused_seen := refused_seen + 1;
