@@ -203,8 +203,8 @@ void add_sel_rules(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("  tick  0 0 0 1 0 1 0 0 0 1");
 }
 
-// The words of text as lines of at most 76 characters, 79 with a comment
-// marker.
+}  // namespace
+
 void add_wrapped(std::vector<std::string>& lines, std::string_view text) {
   constexpr std::size_t width = 76;
   std::string line;
@@ -222,8 +222,6 @@ void add_wrapped(std::vector<std::string>& lines, std::string_view text) {
   }
   if (!line.empty()) lines.push_back(line);
 }
-
-}  // namespace
 
 std::vector<std::uint64_t> never_ticking_states(const wide::design& design) { return stuck_states(design.config); }
 

@@ -89,6 +89,10 @@ using print::comment_block;
 using print::decimal;
 using print::hex;
 
+// The words of text as lines of at most 76 characters, 79 with a comment
+// marker.
+void add_wrapped(std::vector<std::string>& lines, std::string_view text);
+
 // Bits of sel for k ratios: ceil(log2 k), 0 for a single ratio.
 unsigned select_width(std::size_t ratio_count);
 

@@ -15,9 +15,7 @@ namespace {
 using vhdl_text::bits;
 using vhdl_text::logic_library;
 using vhdl_text::vector_of;
-
-// Exactly 64 bits: sixteen hex digits are a legal VHDL-93 bit string.
-std::string word64(std::uint64_t value) { return "x\"" + hex(value, 16) + "\""; }
+using vhdl_text::word64;
 
 // The near-end instances' tables: their start states, their ratios and,
 // tied, their sel values.

@@ -1,0 +1,35 @@
+// The self-checking testbench of a divider whose ratio is set at run time,
+// in Verilog and VHDL: the design's figures and the run's limits around the
+// model, random inputs and checks of templates/runtime_testbench.v and
+// .vhd. The model follows the rule of a load alone, so the same testbench
+// serves either style.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tapdiv::hdl {
+
+struct runtime_bench {
+  std::string name;  // the module or entity tested
+  std::string version;
+  std::string command_line;
+  unsigned width = 0;            // bits of ratio
+  std::uint64_t largest = 0;     // MAX
+  std::uint64_t ratio = 0;       // the ratio after rst
+  std::uint64_t load_clocks = 0;  // L: the most clocks ready is low after a load
+  // Set when the period after rst is too long to simulate whole: reset
+  // then loads, through the test hook, the normal start XOR start_state,
+  // the state lead_clocks enabled clocks before the tick.
+  bool near_end = false;
+  std::uint64_t start_state = 0;
+};
+
+// The most clocks a run may take to see every kind of load often enough;
+// past them it fails.
+std::uint64_t runtime_clock_limit(std::uint64_t load_clocks);
+
+std::string runtime_verilog_testbench(const runtime_bench& b);
+std::string runtime_vhdl_testbench(const runtime_bench& b);
+
+}  // namespace tapdiv::hdl
