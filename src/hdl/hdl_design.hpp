@@ -11,6 +11,7 @@
 
 #include "print_support.hpp"
 #include "ratio_value.hpp"
+#include "runtime.hpp"
 #include "short_cycles.hpp"
 #include "wide.hpp"
 
@@ -74,6 +75,9 @@ struct hdl_design {
   // then holds each one's two period lengths, short then long
   // (ratio::period_lengths), and design.patterns their patterns.
   std::vector<ratio::value> fractions = {};
+  // Set on a divider whose ratio is loaded at run time (design then holds
+  // the ratio after reset, on the register runtime describes).
+  std::optional<wide::runtime_design> runtime = std::nullopt;
 };
 
 // The states from which the register can never tick again: those on a

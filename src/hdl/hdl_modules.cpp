@@ -5,6 +5,7 @@
 #include "compact_form.hpp"
 #include "fast_form.hpp"
 #include "fraction_form.hpp"
+#include "runtime_form.hpp"
 #include "sv_printer.hpp"
 #include "verilog_printer.hpp"
 #include "vhdl_printer.hpp"
@@ -14,6 +15,7 @@ namespace tapdiv::hdl {
 namespace {
 
 rtl::module compact_of(const hdl_design& d, bool probes) {
+  if (d.runtime) return runtime_compact_form(d);
   return d.fractions.empty() ? compact_form(d, probes) : compact_fraction_form(d);
 }
 

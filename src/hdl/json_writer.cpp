@@ -5,6 +5,8 @@
 
 #include "fraction_form.hpp"
 #include "fraction_notes.hpp"
+#include "runtime_encoder.hpp"
+#include "runtime_header.hpp"
 
 namespace tapdiv::hdl {
 namespace {
@@ -64,6 +66,23 @@ std::string ratio_object(const hdl_design& d, std::size_t i) {
   return out + "}";
 }
 
+// A divider whose ratio is loaded at run time: what a load takes, the ratio
+// after reset (the one entry of ratios), the maximal-length register's
+// lock-up state, the encoder's clocks (L) and cost.
+std::string runtime_object(const hdl_design& d) {
+  const wide::runtime_design& rd = *d.runtime;
+  const unsigned n = rd.after_reset.config.flip_flops;
+  std::string out = "{";
+  out += member("largest", quoted(decimal(rd.largest))) + ", ";
+  out += member("reset_ratio", quoted(decimal(rd.after_reset.ratios[0]))) + ", ";
+  out += member("configuration", quoted("maximal_length")) + ", ";
+  out += member("lockup_state", hex_string(d, rd.lockup)) + ", ";
+  out += member("encoding_clocks", decimal(wide::encoding_clocks(n))) + ", ";
+  out += member("encoder_flip_flops", decimal(encoder_flip_flops(n))) + ", ";
+  out += member("encoder_logic_cells", decimal(encoder_logic_cells(n)));
+  return out + "}";
+}
+
 }  // namespace
 
 std::string json_design(const hdl_design& d, std::string_view style) {
@@ -87,6 +106,7 @@ std::string json_design(const hdl_design& d, std::string_view style) {
     line(member("phase_bits", decimal(phase_width(d.fractions))));
     line(member("fraction_flip_flops", decimal(fraction_flip_flops(d))));
   }
+  if (d.runtime) line(member("runtime", runtime_object(d)));
   const std::size_t k = d.fractions.empty() ? d.design.ratios.size() : d.fractions.size();
   out += "  \"ratios\": [\n";
   for (std::size_t i = 0; i < k; ++i) out += "    " + ratio_object(d, i) + (i + 1 < k ? ",\n" : "\n");

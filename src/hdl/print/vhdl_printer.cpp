@@ -528,10 +528,15 @@ std::string clocked(const std::string& clock, const std::string& body) {
 
 std::string printer::processes() const {
   std::string out;
+  // One process for all the registers of every clock whose step branches,
+  // written as ifs.
+  std::vector<const rtl::reg*> branching;
   for (const rtl::reg* r : registers_of(m_, rtl::reg::timing::every)) {
     out += comment_block(comment_names(r->lead), "  --");
-    out += clocked(m_.clock, assignment("      ", r->name, r->step));
+    if (r->step->kind == op::branch) branching.push_back(r);
+    else out += clocked(m_.clock, assignment("      ", r->name, r->step));
   }
+  if (!branching.empty()) out += clocked(m_.clock, assignments(branching, &rtl::reg::step, "      "));
   const auto enabled = registers_of(m_, rtl::reg::timing::enabled);
   if (!enabled.empty())
     out += clocked(m_.clock, "      if " + m_.reset + " = '1' then\n" + assignments(enabled, &rtl::reg::reset, "        ") +

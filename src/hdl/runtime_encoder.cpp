@@ -1,0 +1,177 @@
+// The encoder's registers: a load takes the ratio into power_bits and
+// starts power at the multiplier's inverse; each of W rounds squares power
+// into encoded (W clocks, the square of a polynomial being the sum of its
+// coefficients' x^2i, by Horner's rule in x^2) and moves it back,
+// multiplied when the ratio's next bit (from the top) is 1 (one clock);
+// then W clocks of Horner's rule with the step turn the power into a state.
+#include "runtime_encoder.hpp"
+
+#include <bit>
+
+#include "form_parts.hpp"
+
+namespace tapdiv::hdl {
+namespace {
+
+using rtl::expr;
+
+struct encoder_names {
+  unsigned n;
+  unsigned count_width = static_cast<unsigned>(std::bit_width(n));
+  unsigned round_width = static_cast<unsigned>(std::bit_width(n - 1));
+  expr encoded = rtl::ref("encoded", n);
+  expr power = rtl::ref("power", n);
+  expr power_bits = rtl::ref("power_bits", n);
+  expr clocks = rtl::ref("clocks", count_width, true);
+  expr rounds = rtl::ref("rounds", round_width, true);
+  expr squaring = rtl::ref("squaring", 1);
+  expr idle = rtl::ref("idle", 1);
+  expr last_refused = rtl::ref("last_refused", 1);
+  expr rst = rtl::ref("rst", 1);
+  expr load = rtl::ref("load", 1);
+  expr ratio = rtl::ref("ratio", n);
+  expr zero = rtl::lit(0, n);
+  expr taken = rtl::ref("taken", 1);
+  expr round_end = rtl::ref("round_end", 1);
+  expr horner_end = rtl::ref("horner_end", 1);
+  expr top_bit(const expr& of) const { return rtl::bit_of(of, n - 1); }
+  expr shifted_up(const expr& of) const { return rtl::concat({rtl::slice(of, n - 2, 0), rtl::bit_lit(false)}); }
+  expr all_of(const expr& bit) const { return rtl::replicate(bit, n); }
+};
+
+// a * x^2 modulo f: the two bits shifted out fold back in.
+expr times_x_squared(const encoder_names& e, const expr& a) {
+  const unsigned n = e.n;
+  const expr shifted = n > 2 ? rtl::concat({rtl::slice(a, n - 3, 0), rtl::lit(0, 2, rtl::radix::binary)}) : e.zero;
+  return shifted ^ (e.all_of(rtl::bit_of(a, n - 2)) & rtl::ref("fold_w", n)) ^
+         (e.all_of(e.top_bit(a)) & rtl::ref("fold_w1", n));
+}
+
+// a times the multiplier modulo f: x counting up, x^-1 counting down.
+expr times_multiplier(const encoder_names& e, counting_mode mode, const expr& a) {
+  const unsigned n = e.n;
+  if (mode == counting_mode::up) return e.shifted_up(a) ^ (e.all_of(e.top_bit(a)) & rtl::ref("fold_w", n));
+  return rtl::concat({rtl::bit_lit(false), rtl::slice(a, n - 1, 1)}) ^
+         (e.all_of(rtl::bit_of(a, 0)) & rtl::ref("x_inverse", n));
+}
+
+void add_constants(const wide::runtime_design& d, rtl::module& m) {
+  const unsigned n = d.after_reset.config.flip_flops;
+  m.constants.push_back({"ratio_max", rtl::bits(n), d.largest, "the largest ratio a load takes", false});
+  m.constants.push_back({"reset_pattern", rtl::bits(n), d.after_reset.patterns[0],
+                         "the pattern of ratio " + decimal(d.after_reset.ratios[0]) + ", which reset selects", false});
+  m.constants.push_back({"lockup", rtl::bits(n), d.lockup, "the state the step keeps, zero of the linear step", false});
+  m.constants.push_back({"fold_w", rtl::bits(n), d.x_to_n, "x^" + decimal(n) + " modulo the step's polynomial", false});
+  m.constants.push_back(
+      {"fold_w1", rtl::bits(n), d.x_to_n_plus_1, "x^" + decimal(n + 1) + " modulo the step's polynomial", false});
+  if (d.after_reset.mode == counting_mode::down)
+    m.constants.push_back({"x_inverse", rtl::bits(n), d.x_inverse, "x^-1 modulo the step's polynomial", false});
+}
+
+void add_wires(const wide::runtime_design& d, const encoder_names& e, rtl::module& m) {
+  const unsigned n = e.n;
+  expr in_range = ~rtl::less(e.ratio, rtl::lit(2, n, rtl::radix::decimal));
+  if (d.largest != d.after_reset.config.mask) in_range = in_range & ~rtl::less(rtl::ref("ratio_max", n), e.ratio);
+  m.wires.push_back({.name = "in_range",
+                     .of = rtl::one_bit,
+                     .value = in_range,
+                     .lead = {"A load takes ratios from 2 to @ratio_max@; it refuses any other and changes",
+                              "nothing else."},
+                     .gap = true,
+                     .note = "ratio is one a load takes"});
+  m.wires.push_back({.name = "taken", .of = rtl::one_bit, .value = e.load & ~e.rst & rtl::ref("in_range", 1)});
+  m.wires.push_back({.name = "round_end",
+                     .of = rtl::one_bit,
+                     .value = e.squaring & rtl::equal(e.clocks, rtl::index_lit(n, e.count_width)),
+                     .comment = "power is squared into encoded"});
+  m.wires.push_back({.name = "last_round",
+                     .of = rtl::one_bit,
+                     .value = rtl::equal(e.rounds, rtl::index_lit(n - 1, e.round_width))});
+  m.wires.push_back({.name = "horner_end",
+                     .of = rtl::one_bit,
+                     .value = ~e.idle & ~e.squaring & rtl::equal(e.clocks, rtl::index_lit(n - 1, e.count_width)),
+                     .comment = "encoded is the pattern"});
+  const expr power_top = e.top_bit(e.power);
+  m.wires.push_back({.name = "square_step",
+                     .of = rtl::bits(n),
+                     .value = times_x_squared(e, e.encoded) ^ rtl::concat({rtl::lit(0, n - 1), power_top}),
+                     .lead = {"A squaring's clock: encoded * x^2 + the next bit of power, modulo the",
+                              "step's polynomial."},
+                     .gap = true,
+                     .own_line = true,
+                     .note = "a squaring's clock"});
+  m.wires.push_back({.name = "multiplied",
+                     .of = rtl::bits(n),
+                     .value = times_multiplier(e, d.after_reset.mode, e.encoded),
+                     .comment = d.after_reset.mode == counting_mode::up ? "the square times x" : "the square times x^-1"});
+  m.wires.push_back({.name = "horner_step",
+                     .of = rtl::bits(n),
+                     .value = rtl::concat({rtl::slice(e.encoded, n - 2, 0), feedback_of(e.encoded)}) ^
+                              (e.all_of(power_top) & rtl::ref("lockup", n)),
+                     .lead = {"Horner's rule's clock: the step, and the next bit of power times the",
+                              "state zero is in the linear step's coordinates."},
+                     .own_line = true,
+                     .note = "Horner's rule's clock"});
+}
+
+void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::module& m) {
+  const unsigned n = e.n;
+  const expr last_round = rtl::ref("last_round", 1);
+  const auto add = [&m](std::string name, rtl::type of, expr step, std::string comment) {
+    m.registers.push_back(
+        {.name = std::move(name), .of = of, .when = rtl::reg::timing::every, .step = std::move(step), .comment = std::move(comment)});
+  };
+  const expr squared_step = rtl::ref("square_step", n);
+  const expr horner_step = rtl::ref("horner_step", n);
+  // Those that rst sets first, so that a printer's ifs share rst.
+  add("encoded", rtl::bits(n),
+      rtl::branch(e.rst, rtl::ref("reset_pattern", n),
+                  rtl::branch(e.taken, e.zero,
+                              rtl::branch(e.round_end, rtl::choose(last_round, rtl::ref("lockup", n), e.zero),
+                                          rtl::branch(e.squaring, squared_step,
+                                                      rtl::branch(~e.idle, horner_step, e.encoded))))),
+      "the pattern once idle; a square or a state on the way");
+  add("squaring", rtl::one_bit,
+      rtl::branch(e.rst, rtl::bit_lit(false),
+                  rtl::branch(e.taken, rtl::bit_lit(true), rtl::branch(e.round_end & last_round, rtl::bit_lit(false), e.squaring))),
+      "in the rounds; after them, until idle, Horner's rule");
+  add("idle", rtl::one_bit,
+      rtl::branch(e.rst, rtl::bit_lit(true),
+                  rtl::branch(e.taken, rtl::bit_lit(false), rtl::branch(e.horner_end, rtl::bit_lit(true), e.idle))),
+      "encoded holds the pattern of the last ratio taken");
+  add("last_refused", rtl::one_bit,
+      rtl::branch(e.rst, rtl::bit_lit(false), rtl::branch(e.load, ~rtl::ref("in_range", 1), e.last_refused)),
+      "the last load since reset was refused");
+  add("power", rtl::bits(n),
+      rtl::branch(e.taken, rtl::lit(wide::encoding_start(d), n),
+                  rtl::branch(e.round_end,
+                              rtl::choose(e.top_bit(e.power_bits), rtl::ref("multiplied", n), e.encoded),
+                              e.shifted_up(e.power))),
+      "the power of the multiplier so far, its bits shifted out from the top");
+  add("power_bits", rtl::bits(n),
+      rtl::branch(e.taken, e.ratio, rtl::branch(e.round_end, e.shifted_up(e.power_bits), e.power_bits)),
+      "the ratio's bits still to apply, from the top");
+  add("rounds", rtl::bits(e.round_width),
+      rtl::branch(e.taken, rtl::index_lit(0, e.round_width),
+                  rtl::branch(e.round_end, rtl::plus(e.rounds, rtl::index_lit(1, e.round_width)), e.rounds)),
+      "rounds done");
+  add("clocks", rtl::bits(e.count_width),
+      rtl::branch(e.taken | e.round_end | e.horner_end, rtl::index_lit(0, e.count_width),
+                  rtl::plus(e.clocks, rtl::index_lit(1, e.count_width))),
+      "clocks of the round or of Horner's rule");
+}
+
+}  // namespace
+
+void add_runtime_encoder(const wide::runtime_design& d, rtl::module& m) {
+  const encoder_names e{d.after_reset.config.flip_flops};
+  add_constants(d, m);
+  add_registers(d, e, m);
+  add_wires(d, e, m);
+}
+
+unsigned encoder_flip_flops(unsigned width) {
+  return 3 * width + static_cast<unsigned>(std::bit_width(width)) + static_cast<unsigned>(std::bit_width(width - 1)) + 3;
+}
+
+}  // namespace tapdiv::hdl

@@ -1,0 +1,83 @@
+// The run-time compact divider's form. A period starts with the encoder's
+// pattern when the encoder was idle before the edge that starts it, else
+// with the pattern of the period before; so the period under way never
+// changes, and a ratio taken and replaced before any period starts with
+// it is never used.
+#include "runtime_form.hpp"
+
+#include "form_parts.hpp"
+#include "runtime_encoder.hpp"
+#include "runtime_header.hpp"
+
+namespace tapdiv::hdl {
+namespace {
+
+using rtl::expr;
+
+void add_ports(unsigned n, rtl::module& m) {
+  for (const char* input : {"clk", "rst", "ce"}) m.ports.push_back({input, rtl::direction::in, rtl::one_bit});
+  m.ports.push_back({"ratio", rtl::direction::in, rtl::bits(n)});
+  m.ports.push_back({"load", rtl::direction::in, rtl::one_bit});
+  for (const char* output : {"tick", "ready", "refused"}) m.ports.push_back({output, rtl::direction::out, rtl::one_bit});
+}
+
+void add_runtime_hook(const wide::design& design, rtl::module& m) {
+  const unsigned n = design.config.flip_flops;
+  m.parameter_lead = runtime_hook_comment(design, "@start_override@", "@start_state@");
+  m.parameters.push_back({"start_override", rtl::one_bit, 0, true});
+  m.parameters.push_back({"start_state", rtl::bits(n), 0, false});
+}
+
+}  // namespace
+
+rtl::module runtime_compact_form(const hdl_design& d) {
+  const wide::runtime_design& rd = *d.runtime;
+  const wide::design& design = rd.after_reset;
+  const unsigned n = design.config.flip_flops;
+  const bool up = design.mode == counting_mode::up;
+  rtl::module m;
+  m.name = d.name;
+  m.header = runtime_module_header(d);
+  add_runtime_hook(design, m);
+  add_ports(n, m);
+  add_feedback_constants(design, m);
+  m.constants.push_back(zero_constant(n));
+
+  const expr state = rtl::ref("state", n);
+  const expr zero = rtl::ref("zero", n);
+  const expr pattern = rtl::ref("pattern", n);
+  const expr next_pattern = rtl::ref("next_pattern", n);
+  const expr reset_pattern = rtl::ref("reset_pattern", n);
+  const expr at_end = rtl::ref("at_end", 1);
+  const expr start = up ? zero : reset_pattern;
+  const expr hooked = up ? rtl::ref("start_state", n) : reset_pattern ^ rtl::ref("start_state", n);
+  m.registers.push_back({.name = "state",
+                         .of = rtl::bits(n),
+                         .reset = rtl::choose(rtl::ref("start_override", 1), hooked, start),
+                         .step = rtl::branch(at_end, up ? zero : next_pattern,
+                                             rtl::concat({rtl::slice(state, n - 2, 0), rtl::ref("feedback", 1)}))});
+  m.registers.push_back({.name = "pattern",
+                         .of = rtl::bits(n),
+                         .reset = reset_pattern,
+                         .step = rtl::branch(at_end, next_pattern, pattern),
+                         .comment = up ? "ends the period under way" : "the period under way started from"});
+  add_runtime_encoder(rd, m);
+  m.wires.push_back({.name = "next_pattern",
+                     .of = rtl::bits(n),
+                     .value = rtl::choose(rtl::ref("idle", 1), rtl::ref("encoded", n), pattern),
+                     .lead = {"The pattern of a period that a tick starts: the last ratio taken's once",
+                              "the encoder is idle, else the period's before."},
+                     .gap = true,
+                     .note = "the pattern of a period a tick starts"});
+  m.wires.push_back({.name = "feedback", .of = rtl::one_bit, .value = feedback_of(state), .gap = true});
+  m.wires.push_back({.name = "at_end", .of = rtl::one_bit, .value = rtl::equal(state, up ? pattern : zero)});
+
+  m.outputs.push_back({.port = "tick",
+                       .value = rtl::ref("ce", 1) & ~rtl::ref("rst", 1) &
+                                rtl::unknown_if(at_end, rtl::concat({state, pattern}))});
+  m.outputs.push_back({.port = "ready", .value = rtl::ref("idle", 1)});
+  m.outputs.push_back({.port = "refused", .value = rtl::ref("last_refused", 1)});
+  return m;
+}
+
+}  // namespace tapdiv::hdl
