@@ -163,6 +163,19 @@ std::string vhdl_run(const runtime_bench& b) {
 
 }  // namespace
 
+runtime_bench runtime_bench_of(const hdl_design& d) {
+  const wide::runtime_design& r = *d.runtime;
+  const unsigned width = r.after_reset.config.flip_flops;
+  runtime_bench b{d.name, d.version, d.command_line, width, r.largest, r.after_reset.ratios[0],
+                  wide::encoding_clocks(width)};
+  const std::vector<near_end> ends = near_ends(r.after_reset);
+  if (!ends.empty()) {
+    b.near_end = true;
+    b.start_state = ends[0].start;
+  }
+  return b;
+}
+
 std::uint64_t runtime_clock_limit(std::uint64_t load_clocks) { return 100000 + 400 * load_clocks; }
 
 std::string runtime_verilog_testbench(const runtime_bench& b) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "hdl_design.hpp"
+
 namespace tapdiv::hdl {
 
 struct runtime_bench {
@@ -24,6 +26,9 @@ struct runtime_bench {
   bool near_end = false;
   std::uint64_t start_state = 0;
 };
+
+// The testbench's figures for a run-time design (d.runtime set).
+runtime_bench runtime_bench_of(const hdl_design& d);
 
 // The most clocks a run may take to see every kind of load often enough;
 // past them it fails.
