@@ -47,6 +47,10 @@ struct near_end {
 // every period is simulated whole.
 std::vector<near_end> near_ends(const wide::design& design);
 
+// The hook's start_state that lands reset lead enabled clocks before the
+// tick of the ratio at index (lead below that ratio).
+std::uint64_t near_end_start(const wide::design& design, std::size_t index, std::uint64_t lead);
+
 // A ratio that was asked for as a frequency or period, as the reports show it.
 struct target_note {
   std::string target;     // "9600Hz"

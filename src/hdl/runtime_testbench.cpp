@@ -3,6 +3,7 @@
 // checks, and the run with its PASS line.
 #include "runtime_testbench.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "hdl_design.hpp"
@@ -45,22 +46,23 @@ std::vector<std::string> bench_header(const runtime_bench& b, std::string_view h
                   decimal(small_ratio) + ", now and then up to " + decimal(whole_period_limit) + ", up to " + max +
                   ", " + max + " itself, 0 or 1, values above " + max + " where " + decimal(b.width) +
                   " bits hold any, and any value; resets at random moments and while a value is encoded.");
-  add_wrapped(lines, "A period of up to " + decimal(whole_period_limit) +
+  add_wrapped(lines, "A period of up to " + decimal(b.whole) +
                          " enabled clocks is simulated whole. A longer one, of a large value loaded, is watched for "
                          "its first " + decimal(watch_clocks) +
                          " enabled clocks and then cut short by a reset: its end is not checked here.");
-  if (b.near_end)
+  if (b.lead != 0)
     add_wrapped(lines, "The period after rst, of ratio " + decimal(b.ratio) +
                            ", is too long to simulate whole: the module's " + std::string(hook) +
-                           " makes reset land " + decimal(lead_clocks) +
-                           " enabled clocks before its tick (the state from tapdiv-hdl's jump-ahead), so its last " +
-                           decimal(lead_clocks) + " clocks, the tick and every load after it are checked; its start "
-                           "from a plain reset is not.");
+                           " makes reset land " + decimal(b.lead) +
+                           " enabled clocks before its tick (the state from tapdiv-hdl's jump-ahead), and a value is "
+                           "loaded at once and left to be encoded, so that it applies at that tick: the last " +
+                           decimal(b.lead) + " clocks of the period, the tick and every load after it are checked; "
+                           "its start from a plain reset is not.");
   add_wrapped(lines, "The run goes on until each of these has been seen often enough: new ratios applied, replaced "
                      "values' replacements applied, whole periods of loaded ratios, encodings, refusals with ready "
                      "high (of values above " + max + " too, where there are any), " + max +
                      " taken, loads during reset and at a tick, and resets while a value is encoded" +
-                     (b.largest > whole_period_limit ? std::string(", and the start of a long period") : "") +
+                     (b.largest > b.whole ? std::string(", and the start of a long period") : "") +
                      ". It fails if that takes more than " + decimal(runtime_clock_limit(b.load_clocks)) +
                      " clocks.");
   add_wrapped(lines, "It ends with one PASS line, or stops at the first fault with a FAIL line and a non-zero exit "
@@ -82,9 +84,10 @@ std::vector<bench_word> bench_words(const runtime_bench& b) {
           {"TOP", "top", all_ones(b.width)},
           {"L", "l", b.load_clocks},
           {"SMALL", "small", small_ratio},
-          {"WHOLE", "whole", whole_period_limit},
+          {"MEDIUM", "medium", whole_period_limit},
+          {"WHOLE", "whole", b.whole},
           {"WATCH", "watch", watch_clocks},
-          {"LEAD", "lead", b.near_end ? lead_clocks : 0}};
+          {"LEAD", "lead", b.lead}};
 }
 
 std::string verilog_constants(const runtime_bench& b) {
@@ -99,7 +102,7 @@ std::string verilog_instance(const runtime_bench& b) {
   std::string out = "  reg clk = 1'b0;\n  reg rst = 1'b1;\n  reg ce = 1'b0;\n  reg load = 1'b0;\n";
   out += "  reg [W-1:0] ratio = {W{1'b0}};\n  wire tick;\n  wire ready;\n  wire refused;\n\n";
   out += "  " + b.name;
-  if (b.near_end)
+  if (b.lead != 0)
     out += " #(.START_OVERRIDE(1'b1), .START_STATE(" + verilog_text::literal(b.start_state, b.width) + "))";
   out += " dut (\n      .clk(clk), .rst(rst), .ce(ce), .ratio(ratio), .load(load), .tick(tick), .ready(ready),\n";
   out += "      .refused(refused));\n\n";
@@ -141,7 +144,7 @@ std::string vhdl_instance(const runtime_bench& b) {
   out += "  signal tick    : std_logic;\n  signal ready   : std_logic;\n  signal refused : std_logic;\n";
   out += "  signal done    : boolean := false;\nbegin\n";
   out += "  dut : entity work." + b.name + "\n";
-  if (b.near_end)
+  if (b.lead != 0)
     out += "    generic map (start_override => true, start_state => " + vhdl_text::bits(b.start_state, b.width) + ")\n";
   out += "    port map (clk => clk, rst => rst, ce => ce, ratio => ratio, load => load, tick => tick, ready => ready,\n";
   out += "              refused => refused);\n\n";
@@ -166,12 +169,12 @@ std::string vhdl_run(const runtime_bench& b) {
 runtime_bench runtime_bench_of(const hdl_design& d) {
   const wide::runtime_design& r = *d.runtime;
   const unsigned width = r.after_reset.config.flip_flops;
-  runtime_bench b{d.name, d.version, d.command_line, width, r.largest, r.after_reset.ratios[0],
-                  wide::encoding_clocks(width)};
-  const std::vector<near_end> ends = near_ends(r.after_reset);
-  if (!ends.empty()) {
-    b.near_end = true;
-    b.start_state = ends[0].start;
+  const std::uint64_t load_clocks = wide::encoding_clocks(width);
+  runtime_bench b{d.name, d.version, d.command_line, width, r.largest, r.after_reset.ratios[0], load_clocks,
+                  std::max(whole_period_limit, load_clocks + lead_clocks)};
+  if (b.ratio > b.whole) {
+    b.lead = load_clocks + lead_clocks;
+    b.start_state = near_end_start(r.after_reset, 0, b.lead);
   }
   return b;
 }

@@ -20,10 +20,14 @@ struct runtime_bench {
   std::uint64_t largest = 0;     // MAX
   std::uint64_t ratio = 0;       // the ratio after rst
   std::uint64_t load_clocks = 0;  // L: the most clocks ready is low after a load
-  // Set when the period after rst is too long to simulate whole: reset
-  // then loads, through the test hook, the normal start XOR start_state,
-  // the state lead_clocks enabled clocks before the tick.
-  bool near_end = false;
+  // Periods of up to whole enabled clocks are simulated whole: at least
+  // whole_period_limit, and lead_clocks more than L, so that a load just
+  // after rst is ready before a period that long ends.
+  std::uint64_t whole = 0;
+  // Not 0 when the period after rst is longer: reset then loads, through
+  // the test hook, the normal start XOR start_state, the state lead enabled
+  // clocks before the tick (L + lead_clocks).
+  std::uint64_t lead = 0;
   std::uint64_t start_state = 0;
 };
 

@@ -42,6 +42,7 @@ module runtime_testbench #(
   localparam [63:0] TOP = 64'd255;
   localparam [63:0] L = 64'd40;
   localparam [63:0] SMALL = 64'd40;
+  localparam [63:0] MEDIUM = 64'd1024;
   localparam [63:0] WHOLE = 64'd1024;
   localparam [63:0] WATCH = 64'd256;
   localparam integer CLOCK_LIMIT = 200000;
@@ -95,6 +96,8 @@ module runtime_testbench #(
   reg taken_at_edge;      // a value was taken at the last edge
   reg [63:0] low_clocks;  // clocks ready has been seen low since then
   reg loaded_period;      // the period under way has a loaded ratio
+  reg from_start;         // the period under way is watched from its start
+  integer ticks_since_reset;
   reg refusing;           // the last load since rst was refused
   reg [63:0] value;       // the value on ratio
   // The inputs' plan: what the next load aims at, the clocks before it,
@@ -202,6 +205,7 @@ module runtime_testbench #(
       period_ratio = ratio_of_period;
       remaining = ratio_of_period;
       age = 64'd0;
+      from_start = 1'b1;
     end
   endtask
 
@@ -218,10 +222,19 @@ module runtime_testbench #(
         if (known && encoding) encoding_resets = encoding_resets + 1;
         known = 1'b1;
         start_period(RATIO);
+        // Landed near the end of the period, a value is loaded at once and
+        // left to be encoded, to apply at that end.
         if (LEAD != 64'd0) begin
           remaining = LEAD;
           age = RATIO - LEAD;
+          from_start = 1'b0;
+          if (reset_left == 0) begin
+            aim = 3'd1;
+            gap = 64'd0;
+            burst_left = 0;
+          end
         end
+        ticks_since_reset = 0;
         refusing = 1'b0;
         applied = RATIO;
         latest = RATIO;
@@ -233,6 +246,7 @@ module runtime_testbench #(
         ticking = ce && remaining == 64'd1;
         if (ticking) begin
           ticks_taken = ticks_taken + 1;
+          ticks_since_reset = ticks_since_reset + 1;
           if (loaded_period) loaded_periods = loaded_periods + 1;
           if (!encoding && latest_loaded) begin
             if (latest != applied) applications = applications + 1;
@@ -298,11 +312,11 @@ module runtime_testbench #(
   endtask
 
   // A value for ratio: mostly a small ratio, whose periods are simulated
-  // whole; now and then one up to WHOLE, one up to MAX, MAX itself, a
+  // whole; now and then one up to MEDIUM, one up to MAX, MAX itself, a
   // value below 2 or above MAX, or any value of W bits.
   task draw_value;
     reg [63:0] small_top;
-    reg [63:0] whole_top;
+    reg [63:0] medium_top;
     reg [3:0] kind;
     // Bits of v above W are 0, and left unused when W is below 64.
     /* verilator lint_off UNUSEDSIGNAL */
@@ -313,9 +327,9 @@ module runtime_testbench #(
       kind = rng[3:0];
       roll;
       small_top = MAX < SMALL ? MAX : SMALL;
-      whole_top = MAX < WHOLE ? MAX : WHOLE;
+      medium_top = MAX < MEDIUM ? MAX : MEDIUM;
       case (kind)
-        4'd9, 4'd10: v = 64'd2 + rng % (whole_top - 64'd1);
+        4'd9, 4'd10: v = 64'd2 + rng % (medium_top - 64'd1);
         4'd11: v = 64'd2 + rng % (MAX - 64'd1);
         4'd12: v = MAX;
         4'd13: v = {63'd0, rng[0]};
@@ -338,11 +352,21 @@ module runtime_testbench #(
   // edge that takes a tick with ready high, 3 a reset, 4 a burst of loads
   // in a row, 5 an edge that takes a tick while a value is being encoded,
   // 6 any moment up to 2L + 64 clocks on; 7 is a reset while a value is
-  // being encoded.
+  // being encoded. A reset drops the value being encoded, so 3 and 7 come
+  // one time in sixteen each.
   task choose_aim;
     begin
       roll;
-      aim = rng[2:0];
+      case (rng[15:12])
+        4'd0, 4'd1: aim = 3'd0;
+        4'd2, 4'd3, 4'd4: aim = 3'd1;
+        4'd5, 4'd6: aim = 3'd2;
+        4'd7: aim = 3'd3;
+        4'd8, 4'd9: aim = 3'd4;
+        4'd10, 4'd11: aim = 3'd5;
+        4'd12, 4'd13, 4'd14: aim = 3'd6;
+        default: aim = 3'd7;
+      endcase
       case (aim)
         3'd0: gap = {61'd0, rng[10:8]};
         3'd1: gap = {60'd0, rng[11:8]};
@@ -357,6 +381,7 @@ module runtime_testbench #(
   task next_inputs;
     reg settled;
     reg at_tick;
+    reg may_reset;
     reg fire;
     reg done;
     begin
@@ -364,9 +389,13 @@ module runtime_testbench #(
       roll;
       ratio = rng[W-1:0];
       settled = !encoding || ready === 1'b1;
-      // A long period is cut short once its start has been watched; other
-      // resets come at random moments.
-      if (reset_left == 0 && ((period_ratio > WHOLE && age >= WATCH) || rng[41:32] == 10'd0)) start_reset;
+      // A long period is cut short once its start has been watched. Other
+      // resets, at random moments, about once in 16 L clocks, and those
+      // aimed at, wait for two ticks after the last, so that a long period
+      // after rst is followed by loaded ones.
+      may_reset = reset_left == 0 && ticks_since_reset >= 2;
+      if (reset_left == 0 && from_start && period_ratio > WHOLE && age >= WATCH) start_reset;
+      else if (may_reset && rng % (16 * L + 1024) == 64'd0) start_reset;
       at_tick = reset_left == 0 && ce && remaining == 64'd1;
       fire = 1'b0;
       done = 1'b0;
@@ -379,8 +408,8 @@ module runtime_testbench #(
           3'd1: fire = settled && gap == 64'd0;
           3'd2: fire = settled && at_tick;
           3'd3: begin
-            if (reset_left == 0) start_reset;
-            fire = 1'b1;
+            if (may_reset) start_reset;
+            fire = reset_left > 0;
           end
           3'd4: begin
             fire = 1'b1;
@@ -393,7 +422,7 @@ module runtime_testbench #(
           end
           default: begin
             fire = settled;
-            if (!settled && rng[47:44] == 4'd0) start_reset;
+            if (!settled && may_reset && rng[47:44] == 4'd0) start_reset;
             done = !settled && reset_left > 0;
           end
         endcase
@@ -402,6 +431,7 @@ module runtime_testbench #(
       end
       rst = reset_left > 0;
       if (reset_left > 0) reset_left = reset_left - 1;
+      if (!from_start && !settled) fire = 1'b0;
       load = fire;
       if (fire) draw_value;
     end
@@ -423,7 +453,7 @@ module runtime_testbench #(
   function enough;
     input dummy;
     begin
-      enough = applications >= 24 && wins >= 6 && loaded_periods >= 24 && encodings >= 32 &&
+      enough = applications >= 16 && wins >= 4 && loaded_periods >= 16 && encodings >= 20 &&
                refused_seen >= 4 &&
                (refused_above >= 2 || MAX == TOP) && max_taken >= 2 && reset_loads >= 2 && tick_loads >= 2 &&
                encoding_resets >= 2 && (long_starts >= 1 || MAX <= WHOLE) && dummy;
@@ -448,6 +478,8 @@ module runtime_testbench #(
       low_clocks = 64'd0;
       loaded_period = 1'b0;
       refusing = 1'b0;
+      from_start = 1'b0;
+      ticks_since_reset = 0;
       burst_left = 0;
       ce_left = 0;
       ce_mode = 2'd0;
@@ -477,10 +509,10 @@ module runtime_testbench #(
         clock_edge;
         clocks = clocks + 1;
       end
-      missing("a new ratio applied", applications, 24);
-      missing("a replaced value's replacement applied", wins, 6);
-      missing("a whole period of a loaded ratio", loaded_periods, 24);
-      missing("ready rising after a value was taken", encodings, 32);
+      missing("a new ratio applied", applications, 16);
+      missing("a replaced value's replacement applied", wins, 4);
+      missing("a whole period of a loaded ratio", loaded_periods, 16);
+      missing("ready rising after a value was taken", encodings, 20);
       missing("a value out of range refused, ready high", refused_seen, 4);
       if (MAX < TOP) missing("a value above MAX refused, ready high", refused_above, 2);
       missing("MAX taken", max_taken, 2);

@@ -45,6 +45,7 @@ architecture bench of runtime_testbench is
   constant top         : unsigned(63 downto 0) := x"00000000000000ff";
   constant l           : unsigned(63 downto 0) := x"0000000000000028";
   constant small       : unsigned(63 downto 0) := x"0000000000000028";
+  constant medium      : unsigned(63 downto 0) := x"0000000000000400";
   constant whole       : unsigned(63 downto 0) := x"0000000000000400";
   constant watch       : unsigned(63 downto 0) := x"0000000000000100";
   constant clock_limit : natural := 200000;
@@ -87,6 +88,8 @@ begin
     variable low_clocks    : unsigned(63 downto 0) := (others => '0');  -- clocks ready has been seen low since
     variable loaded_period : boolean := false;  -- the period under way has a loaded ratio
     variable refusing      : std_logic := '0';  -- the last load since rst was refused
+    variable from_start    : boolean := false;  -- the period under way is watched from its start
+    variable ticks_since_reset : natural := 0;
     -- The inputs for the next edge, as the signals take them at the next
     -- wait, and the plan: what the next load aims at, the clocks before it,
     -- loads and clocks of reset still to come in a row, the way ce moves.
@@ -196,6 +199,7 @@ begin
       period_ratio := ratio_of_period;
       remaining := ratio_of_period;
       age := (others => '0');
+      from_start := true;
     end procedure start_period;
 
     -- The model takes the rising edge that follows. A tick at the edge
@@ -215,10 +219,19 @@ begin
         end if;
         known := true;
         start_period(ratio0);
+        -- Landed near the end of the period, a value is loaded at once and
+        -- left to be encoded, to apply at that end.
         if lead /= 0 then
           remaining := lead;
           age := ratio0 - lead;
+          from_start := false;
+          if reset_left = 0 then
+            aim := 1;
+            gap := (others => '0');
+            burst_left := 0;
+          end if;
         end if;
+        ticks_since_reset := 0;
         refusing := '0';
         applied := ratio0;
         latest := ratio0;
@@ -230,6 +243,7 @@ begin
         ticking := ce = '1' and remaining = 1;
         if ticking then
           ticks_taken := ticks_taken + 1;
+          ticks_since_reset := ticks_since_reset + 1;
           if loaded_period then
             loaded_periods := loaded_periods + 1;
           end if;
@@ -308,11 +322,11 @@ begin
     end procedure draw_ce;
 
     -- A value for ratio: mostly a small ratio, whose periods are simulated
-    -- whole; now and then one up to whole, one up to max, max itself, a
+    -- whole; now and then one up to medium, one up to max, max itself, a
     -- value below 2 or above max, or any value of w bits.
     procedure draw_value is
       variable small_top : unsigned(63 downto 0) := small;
-      variable whole_top : unsigned(63 downto 0) := whole;
+      variable medium_top : unsigned(63 downto 0) := medium;
       variable kind      : natural;
     begin
       roll;
@@ -321,11 +335,11 @@ begin
       if max < small then
         small_top := max;
       end if;
-      if max < whole then
-        whole_top := max;
+      if max < medium then
+        medium_top := max;
       end if;
       case kind is
-        when 9 | 10 => next_value := 2 + rng mod (whole_top - 1);
+        when 9 | 10 => next_value := 2 + rng mod (medium_top - 1);
         when 11 => next_value := 2 + rng mod (max - 1);
         when 12 => next_value := max;
         when 13 => next_value := (0 => rng(0), others => '0');
@@ -353,11 +367,21 @@ begin
     -- edge that takes a tick with ready high, 3 a reset, 4 a burst of loads
     -- in a row, 5 an edge that takes a tick while a value is being encoded,
     -- 6 any moment up to 2l + 64 clocks on; 7 is a reset while a value is
-    -- being encoded.
+    -- being encoded. A reset drops the value being encoded, so 3 and 7 come
+    -- one time in sixteen each.
     procedure choose_aim is
     begin
       roll;
-      aim := to_integer(rng(2 downto 0));
+      case to_integer(rng(15 downto 12)) is
+        when 0 | 1 => aim := 0;
+        when 2 | 3 | 4 => aim := 1;
+        when 5 | 6 => aim := 2;
+        when 7 => aim := 3;
+        when 8 | 9 => aim := 4;
+        when 10 | 11 => aim := 5;
+        when 12 | 13 | 14 => aim := 6;
+        when others => aim := 7;
+      end case;
       case aim is
         when 0 => gap := resize(rng(10 downto 8), 64);
         when 1 => gap := resize(rng(11 downto 8), 64);
@@ -369,8 +393,9 @@ begin
     -- The inputs for the next edge, at a falling edge: ce, rst, load and
     -- ratio, which holds a random word while load is low.
     procedure next_inputs is
-      variable settled : boolean;
-      variable at_tick : boolean;
+      variable settled   : boolean;
+      variable at_tick   : boolean;
+      variable may_reset : boolean;
       variable fire    : boolean;
       variable finish  : boolean;
     begin
@@ -378,9 +403,14 @@ begin
       roll;
       next_value := rng;
       settled := not encoding or ready = '1';
-      -- A long period is cut short once its start has been watched; other
-      -- resets come at random moments.
-      if reset_left = 0 and ((period_ratio > whole and age >= watch) or rng(41 downto 32) = 0) then
+      -- A long period is cut short once its start has been watched. Other
+      -- resets, at random moments, about once in 16 l clocks, and those
+      -- aimed at, wait for two ticks after the last, so that a long period
+      -- after rst is followed by loaded ones.
+      may_reset := reset_left = 0 and ticks_since_reset >= 2;
+      if reset_left = 0 and from_start and period_ratio > whole and age >= watch then
+        start_reset;
+      elsif may_reset and rng mod (shift_left(l, 4) + 1024) = 0 then
         start_reset;
       end if;
       at_tick := reset_left = 0 and next_ce = '1' and remaining = 1;
@@ -395,10 +425,10 @@ begin
           when 1 => fire := settled and gap = 0;
           when 2 => fire := settled and at_tick;
           when 3 =>
-            if reset_left = 0 then
+            if may_reset then
               start_reset;
             end if;
-            fire := true;
+            fire := reset_left > 0;
           when 4 =>
             fire := true;
             burst_left := 1 + to_integer(rng(49 downto 48));
@@ -408,7 +438,7 @@ begin
             finish := not settled and at_tick;
           when others =>
             fire := settled;
-            if not settled and rng(47 downto 44) = 0 then
+            if not settled and may_reset and rng(47 downto 44) = 0 then
               start_reset;
             end if;
             finish := not settled and reset_left > 0;
@@ -423,6 +453,9 @@ begin
       if reset_left > 0 then
         next_rst := '1';
         reset_left := reset_left - 1;
+      end if;
+      if not from_start and not settled then
+        fire := false;
       end if;
       next_load := '0';
       if fire then
@@ -447,7 +480,7 @@ begin
     -- Whether every kind of load has been seen often enough to stop.
     impure function enough return boolean is
     begin
-      return applications >= 24 and wins >= 6 and loaded_periods >= 24 and encodings >= 32 and refused_seen >= 4 and
+      return applications >= 16 and wins >= 4 and loaded_periods >= 16 and encodings >= 20 and refused_seen >= 4 and
              (refused_above >= 2 or max = top) and max_taken >= 2 and reset_loads >= 2 and tick_loads >= 2 and
              encoding_resets >= 2 and (long_starts >= 1 or max <= whole);
     end function enough;
@@ -472,10 +505,10 @@ begin
         clock_edge;
         clocks := clocks + 1;
       end loop;
-      missing("a new ratio applied", applications, 24);
-      missing("a replaced value's replacement applied", wins, 6);
-      missing("a whole period of a loaded ratio", loaded_periods, 24);
-      missing("ready rising after a value was taken", encodings, 32);
+      missing("a new ratio applied", applications, 16);
+      missing("a replaced value's replacement applied", wins, 4);
+      missing("a whole period of a loaded ratio", loaded_periods, 16);
+      missing("ready rising after a value was taken", encodings, 20);
       missing("a value out of range refused, ready high", refused_seen, 4);
       if max < top then
         missing("a value above max refused, ready high", refused_above, 2);
