@@ -115,6 +115,7 @@ module runtime_testbench #(
   integer loads_refused;
   integer refused_seen;   // refused with ready high, where it shows
   integer refused_above;  // likewise, above MAX
+  integer refused_next;   // likewise, MAX + 1
   integer encodings;      // ready seen rising after a value was taken
   integer max_taken;
   integer applications;
@@ -124,6 +125,14 @@ module runtime_testbench #(
   integer reset_loads;
   integer tick_loads;
   integer encoding_resets;
+
+  // Whether a value is above MAX, in 65 bits: MAX may be the largest of 64.
+  function above_max;
+    input [63:0] x;
+    begin
+      above_max = {1'b0, x} > {1'b0, MAX};
+    end
+  endfunction
 
   // xorshift64: the next random word.
   task roll;
@@ -261,7 +270,7 @@ module runtime_testbench #(
           age = age + 64'd1;
           if (period_ratio > WHOLE && age == WATCH) long_starts = long_starts + 1;
         end
-        if (load && value >= 64'd2 && value <= MAX) begin
+        if (load && value >= 64'd2 && !above_max(value)) begin
           loads_taken = loads_taken + 1;
           if (value == MAX) max_taken = max_taken + 1;
           if (ticking) tick_loads = tick_loads + 1;
@@ -276,7 +285,8 @@ module runtime_testbench #(
           refusing = 1'b1;
           loads_refused = loads_refused + 1;
           if (!encoding) refused_seen = refused_seen + 1;
-          if (!encoding && value > MAX) refused_above = refused_above + 1;
+          if (!encoding && above_max(value)) refused_above = refused_above + 1;
+          if (!encoding && value == MAX + 64'd1) refused_next = refused_next + 1;
         end
       end
     end
@@ -313,7 +323,7 @@ module runtime_testbench #(
 
   // A value for ratio: mostly a small ratio, whose periods are simulated
   // whole; now and then one up to MEDIUM, one up to MAX, MAX itself, a
-  // value below 2 or above MAX, or any value of W bits.
+  // value below 2, MAX + 1 or another above MAX, or any value of W bits.
   task draw_value;
     reg [63:0] small_top;
     reg [63:0] medium_top;
@@ -326,14 +336,14 @@ module runtime_testbench #(
       roll;
       kind = rng[3:0];
       roll;
-      small_top = MAX < SMALL ? MAX : SMALL;
-      medium_top = MAX < MEDIUM ? MAX : MEDIUM;
+      small_top = above_max(SMALL) ? MAX : SMALL;
+      medium_top = above_max(MEDIUM) ? MAX : MEDIUM;
       case (kind)
         4'd9, 4'd10: v = 64'd2 + rng % (medium_top - 64'd1);
         4'd11: v = 64'd2 + rng % (MAX - 64'd1);
         4'd12: v = MAX;
         4'd13: v = {63'd0, rng[0]};
-        4'd14: v = MAX < TOP ? MAX + 64'd1 + rng % (TOP - MAX) : {63'd0, rng[0]};
+        4'd14: v = !above_max(TOP) ? {63'd0, rng[0]} : rng[63] ? MAX + 64'd1 : MAX + 64'd1 + rng % (TOP - MAX);
         4'd15: v = rng & TOP;
         default: v = 64'd2 + rng % (small_top - 64'd1);
       endcase
@@ -455,7 +465,7 @@ module runtime_testbench #(
     begin
       enough = applications >= 16 && wins >= 4 && loaded_periods >= 16 && encodings >= 20 &&
                refused_seen >= 4 &&
-               (refused_above >= 2 || MAX == TOP) && max_taken >= 2 && reset_loads >= 2 && tick_loads >= 2 &&
+               (refused_above >= 2 && refused_next >= 1 || MAX == TOP) && max_taken >= 2 && reset_loads >= 2 && tick_loads >= 2 &&
                encoding_resets >= 2 && (long_starts >= 1 || MAX <= WHOLE) && dummy;
     end
   endfunction
@@ -488,6 +498,7 @@ module runtime_testbench #(
       loads_refused = 0;
       refused_seen = 0;
       refused_above = 0;
+      refused_next = 0;
       encodings = 0;
       max_taken = 0;
       applications = 0;
@@ -514,7 +525,8 @@ module runtime_testbench #(
       missing("a whole period of a loaded ratio", loaded_periods, 16);
       missing("ready rising after a value was taken", encodings, 20);
       missing("a value out of range refused, ready high", refused_seen, 4);
-      if (MAX < TOP) missing("a value above MAX refused, ready high", refused_above, 2);
+      if (above_max(TOP)) missing("a value above MAX refused, ready high", refused_above, 2);
+      if (above_max(TOP)) missing("MAX + 1 refused, ready high", refused_next, 1);
       missing("MAX taken", max_taken, 2);
       missing("a load during reset", reset_loads, 2);
       missing("a value taken at a tick", tick_loads, 2);

@@ -110,6 +110,7 @@ begin
     variable loads_refused   : natural := 0;
     variable refused_seen    : natural := 0;  -- refused with ready high, where it shows
     variable refused_above   : natural := 0;  -- likewise, above max
+    variable refused_next    : natural := 0;  -- likewise, max + 1
     variable encodings       : natural := 0;  -- ready seen rising after a value was taken
     variable max_taken       : natural := 0;
     variable applications    : natural := 0;
@@ -289,6 +290,9 @@ begin
             if value > max then
               refused_above := refused_above + 1;
             end if;
+            if value = max + 1 then
+              refused_next := refused_next + 1;
+            end if;
           end if;
         end if;
       end if;
@@ -323,7 +327,7 @@ begin
 
     -- A value for ratio: mostly a small ratio, whose periods are simulated
     -- whole; now and then one up to medium, one up to max, max itself, a
-    -- value below 2 or above max, or any value of w bits.
+    -- value below 2, max + 1 or another above max, or any value of w bits.
     procedure draw_value is
       variable small_top : unsigned(63 downto 0) := small;
       variable medium_top : unsigned(63 downto 0) := medium;
@@ -344,7 +348,9 @@ begin
         when 12 => next_value := max;
         when 13 => next_value := (0 => rng(0), others => '0');
         when 14 =>
-          if max < top then
+          if max < top and rng(63) = '1' then
+            next_value := max + 1;
+          elsif max < top then
             next_value := max + 1 + rng mod (top - max);
           else
             next_value := (0 => rng(0), others => '0');
@@ -481,7 +487,7 @@ begin
     impure function enough return boolean is
     begin
       return applications >= 16 and wins >= 4 and loaded_periods >= 16 and encodings >= 20 and refused_seen >= 4 and
-             (refused_above >= 2 or max = top) and max_taken >= 2 and reset_loads >= 2 and tick_loads >= 2 and
+             ((refused_above >= 2 and refused_next >= 1) or max = top) and max_taken >= 2 and reset_loads >= 2 and tick_loads >= 2 and
              encoding_resets >= 2 and (long_starts >= 1 or max <= whole);
     end function enough;
 
@@ -512,6 +518,7 @@ begin
       missing("a value out of range refused, ready high", refused_seen, 4);
       if max < top then
         missing("a value above max refused, ready high", refused_above, 2);
+        missing("max + 1 refused, ready high", refused_next, 1);
       end if;
       missing("max taken", max_taken, 2);
       missing("a load during reset", reset_loads, 2);
