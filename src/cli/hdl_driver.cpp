@@ -481,13 +481,15 @@ std::string written(const options& opts, const hdl_design& d) {
   return hardware_module(opts, d);
 }
 
-// What a design with a fractional ratio cannot have yet, or an empty view.
-std::string_view fractional_limit(const options& opts) {
+// The first option asked for that neither a fractional nor a run-time
+// design takes yet, or an empty view; a run-time design has a testbench of
+// its own (takes_testbench).
+std::string_view option_not_taken(const options& opts, bool takes_testbench = false) {
   if (opts.style == hdl_style::fast) return "--style fast";
   if (opts.lang == language::sv) return "--lang sv";
   if (opts.recover) return "--recover";
   if (opts.formal) return "--formal";
-  if (opts.testbench) return "--testbench";
+  if (opts.testbench && !takes_testbench) return "--testbench";
   if (opts.decode) return "--decode";
   if (!opts.decode_setup.empty()) return "--decode-setup";
   return {};
@@ -497,7 +499,7 @@ std::string_view fractional_limit(const options& opts) {
 // with patterns for each ratio's short and long period.
 outcome run_fractional(const options& opts, counting_mode mode, const std::vector<ratio::value>& values,
                        const std::vector<std::optional<target_note>>& notes, std::string_view fraction_text) {
-  const std::string_view limit = fractional_limit(opts);
+  const std::string_view limit = option_not_taken(opts);
   if (!limit.empty())
     return failure(status_usage, "ratio " + shown(fraction_text) + " is fractional: " + std::string(limit) +
                                      " does not take fractional ratios yet (the compact module in Verilog or VHDL,"
@@ -513,15 +515,11 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
 }
 
 // What a divider whose ratio is loaded at run time cannot have yet, or an
-// empty view.
+// empty view: it has no ratio to reach from a clock either.
 std::string_view runtime_limit(const options& opts) {
-  if (opts.style == hdl_style::fast) return "--style fast";
-  if (opts.lang == language::sv) return "--lang sv";
-  if (opts.recover) return "--recover";
-  if (opts.formal) return "--formal";
-  if (opts.decode) return "--decode";
-  if (!opts.decode_setup.empty()) return "--decode-setup";
+  if (const std::string_view other = option_not_taken(opts, true); !other.empty()) return other;
   if (opts.clock) return "--clock";
+  if (opts.ppm_limit) return "--ppm";
   return {};
 }
 
@@ -552,8 +550,17 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
     return failure(status_usage, "bad ratio " + shown(text) + ": above the largest ratio of --runtime, " +
                                      decimal(*largest));
   const wide::runtime_design rd = wide::design_runtime(mode, *largest, *ratio);
-  hdl_design d{rd.after_reset, opts.name, command_line(opts), TAPDIV_VERSION, std::string(), {}, {}, false};
+  hdl_design d{rd.after_reset, std::string(default_name), command_line(opts), TAPDIV_VERSION, std::string(), {}, {},
+               false};
   d.runtime = rd;
+  if (opts.name != default_name) {
+    std::string folded(opts.name);
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string clash = runtime_clash(folded, d);
+    if (!clash.empty()) return failure(status_usage, "bad name " + shown(opts.name) + ": " + clash);
+    d.name = opts.name;
+  }
   return {status_ok, written(opts, d), std::nullopt};
 }
 

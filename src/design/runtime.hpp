@@ -49,8 +49,9 @@ std::uint64_t characteristic_low(const configuration& config);
 std::uint64_t encoding_start(const runtime_design& d);
 
 // L, the clocks in which the encoder is busy after the edge that takes a
-// ratio: n rounds of a squaring (n clocks) and a multiply (one), then n
-// clocks of Horner's rule; the L-th edge after the load ends them.
-inline unsigned encoding_clocks(unsigned flip_flops) { return flip_flops * (flip_flops + 2); }
+// ratio: one in which the ratio passes a flip flop, n rounds of a squaring
+// (n clocks) and a multiply (one), then n clocks of Horner's rule; the
+// L-th edge after the load ends them.
+inline unsigned encoding_clocks(unsigned flip_flops) { return flip_flops * (flip_flops + 2) + 1; }
 
 }  // namespace tapdiv::wide

@@ -12,16 +12,6 @@
 namespace tapdiv::hdl {
 namespace {
 
-std::string bit_list(std::uint64_t bits) {
-  std::string out;
-  for (int bit = 63; bit >= 0; --bit) {
-    if (((bits >> bit) & 1u) == 0) continue;
-    if (!out.empty()) out += ", ";
-    out += decimal(static_cast<std::uint64_t>(bit));
-  }
-  return out;
-}
-
 std::string field(const hdl_design& d, std::uint64_t value) {
   return "0x" + hex(value, hex_digits(d.design.config.flip_flops));
 }
@@ -221,6 +211,16 @@ void add_wrapped(std::vector<std::string>& lines, std::string_view text) {
     line += word;
   }
   if (!line.empty()) lines.push_back(line);
+}
+
+std::string bit_list(std::uint64_t bits) {
+  std::string out;
+  for (int bit = 63; bit >= 0; --bit) {
+    if (((bits >> bit) & 1u) == 0) continue;
+    if (!out.empty()) out += ", ";
+    out += decimal(static_cast<std::uint64_t>(bit));
+  }
+  return out;
 }
 
 std::vector<std::uint64_t> never_ticking_states(const wide::design& design) { return stuck_states(design.config); }

@@ -101,6 +101,9 @@ using print::hex;
 // marker.
 void add_wrapped(std::vector<std::string>& lines, std::string_view text);
 
+// The numbers of the bits set, from the top: "9, 2".
+std::string bit_list(std::uint64_t bits);
+
 // Bits of sel for k ratios: ceil(log2 k), 0 for a single ratio.
 unsigned select_width(std::size_t ratio_count);
 

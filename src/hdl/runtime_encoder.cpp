@@ -1,5 +1,5 @@
-// The encoder's registers: a load takes the ratio into power_bits and
-// starts power at the multiplier's inverse; each of W rounds squares power
+// The encoder's registers: a load takes the ratio (through ratio_in, a
+// clock later) into power_bits and starts power at the multiplier's inverse; each of W rounds squares power
 // into encoded (W clocks, the square of a polynomial being the sum of its
 // coefficients' x^2i, by Horner's rule in x^2) and moves it back,
 // multiplied when the ratio's next bit (from the top) is 1 (one clock);
@@ -32,6 +32,8 @@ struct encoder_names {
   expr ratio = rtl::ref("ratio", n);
   expr zero = rtl::lit(0, n);
   expr taken = rtl::ref("taken", 1);
+  expr start = rtl::ref("start", 1);
+  expr ratio_in = rtl::ref("ratio_in", n);
   expr round_end = rtl::ref("round_end", 1);
   expr horner_end = rtl::ref("horner_end", 1);
   expr top_bit(const expr& of) const { return rtl::bit_of(of, n - 1); }
@@ -57,7 +59,8 @@ expr times_multiplier(const encoder_names& e, counting_mode mode, const expr& a)
 
 void add_constants(const wide::runtime_design& d, rtl::module& m) {
   const unsigned n = d.after_reset.config.flip_flops;
-  m.constants.push_back({"ratio_max", rtl::bits(n), d.largest, "the largest ratio a load takes", false});
+  if (d.largest != d.after_reset.config.mask)
+    m.constants.push_back({"ratio_max", rtl::bits(n), d.largest, "the largest ratio a load takes", false});
   m.constants.push_back({"reset_pattern", rtl::bits(n), d.after_reset.patterns[0],
                          "the pattern of ratio " + decimal(d.after_reset.ratios[0]) + ", which reset selects", false});
   m.constants.push_back({"lockup", rtl::bits(n), d.lockup, "the state the step keeps, zero of the linear step", false});
@@ -70,27 +73,22 @@ void add_constants(const wide::runtime_design& d, rtl::module& m) {
 
 void add_wires(const wide::runtime_design& d, const encoder_names& e, rtl::module& m) {
   const unsigned n = e.n;
-  expr in_range = ~rtl::less(e.ratio, rtl::lit(2, n, rtl::radix::decimal));
+  // Below 2 is all bits above bit 0 clear: a tree of LUTs, where a compare
+  // would become a carry chain the width of ratio, the slowest path.
+  expr in_range = ~rtl::equal(rtl::slice(e.ratio, n - 1, 1), rtl::lit(0, n - 1));
   if (d.largest != d.after_reset.config.mask) in_range = in_range & ~rtl::less(rtl::ref("ratio_max", n), e.ratio);
   m.wires.push_back({.name = "in_range",
                      .of = rtl::one_bit,
                      .value = in_range,
-                     .lead = {"A load takes ratios from 2 to @ratio_max@; it refuses any other and changes",
-                              "nothing else."},
+                     .lead = {"A load takes ratios from 2 to " +
+                                  std::string(d.largest != d.after_reset.config.mask ? "@ratio_max@" : decimal(d.largest)) +
+                                  "; it refuses any other and", "changes nothing else."},
                      .gap = true,
                      .note = "ratio is one a load takes"});
   m.wires.push_back({.name = "taken", .of = rtl::one_bit, .value = e.load & ~e.rst & rtl::ref("in_range", 1)});
-  m.wires.push_back({.name = "round_end",
-                     .of = rtl::one_bit,
-                     .value = e.squaring & rtl::equal(e.clocks, rtl::index_lit(n, e.count_width)),
-                     .comment = "power is squared into encoded"});
   m.wires.push_back({.name = "last_round",
                      .of = rtl::one_bit,
                      .value = rtl::equal(e.rounds, rtl::index_lit(n - 1, e.round_width))});
-  m.wires.push_back({.name = "horner_end",
-                     .of = rtl::one_bit,
-                     .value = ~e.idle & ~e.squaring & rtl::equal(e.clocks, rtl::index_lit(n - 1, e.count_width)),
-                     .comment = "encoded is the pattern"});
   const expr power_top = e.top_bit(e.power);
   m.wires.push_back({.name = "square_step",
                      .of = rtl::bits(n),
@@ -123,40 +121,56 @@ void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::m
   };
   const expr squared_step = rtl::ref("square_step", n);
   const expr horner_step = rtl::ref("horner_step", n);
-  // Those that rst sets first, so that a printer's ifs share rst.
   add("encoded", rtl::bits(n),
       rtl::branch(e.rst, rtl::ref("reset_pattern", n),
-                  rtl::branch(e.taken, e.zero,
+                  rtl::branch(e.start, e.zero,
                               rtl::branch(e.round_end, rtl::choose(last_round, rtl::ref("lockup", n), e.zero),
                                           rtl::branch(e.squaring, squared_step,
                                                       rtl::branch(~e.idle, horner_step, e.encoded))))),
       "the pattern once idle; a square or a state on the way");
   add("squaring", rtl::one_bit,
       rtl::branch(e.rst, rtl::bit_lit(false),
-                  rtl::branch(e.taken, rtl::bit_lit(true), rtl::branch(e.round_end & last_round, rtl::bit_lit(false), e.squaring))),
+                  rtl::branch(e.start, rtl::bit_lit(true), rtl::branch(e.round_end & last_round, rtl::bit_lit(false), e.squaring))),
       "in the rounds; after them, until idle, Horner's rule");
-  add("idle", rtl::one_bit,
-      rtl::branch(e.rst, rtl::bit_lit(true),
-                  rtl::branch(e.taken, rtl::bit_lit(false), rtl::branch(e.horner_end, rtl::bit_lit(true), e.idle))),
+  // idle, last_refused and start read the range check of ratio, the
+  // longest path into the encoder: written as and-ors rather than ifs, so
+  // that synthesis keeps them off the flip flops' clock-enable pins, whose
+  // routing is slow.
+  add("idle", rtl::one_bit, e.rst | (~e.taken & rtl::group(e.idle | e.horner_end)),
       "encoded holds the pattern of the last ratio taken");
   add("last_refused", rtl::one_bit,
-      rtl::branch(e.rst, rtl::bit_lit(false), rtl::branch(e.load, ~rtl::ref("in_range", 1), e.last_refused)),
+      ~e.rst & rtl::group((e.load & ~rtl::ref("in_range", 1)) | (~e.load & e.last_refused)),
       "the last load since reset was refused");
+  // The ratio and the load pass through a flip flop each before the rounds
+  // start, so that the range check reaches only idle, last_refused and
+  // start, not every register of the encoder.
+  add("start", rtl::one_bit, e.taken, "the edge before took a ratio");
+  add("ratio_in", rtl::bits(n), e.ratio, "ratio, as it was at the edge before");
+  // The ends of a round and of Horner's rule are worked out a clock ahead,
+  // so that the many flip flops they steer read a flip flop, not the
+  // counter's compare.
+  add("round_end", rtl::one_bit,
+      ~e.rst & ~e.start & e.squaring & rtl::equal(e.clocks, rtl::index_lit(n - 1, e.count_width)),
+      "power is squared into encoded");
+  add("horner_end", rtl::one_bit,
+      ~e.rst & ~e.taken & ~e.start & ~e.idle & ~e.squaring & ~e.horner_end &
+          rtl::equal(e.clocks, rtl::index_lit(n - 2, e.count_width)),
+      "encoded is the pattern in this clock's step");
   add("power", rtl::bits(n),
-      rtl::branch(e.taken, rtl::lit(wide::encoding_start(d), n),
+      rtl::branch(e.start, rtl::lit(wide::encoding_start(d), n),
                   rtl::branch(e.round_end,
                               rtl::choose(e.top_bit(e.power_bits), rtl::ref("multiplied", n), e.encoded),
                               e.shifted_up(e.power))),
       "the power of the multiplier so far, its bits shifted out from the top");
   add("power_bits", rtl::bits(n),
-      rtl::branch(e.taken, e.ratio, rtl::branch(e.round_end, e.shifted_up(e.power_bits), e.power_bits)),
+      rtl::branch(e.start, e.ratio_in, rtl::branch(e.round_end, e.shifted_up(e.power_bits), e.power_bits)),
       "the ratio's bits still to apply, from the top");
   add("rounds", rtl::bits(e.round_width),
-      rtl::branch(e.taken, rtl::index_lit(0, e.round_width),
+      rtl::branch(e.start, rtl::index_lit(0, e.round_width),
                   rtl::branch(e.round_end, rtl::plus(e.rounds, rtl::index_lit(1, e.round_width)), e.rounds)),
       "rounds done");
   add("clocks", rtl::bits(e.count_width),
-      rtl::branch(e.taken | e.round_end | e.horner_end, rtl::index_lit(0, e.count_width),
+      rtl::branch(e.start | e.round_end | e.horner_end, rtl::index_lit(0, e.count_width),
                   rtl::plus(e.clocks, rtl::index_lit(1, e.count_width))),
       "clocks of the round or of Horner's rule");
 }
@@ -171,7 +185,7 @@ void add_runtime_encoder(const wide::runtime_design& d, rtl::module& m) {
 }
 
 unsigned encoder_flip_flops(unsigned width) {
-  return 3 * width + static_cast<unsigned>(std::bit_width(width)) + static_cast<unsigned>(std::bit_width(width - 1)) + 3;
+  return 4 * width + static_cast<unsigned>(std::bit_width(width)) + static_cast<unsigned>(std::bit_width(width - 1)) + 6;
 }
 
 }  // namespace tapdiv::hdl

@@ -17,8 +17,9 @@ namespace tapdiv::hdl {
 
 void add_runtime_encoder(const wide::runtime_design& d, rtl::module& m);
 
-// Flip flops of the encoder: encoded, power and power_bits (W each), its
-// two counters, squaring, idle and last_refused.
+// Flip flops of the encoder: encoded, power, power_bits and ratio_in (W
+// each), its two counters, squaring, idle, last_refused, start, round_end
+// and horner_end.
 unsigned encoder_flip_flops(unsigned width);
 
 }  // namespace tapdiv::hdl

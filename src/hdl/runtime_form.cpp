@@ -56,19 +56,30 @@ rtl::module runtime_compact_form(const hdl_design& d) {
                          .reset = rtl::choose(rtl::ref("start_override", 1), hooked, start),
                          .step = rtl::branch(at_end, up ? zero : next_pattern,
                                              rtl::concat({rtl::slice(state, n - 2, 0), rtl::ref("feedback", 1)}))});
+  // Loaded with the encoder's pattern by an edge that takes a tick with the
+  // encoder idle. Written as an and-or rather than an if, so that synthesis
+  // keeps the load off the flip flops' clock-enable pins, whose routing is
+  // slow.
+  const expr renew = rtl::replicate(rtl::ref("renew", 1), n);
   m.registers.push_back({.name = "pattern",
                          .of = rtl::bits(n),
-                         .reset = reset_pattern,
-                         .step = rtl::branch(at_end, next_pattern, pattern),
+                         .when = rtl::reg::timing::every,
+                         .step = rtl::branch(rtl::ref("rst", 1), reset_pattern,
+                                             (renew & rtl::ref("encoded", n)) | (~renew & pattern)),
                          .comment = up ? "ends the period under way" : "the period under way started from"});
   add_runtime_encoder(rd, m);
-  m.wires.push_back({.name = "next_pattern",
-                     .of = rtl::bits(n),
-                     .value = rtl::choose(rtl::ref("idle", 1), rtl::ref("encoded", n), pattern),
-                     .lead = {"The pattern of a period that a tick starts: the last ratio taken's once",
-                              "the encoder is idle, else the period's before."},
-                     .gap = true,
-                     .note = "the pattern of a period a tick starts"});
+  if (!up)
+    m.wires.push_back({.name = "next_pattern",
+                       .of = rtl::bits(n),
+                       .value = rtl::choose(rtl::ref("idle", 1), rtl::ref("encoded", n), pattern),
+                       .lead = {"The pattern a period that a tick starts starts from: the last ratio",
+                                "taken's once the encoder is idle, else the period's before."},
+                       .gap = true,
+                       .note = "the pattern a period a tick starts starts from"});
+  m.wires.push_back({.name = "renew",
+                     .of = rtl::one_bit,
+                     .value = rtl::ref("ce", 1) & at_end & rtl::ref("idle", 1),
+                     .comment = "a tick starts a period of the encoder's pattern"});
   m.wires.push_back({.name = "feedback", .of = rtl::one_bit, .value = feedback_of(state), .gap = true});
   m.wires.push_back({.name = "at_end", .of = rtl::one_bit, .value = rtl::equal(state, up ? pattern : zero)});
 

@@ -11,16 +11,6 @@ constexpr std::size_t note_width = 76;
 
 std::string field(unsigned n, std::uint64_t value) { return "0x" + hex(value, hex_digits(n)); }
 
-std::string bit_list(std::uint64_t bits) {
-  std::string out;
-  for (int bit = 63; bit >= 0; --bit) {
-    if (((bits >> bit) & 1u) == 0) continue;
-    if (!out.empty()) out += ", ";
-    out += decimal(static_cast<std::uint64_t>(bit));
-  }
-  return out;
-}
-
 void add_text(std::vector<std::string>& lines, const std::string& text, std::string_view indent = "") {
   for (const std::string& line : wrapped(text, note_width - 3 - indent.size())) lines.push_back(std::string(indent) + line);
 }
@@ -81,7 +71,7 @@ void add_loading(const wide::runtime_design& rd, std::vector<std::string>& lines
            "At a rising edge with load high and rst low the divider takes the value on ratio when it is 2 to " +
                decimal(rd.largest) +
                ": ready falls, and the encoder works out its pattern in L = " + busy + " = " + decimal(n) + " * (" +
-               decimal(n) + " + 2) clocks, every clock counting whatever ce is; the L-th edge after the load sets "
+               decimal(n) + " + 2) + 1 clocks, every clock counting whatever ce is; the L-th edge after the load sets "
                "ready again. A later load taken before then starts over with its own ratio: the last one wins.",
            "  ");
   add_text(lines,
@@ -106,7 +96,7 @@ void add_encoder(const wide::runtime_design& rd, std::vector<std::string>& lines
            std::string("A jump-ahead in the register's algebra. With the state taken as an offset from ") +
                field(n, rd.lockup) +
                " the step is linear, and the polynomials modulo its characteristic polynomial are the field of 2^" +
-               decimal(n) + " elements. The encoder raises " + (up ? "x" : "x^-1") +
+               decimal(n) + " elements. A clock after the load, the encoder raises " + (up ? "x" : "x^-1") +
                " to the binary ratio, bit by bit from the top, each of the " + decimal(n) + " rounds a squaring (" +
                decimal(n) + " clocks) and a multiply (one clock); starting from " + (up ? "x^-1" : "x") +
                ", which " + decimal(n) + " squarings return to itself, it ends at the ratio minus one. Then " +
@@ -121,7 +111,7 @@ void add_cost(const wide::runtime_design& rd, std::vector<std::string>& lines) {
                       " for the pattern of the period under way and " + decimal(encoder) + " for the encoder (" +
                       decimal(2 * n + encoder) +
                       " in all); one comparator and the XOR of the tapped bits; the encoder's logic, " +
-                      decimal(encoder_logic_cells(n)) + " logic cells in Yosys synth_ice40 (LUT4s and carries).");
+                      decimal(encoder_logic_cells(n)) + " logic cells (LUT4s and carries) at the most, as Yosys synth_ice40 maps it.");
 }
 
 void add_timing(unsigned n, std::vector<std::string>& lines) {
@@ -132,7 +122,8 @@ void add_timing(unsigned n, std::vector<std::string>& lines) {
   lines.push_back("  enabled clock  - 1 2 3 - 4 5 - 6 7 8");
   lines.push_back("  tick           0 0 0 1 0 0 0 0 1 0 0");
   const load_timing load = load_drawing(wide::encoding_clocks(n));
-  add_text(lines, "A load of ratio 2 after rst has set ratio 3, ce high, one column per rising edge, ~ standing for " +
+  add_text(lines, "Loading, as it would go for a ratio of 3 after rst and a load of 2, ce high, one column per rising "
+                  "edge, ~ standing for " +
                       decimal(load.hidden) + " edges of the encoding (ready low, tick every third):");
   for (const std::string& line : load.rows) lines.push_back("  " + line);
 }
@@ -225,6 +216,15 @@ std::vector<std::string> runtime_report_lines(const wide::runtime_design& d) {
               " logic cells (Yosys synth_ice40)"};
 }
 
-unsigned encoder_logic_cells(unsigned width) { return width; }
+unsigned encoder_logic_cells(unsigned width) {
+  // SB_LUT4 and SB_CARRY cells of the encoder alone (its form with the ports
+  // it reads and its registers as outputs), through Yosys 0.23
+  // synth_ice40, the larger of the two directions, for widths 2 to 64.
+  static constexpr unsigned measured[] = {
+       25,  35,  42,  53,  54,  60,  69,  79,  85,  89,  96, 102, 108, 109, 122, 127, 132, 137, 144, 147, 151,
+      159, 166, 169, 175, 181, 186, 190, 196, 202, 210, 216, 223, 226, 233, 240, 246, 248, 255, 259, 266, 271,
+      277, 282, 289, 291, 299, 302, 309, 314, 319, 326, 329, 334, 341, 346, 350, 357, 359, 368, 373, 375, 385};
+  return measured[width - 2];
+}
 
 }  // namespace tapdiv::hdl

@@ -22,7 +22,7 @@ std::vector<std::string> runtime_hook_comment(const wide::design& after_reset, s
 std::vector<std::string> runtime_report_lines(const wide::runtime_design& d);
 
 // Logic cells of the encoder in Yosys synth_ice40 (SB_LUT4 and SB_CARRY
-// cells beside its flip flops), measured; see the header's cost line.
+// cells beside its flip flops), as measured at each width: 2 to 64.
 unsigned encoder_logic_cells(unsigned width);
 
 // A load's timing as one column per rising edge, rows named: for the

@@ -319,9 +319,9 @@ std::string printer::condition(const expr& e) const {
       return names_.at(e->name).flag ? e->name : e->name + " = '1'";
     case op::bit_not:
       if (e->args[0]->kind == op::ref && !names_.at(e->args[0]->name).flag) return e->args[0]->name + " = '0'";
-      // not binds tighter than a relation, and than and and or.
-      if (e->args[0]->kind == op::ref) return "not " + condition(e->args[0]);
-      return "not (" + condition(e->args[0]) + ")";
+      // not binds tighter than a relation or and/or: not (a = b).
+      if (e->args[0]->kind != op::ref && e->args[0]->kind != op::bit_not) return "not (" + condition(e->args[0]) + ")";
+      return "not " + condition(e->args[0]);
     case op::bit_or:
     case op::bit_and: {
       std::string out;
