@@ -520,6 +520,10 @@ module runtime_testbench #(
         clock_edge;
         clocks = clocks + 1;
       end
+      // The outputs after the last edge are checked too.
+      rst = 1'b0;
+      load = 1'b0;
+      clock_edge;
       missing("a new ratio applied", applications, 16);
       missing("a replaced value's replacement applied", wins, 4);
       missing("a whole period of a loaded ratio", loaded_periods, 16);

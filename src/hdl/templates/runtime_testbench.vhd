@@ -511,6 +511,10 @@ begin
         clock_edge;
         clocks := clocks + 1;
       end loop;
+      -- The outputs after the last edge are checked too.
+      rst <= '0';
+      load <= '0';
+      clock_edge;
       missing("a new ratio applied", applications, 16);
       missing("a replaced value's replacement applied", wins, 4);
       missing("a whole period of a loaded ratio", loaded_periods, 16);
