@@ -32,7 +32,8 @@ std::vector<std::string> bench_header(const runtime_bench& b, std::string_view h
   add_wrapped(lines,
               "A reference model follows the rule of a load, and nothing of how the module encodes: at a rising edge "
               "with load high and rst low a value from 2 to " + max + " is taken, and ready is low from that edge for "
-              "at most " + decimal(b.load_clocks) + " clocks, whatever ce is; a value taken before ready rises "
+              "exactly " + decimal(b.load_clocks) + " clocks, as the module says (the rule asks at most as many), whatever "
+              "ce is; a value taken before ready rises "
               "replaces the one being encoded; the first period that starts (at an edge that takes a tick) with ready "
               "high before that edge has the last value taken, every other period the ratio of the one before, so the "
               "period under way never changes. rst returns to ratio " + decimal(b.ratio) + " and drops the value "
@@ -94,6 +95,7 @@ std::string verilog_constants(const runtime_bench& b) {
   std::string out = "  localparam integer W = " + decimal(b.width) + ";\n";
   for (const bench_word& word : bench_words(b))
     out += "  localparam [63:0] " + std::string(word.verilog) + " = 64'd" + decimal(word.value) + ";\n";
+  out += "  localparam EXACT = 1'b1;\n";
   out += "  localparam integer CLOCK_LIMIT = " + decimal(runtime_clock_limit(b.load_clocks)) + ";\n\n";
   return out;
 }
@@ -133,6 +135,7 @@ std::string vhdl_constants(const runtime_bench& b) {
     out += "  constant " + name + " : unsigned(63 downto 0) := " + vhdl_text::word64(word.value) + ";  -- " + decimal(word.value) +
            "\n";
   }
+  out += "  constant exact       : boolean := true;\n";
   out += "  constant clock_limit : natural := " + decimal(runtime_clock_limit(b.load_clocks)) + ";\n\n";
   return out;
 }

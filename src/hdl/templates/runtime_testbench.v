@@ -16,7 +16,8 @@
 // drops the value being encoded; a value out of range is refused: refused
 // is 1 from that edge and ready stays as it was. refused is 0 after rst and
 // from an edge that takes a value. How long ready stays low is the
-// divider's own; the model reads ready and checks that it keeps to the rule.
+// divider's own; the model reads ready and checks that it keeps to the rule,
+// and with EXACT set that it rises exactly L clocks after the load.
 // With LEAD not 0, rst makes the instance land LEAD enabled clocks before
 // the end of the period of RATIO, too long to simulate whole (through the
 // divider's test hook).
@@ -41,6 +42,7 @@ module runtime_testbench #(
   localparam [63:0] RATIO = 64'd5;
   localparam [63:0] TOP = 64'd255;
   localparam [63:0] L = 64'd40;
+  localparam EXACT = 1'b0;
   localparam [63:0] SMALL = 64'd40;
   localparam [63:0] MEDIUM = 64'd1024;
   localparam [63:0] WHOLE = 64'd1024;
@@ -198,6 +200,7 @@ module runtime_testbench #(
           fail_with(refusing ? "refused is not 1 after a value out of range" : "refused is not 0 after rst or a value taken");
         if (taken_at_edge && ready) fail_with("ready is not low the clock after a value was taken");
         if (!encoding && !ready) fail_with("ready is low with no value being encoded");
+        if (encoding && ready && EXACT && low_clocks != L) fail_with("ready rises before L clocks, where the module says exactly L");
         if (encoding && ready) encodings = encodings + 1;
         if (encoding && ready) encoding = 1'b0;
         if (encoding) begin

@@ -16,7 +16,8 @@
 -- takes a tick) with ready high before that edge has the last value taken,
 -- every other period the ratio of the one before; rst returns to ratio0 and
 -- drops the value being encoded; a value out of range is refused: refused
--- is 1 from that edge and ready stays as it was. refused is 0 after rst and
+-- is 1 from that edge and ready stays as it was (with exact set, ready must
+-- rise exactly l clocks after the load). refused is 0 after rst and
 -- from an edge that takes a value. With lead not 0, rst makes the instance
 -- land lead enabled clocks before the end of the period of ratio0, too long
 -- to simulate whole (through the divider's test hook).
@@ -44,6 +45,7 @@ architecture bench of runtime_testbench is
   constant ratio0      : unsigned(63 downto 0) := x"0000000000000005";
   constant top         : unsigned(63 downto 0) := x"00000000000000ff";
   constant l           : unsigned(63 downto 0) := x"0000000000000028";
+  constant exact       : boolean := false;
   constant small       : unsigned(63 downto 0) := x"0000000000000028";
   constant medium      : unsigned(63 downto 0) := x"0000000000000400";
   constant whole       : unsigned(63 downto 0) := x"0000000000000400";
@@ -181,6 +183,9 @@ begin
         end if;
         if not encoding and ready = '0' then
           fail_with("ready is low with no value being encoded");
+        end if;
+        if encoding and ready = '1' and exact and low_clocks /= l then
+          fail_with("ready rises before l clocks, where the module says exactly l");
         end if;
         if encoding and ready = '1' then
           encodings := encodings + 1;
