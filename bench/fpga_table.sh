@@ -640,7 +640,10 @@ check_rows() {
         g = group[i]; split(g, k, "/")
         if (k[2] !~ / --runtime$/) continue
         fixed = k[1] "/" substr(k[2], 1, length(k[2]) - 10) "/" k[3] "/" k[4]
-        if (members[g] == 0) { print "NOTE " k[2] " is not available in this tapdiv-hdl: its figures are not checked"; continue }
+        if (members[g] == 0) {
+          if (!(k[2] in noted)) print "NOTE " k[2] " is not available in this tapdiv-hdl: its figures are not checked"
+          noted[k[2]] = 1; continue
+        }
         if (!need(fixed)) continue
         report(g, 100 * median[g] >= 85 * median[fixed], "fmax " median[g] " MHz, " sprintf("%.1f", 100 * median[g] / median[fixed]) " % of the fixed design (" median[fixed] " MHz)",
           "under 85 %", "at least 85 %")
