@@ -59,13 +59,16 @@ std::vector<std::string> bench_header(const runtime_bench& b, std::string_view h
                            "loaded at once and left to be encoded, so that it applies at that tick: the last " +
                            decimal(b.lead) + " clocks of the period, the tick and every load after it are checked; "
                            "its start from a plain reset is not.");
-  add_wrapped(lines, "The run goes on until each of these has been seen often enough: new ratios applied, replaced "
-                     "values' replacements applied, whole periods of loaded ratios, encodings, refusals with ready "
-                     "high (of values above " + max + " too, where there are any), " + max +
-                     " taken, loads during reset and at a tick, and resets while a value is encoded" +
-                     (b.largest > b.whole ? std::string(", and the start of a long period") : "") +
-                     ". It fails if that takes more than " + decimal(runtime_clock_limit(b.load_clocks)) +
-                     " clocks.");
+  const unsigned goal = runtime_goal(b.load_clocks);
+  add_wrapped(lines, "The run goes on until it has seen " + decimal(4 * goal) + " new ratios applied, " +
+                         decimal(goal) + " replaced values' replacements applied, " + decimal(4 * goal) +
+                         " whole periods of loaded ratios, " + decimal(5 * goal) +
+                         " encodings, 4 refusals with ready high (2 of values above " + max + " and " + max +
+                         " + 1 itself, where there are any), " + max +
+                         " taken twice, 2 loads during reset, 2 at a tick and 2 resets while a value is encoded" +
+                         (b.largest > b.whole ? std::string(", and the start of a long period") : "") +
+                         ". It fails if that takes more than " + decimal(runtime_clock_limit(b.load_clocks)) +
+                         " clocks.");
   add_wrapped(lines, "It ends with one PASS line, or stops at the first fault with a FAIL line and a non-zero exit "
                      "status. " + std::string(seed_how) + " " + std::string(vcd_how));
   return lines;
@@ -96,6 +99,7 @@ std::string verilog_constants(const runtime_bench& b) {
   for (const bench_word& word : bench_words(b))
     out += "  localparam [63:0] " + std::string(word.verilog) + " = 64'd" + decimal(word.value) + ";\n";
   out += "  localparam EXACT = 1'b1;\n";
+  out += "  localparam integer GOAL = " + decimal(runtime_goal(b.load_clocks)) + ";\n";
   out += "  localparam integer CLOCK_LIMIT = " + decimal(runtime_clock_limit(b.load_clocks)) + ";\n\n";
   return out;
 }
@@ -136,6 +140,7 @@ std::string vhdl_constants(const runtime_bench& b) {
            "\n";
   }
   out += "  constant exact       : boolean := true;\n";
+  out += "  constant goal        : natural := " + decimal(runtime_goal(b.load_clocks)) + ";\n";
   out += "  constant clock_limit : natural := " + decimal(runtime_clock_limit(b.load_clocks)) + ";\n\n";
   return out;
 }
@@ -181,6 +186,8 @@ runtime_bench runtime_bench_of(const hdl_design& d) {
   }
   return b;
 }
+
+unsigned runtime_goal(std::uint64_t load_clocks) { return load_clocks > 1024 ? 2 : 4; }
 
 std::uint64_t runtime_clock_limit(std::uint64_t load_clocks) { return 100000 + 400 * load_clocks; }
 

@@ -34,6 +34,11 @@ struct runtime_bench {
 // The testbench's figures for a run-time design (d.runtime set).
 runtime_bench runtime_bench_of(const hdl_design& d);
 
+// How often the run must see each kind of load (applied values 4 times
+// that, encodings 5 times): fewer where an encoding takes more than 1024
+// clocks, since each costs L clocks.
+unsigned runtime_goal(std::uint64_t load_clocks);
+
 // The most clocks a run may take to see every kind of load often enough;
 // past them it fails.
 std::uint64_t runtime_clock_limit(std::uint64_t load_clocks);

@@ -43,6 +43,7 @@ module runtime_testbench #(
   localparam [63:0] TOP = 64'd255;
   localparam [63:0] L = 64'd40;
   localparam EXACT = 1'b0;
+  localparam integer GOAL = 4;
   localparam [63:0] SMALL = 64'd40;
   localparam [63:0] MEDIUM = 64'd1024;
   localparam [63:0] WHOLE = 64'd1024;
@@ -395,6 +396,7 @@ module runtime_testbench #(
     reg settled;
     reg at_tick;
     reg may_reset;
+    reg bursting;
     reg fire;
     reg done;
     begin
@@ -412,7 +414,8 @@ module runtime_testbench #(
       at_tick = reset_left == 0 && ce && remaining == 64'd1;
       fire = 1'b0;
       done = 1'b0;
-      if (burst_left > 0) begin
+      bursting = burst_left > 0;
+      if (bursting) begin
         fire = 1'b1;
         burst_left = burst_left - 1;
       end else begin
@@ -442,9 +445,14 @@ module runtime_testbench #(
         if (done || (fire && aim != 3'd5 && aim != 3'd7)) choose_aim;
         else if (gap != 64'd0 && (aim != 3'd1 || settled)) gap = gap - 64'd1;
       end
+      // Every other clock of reset, whatever its cause, has a load to ignore.
+      if (reset_left > 0 && rng[50]) fire = 1'b1;
       rst = reset_left > 0;
       if (reset_left > 0) reset_left = reset_left - 1;
       if (!from_start && !settled) fire = 1'b0;
+      // A value that replaced another is left to be applied, but for the
+      // rest of a burst.
+      if (latest_won && !rst && !bursting) fire = 1'b0;
       load = fire;
       if (fire) draw_value;
     end
@@ -466,7 +474,7 @@ module runtime_testbench #(
   function enough;
     input dummy;
     begin
-      enough = applications >= 16 && wins >= 4 && loaded_periods >= 16 && encodings >= 20 &&
+      enough = applications >= 4 * GOAL && wins >= GOAL && loaded_periods >= 4 * GOAL && encodings >= 5 * GOAL &&
                refused_seen >= 4 &&
                (refused_above >= 2 && refused_next >= 1 || MAX == TOP) && max_taken >= 2 && reset_loads >= 2 && tick_loads >= 2 &&
                encoding_resets >= 2 && (long_starts >= 1 || MAX <= WHOLE) && dummy;
@@ -474,7 +482,8 @@ module runtime_testbench #(
   endfunction
 
   // From rst at time zero, clock by clock, until every kind of load has
-  // been seen often enough, or CLOCK_LIMIT clocks, which fails.
+  // been seen often enough (the most of them a multiple of GOAL), or
+  // CLOCK_LIMIT clocks, which fails.
   task check_loads;
     begin
       read_seed;
@@ -527,10 +536,10 @@ module runtime_testbench #(
       rst = 1'b0;
       load = 1'b0;
       clock_edge;
-      missing("a new ratio applied", applications, 16);
-      missing("a replaced value's replacement applied", wins, 4);
-      missing("a whole period of a loaded ratio", loaded_periods, 16);
-      missing("ready rising after a value was taken", encodings, 20);
+      missing("a new ratio applied", applications, 4 * GOAL);
+      missing("a replaced value's replacement applied", wins, GOAL);
+      missing("a whole period of a loaded ratio", loaded_periods, 4 * GOAL);
+      missing("ready rising after a value was taken", encodings, 5 * GOAL);
       missing("a value out of range refused, ready high", refused_seen, 4);
       if (above_max(TOP)) missing("a value above MAX refused, ready high", refused_above, 2);
       if (above_max(TOP)) missing("MAX + 1 refused, ready high", refused_next, 1);

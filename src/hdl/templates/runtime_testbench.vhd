@@ -46,6 +46,7 @@ architecture bench of runtime_testbench is
   constant top         : unsigned(63 downto 0) := x"00000000000000ff";
   constant l           : unsigned(63 downto 0) := x"0000000000000028";
   constant exact       : boolean := false;
+  constant goal        : natural := 4;
   constant small       : unsigned(63 downto 0) := x"0000000000000028";
   constant medium      : unsigned(63 downto 0) := x"0000000000000400";
   constant whole       : unsigned(63 downto 0) := x"0000000000000400";
@@ -407,6 +408,7 @@ begin
       variable settled   : boolean;
       variable at_tick   : boolean;
       variable may_reset : boolean;
+      variable bursting  : boolean;
       variable fire    : boolean;
       variable finish  : boolean;
     begin
@@ -427,7 +429,8 @@ begin
       at_tick := reset_left = 0 and next_ce = '1' and remaining = 1;
       fire := false;
       finish := false;
-      if burst_left > 0 then
+      bursting := burst_left > 0;
+      if bursting then
         fire := true;
         burst_left := burst_left - 1;
       else
@@ -460,12 +463,21 @@ begin
           gap := gap - 1;
         end if;
       end if;
+      -- Every other clock of reset, whatever its cause, has a load to ignore.
+      if reset_left > 0 and rng(50) = '1' then
+        fire := true;
+      end if;
       next_rst := '0';
       if reset_left > 0 then
         next_rst := '1';
         reset_left := reset_left - 1;
       end if;
       if not from_start and not settled then
+        fire := false;
+      end if;
+      -- A value that replaced another is left to be applied, but for the
+      -- rest of a burst.
+      if latest_won and next_rst = '0' and not bursting then
         fire := false;
       end if;
       next_load := '0';
@@ -491,13 +503,14 @@ begin
     -- Whether every kind of load has been seen often enough to stop.
     impure function enough return boolean is
     begin
-      return applications >= 16 and wins >= 4 and loaded_periods >= 16 and encodings >= 20 and refused_seen >= 4 and
+      return applications >= 4 * goal and wins >= goal and loaded_periods >= 4 * goal and encodings >= 5 * goal and refused_seen >= 4 and
              ((refused_above >= 2 and refused_next >= 1) or max = top) and max_taken >= 2 and reset_loads >= 2 and tick_loads >= 2 and
              encoding_resets >= 2 and (long_starts >= 1 or max <= whole);
     end function enough;
 
     -- From rst at time zero, clock by clock, until every kind of load has
-    -- been seen often enough, or clock_limit clocks, which fails.
+    -- been seen often enough (the most of them a multiple of goal), or
+    -- clock_limit clocks, which fails.
     procedure check_loads is
     begin
       rng := to_unsigned(seed, 63) & '1';
@@ -520,10 +533,10 @@ begin
       rst <= '0';
       load <= '0';
       clock_edge;
-      missing("a new ratio applied", applications, 16);
-      missing("a replaced value's replacement applied", wins, 4);
-      missing("a whole period of a loaded ratio", loaded_periods, 16);
-      missing("ready rising after a value was taken", encodings, 20);
+      missing("a new ratio applied", applications, 4 * goal);
+      missing("a replaced value's replacement applied", wins, goal);
+      missing("a whole period of a loaded ratio", loaded_periods, 4 * goal);
+      missing("ready rising after a value was taken", encodings, 5 * goal);
       missing("a value out of range refused, ready high", refused_seen, 4);
       if max < top then
         missing("a value above max refused, ready high", refused_above, 2);
