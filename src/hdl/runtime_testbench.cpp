@@ -60,8 +60,10 @@ std::vector<std::string> bench_header(const runtime_bench& b, std::string_view h
                            decimal(b.lead) + " clocks of the period, the tick and every load after it are checked; "
                            "its start from a plain reset is not.");
   const unsigned goal = runtime_goal(b.load_clocks);
-  add_wrapped(lines, "The run goes on until it has seen " + decimal(4 * goal) + " new ratios applied, " +
-                         decimal(goal) + " replaced values' replacements applied, " + decimal(4 * goal) +
+  const std::string applied = b.largest == 2 ? std::string()
+                                              : decimal(4 * goal) + " new ratios applied, " + decimal(goal) +
+                                                    " replaced values' replacements applied, ";
+  add_wrapped(lines, "The run goes on until it has seen " + applied + decimal(4 * goal) +
                          " whole periods of loaded ratios, " + decimal(5 * goal) +
                          " encodings, 4 refusals with ready high (2 of values above " + max + " and " + max +
                          " + 1 itself, where there are any), " + max +

@@ -474,7 +474,7 @@ module runtime_testbench #(
   function enough;
     input dummy;
     begin
-      enough = applications >= 4 * GOAL && wins >= GOAL && loaded_periods >= 4 * GOAL && encodings >= 5 * GOAL &&
+      enough = (applications >= 4 * GOAL && wins >= GOAL || MAX == 64'd2) && loaded_periods >= 4 * GOAL && encodings >= 5 * GOAL &&
                refused_seen >= 4 &&
                (refused_above >= 2 && refused_next >= 1 || MAX == TOP) && max_taken >= 2 && reset_loads >= 2 && tick_loads >= 2 &&
                encoding_resets >= 2 && (long_starts >= 1 || MAX <= WHOLE) && dummy;
@@ -536,8 +536,9 @@ module runtime_testbench #(
       rst = 1'b0;
       load = 1'b0;
       clock_edge;
-      missing("a new ratio applied", applications, 4 * GOAL);
-      missing("a replaced value's replacement applied", wins, GOAL);
+      // With MAX 2 every value taken is the ratio in force.
+      if (MAX != 64'd2) missing("a new ratio applied", applications, 4 * GOAL);
+      if (MAX != 64'd2) missing("a replaced value's replacement applied", wins, GOAL);
       missing("a whole period of a loaded ratio", loaded_periods, 4 * GOAL);
       missing("ready rising after a value was taken", encodings, 5 * GOAL);
       missing("a value out of range refused, ready high", refused_seen, 4);

@@ -503,7 +503,7 @@ begin
     -- Whether every kind of load has been seen often enough to stop.
     impure function enough return boolean is
     begin
-      return applications >= 4 * goal and wins >= goal and loaded_periods >= 4 * goal and encodings >= 5 * goal and refused_seen >= 4 and
+      return ((applications >= 4 * goal and wins >= goal) or max = 2) and loaded_periods >= 4 * goal and encodings >= 5 * goal and refused_seen >= 4 and
              ((refused_above >= 2 and refused_next >= 1) or max = top) and max_taken >= 2 and reset_loads >= 2 and tick_loads >= 2 and
              encoding_resets >= 2 and (long_starts >= 1 or max <= whole);
     end function enough;
@@ -533,8 +533,11 @@ begin
       rst <= '0';
       load <= '0';
       clock_edge;
-      missing("a new ratio applied", applications, 4 * goal);
-      missing("a replaced value's replacement applied", wins, goal);
+      -- With max 2 every value taken is the ratio in force.
+      if max /= 2 then
+        missing("a new ratio applied", applications, 4 * goal);
+        missing("a replaced value's replacement applied", wins, goal);
+      end if;
       missing("a whole period of a loaded ratio", loaded_periods, 4 * goal);
       missing("ready rising after a value was taken", encodings, 5 * goal);
       missing("a value out of range refused, ready high", refused_seen, 4);
