@@ -129,12 +129,16 @@ TEST(Printers, SpellPlusAndDeclareTheVhdlHelperOnlyWhereUsed) {
 }
 
 // A register of every clock whose step branches is written as ifs, all such
-// registers in one block; and VHDL's not, which binds tighter than a
-// relation, is kept off it by parentheses.
+// registers in one block; VHDL's not, which binds tighter than a relation,
+// is kept off it by parentheses, and so is a logical operand of a relation,
+// which binds less tightly.
 TEST(Printers, WriteBranchingRegistersOfEveryClockAsIfsAndNotOfARelationInParentheses) {
   rtl::module m = counter();
   m.ports.push_back({"go", rtl::direction::in, rtl::one_bit});
   m.wires.push_back({.name = "moved", .of = rtl::one_bit, .value = ~rtl::equal(rtl::ref("count", 2), rtl::ref("zero", 2))});
+  m.wires.push_back({.name = "stepped_to",
+                     .of = rtl::one_bit,
+                     .value = rtl::equal(rtl::ref("count", 2) ^ rtl::ref("step_by", 2), rtl::ref("limit", 2))});
   const rtl::expr rst = rtl::ref("rst", 1), go = rtl::ref("go", 1);
   m.registers.push_back({.name = "busy",
                          .of = rtl::one_bit,
@@ -156,6 +160,7 @@ TEST(Printers, WriteBranchingRegistersOfEveryClockAsIfsAndNotOfARelationInParent
             std::string::npos)
       << vhdl_code;
   EXPECT_NE(vhdl_code.find("moved <= '1' when not (count = zero) else '0';"), std::string::npos) << vhdl_code;
+  EXPECT_NE(vhdl_code.find("stepped_to <= '1' when (count xor step_by) = limit else '0';"), std::string::npos) << vhdl_code;
 }
 
 // The counter with a check of each kind: a watch, an assertion about the

@@ -79,7 +79,13 @@ std::string runtime_object(const hdl_design& d) {
   out += member("lockup_state", hex_string(d, rd.lockup)) + ", ";
   out += member("encoding_clocks", decimal(wide::encoding_clocks(n))) + ", ";
   out += member("encoder_flip_flops", decimal(encoder_flip_flops(n))) + ", ";
-  out += member("encoder_logic_cells", decimal(encoder_logic_cells(n)));
+  out += member("encoder_logic_cells", decimal(encoder_logic_cells(n))) + ", ";
+  // The header's drawing of a load: rows of one column per rising edge.
+  const load_timing load = load_drawing(wide::encoding_clocks(n));
+  out += member("load_timing_hidden_edges", decimal(load.hidden)) + ", ";
+  std::string rows;
+  for (const std::string& row : load.rows) rows += (rows.empty() ? "" : ", ") + quoted(row);
+  out += member("load_timing", "[" + rows + "]");
   return out + "}";
 }
 

@@ -107,11 +107,17 @@ void add_encoder(const wide::runtime_design& rd, std::vector<std::string>& lines
 void add_cost(const wide::runtime_design& rd, std::vector<std::string>& lines) {
   const unsigned n = rd.after_reset.config.flip_flops;
   const unsigned encoder = encoder_flip_flops(n);
-  add_text(lines, "Cost: " + decimal(n) + " flip flops for the register, " + decimal(n) +
-                      " for the pattern of the period under way and " + decimal(encoder) + " for the encoder (" +
-                      decimal(2 * n + encoder) +
+  const std::string smaller =
+      rd.largest == rd.after_reset.config.mask
+          ? "."
+          : "; a smaller one, as here, adds the check of ratio against it (up to about 40 cells at 64 bits).";
+  add_text(lines, "Cost: " + decimal(n) + " flip flops for the register, one for at_end (the compare, a clock ahead), " +
+                      decimal(n) + " for the pattern of the period under way and " + decimal(encoder) +
+                      " for the encoder (" + decimal(2 * n + 1 + encoder) +
                       " in all); one comparator and the XOR of the tapped bits; the encoder's logic, " +
-                      decimal(encoder_logic_cells(n)) + " logic cells (LUT4s and carries) at the most, as Yosys synth_ice40 maps it.");
+                      decimal(encoder_logic_cells(n)) +
+                      " logic cells (LUT4s and carries) in Yosys synth_ice40 with a largest ratio of 2^" + decimal(n) +
+                      " - 1" + smaller);
 }
 
 void add_timing(unsigned n, std::vector<std::string>& lines) {
@@ -209,11 +215,19 @@ std::vector<std::string> runtime_module_header(const hdl_design& d) {
 
 std::vector<std::string> runtime_report_lines(const wide::runtime_design& d) {
   const unsigned n = d.after_reset.config.flip_flops;
-  return {"run time: a load takes any ratio from 2 to " + decimal(d.largest) + "; ratio " +
-              decimal(d.after_reset.ratios[0]) + " after reset",
-          "run time: the encoder is busy " + decimal(wide::encoding_clocks(n)) + " clocks after a load (L), with " +
-              decimal(encoder_flip_flops(n)) + " flip flops and " + decimal(encoder_logic_cells(n)) +
-              " logic cells (Yosys synth_ice40)"};
+  const unsigned busy = wide::encoding_clocks(n);
+  const load_timing load = load_drawing(busy);
+  std::vector<std::string> lines{
+      "run time: a load takes any ratio from 2 to " + decimal(d.largest) + "; ratio " +
+          decimal(d.after_reset.ratios[0]) + " after reset",
+      "run time: maximal length: the cycle from zero holds every state but " + field(n, d.lockup),
+      "run time: the encoder is busy " + decimal(busy) + " clocks after a load (L), with " +
+          decimal(encoder_flip_flops(n)) + " flip flops and " + decimal(encoder_logic_cells(n)) +
+          " logic cells (Yosys synth_ice40)",
+      "run time: a load, for ratio 3 after rst and a load of 2, ce high, one column per rising edge, ~ for " +
+          decimal(load.hidden) + " edges:"};
+  for (const std::string& row : load.rows) lines.push_back("  " + row);
+  return lines;
 }
 
 unsigned encoder_logic_cells(unsigned width) {
@@ -221,9 +235,9 @@ unsigned encoder_logic_cells(unsigned width) {
   // it reads and its registers as outputs), through Yosys 0.23
   // synth_ice40, the larger of the two directions, for widths 2 to 64.
   static constexpr unsigned measured[] = {
-       25,  35,  42,  53,  54,  60,  69,  79,  85,  89,  96, 102, 108, 109, 122, 127, 132, 137, 144, 147, 151,
-      159, 166, 169, 175, 181, 186, 190, 196, 202, 210, 216, 223, 226, 233, 240, 246, 248, 255, 259, 266, 271,
-      277, 282, 289, 291, 299, 302, 309, 314, 319, 326, 329, 334, 341, 346, 350, 357, 359, 368, 373, 375, 385};
+       26,  35,  44,  55,  60,  66,  77,  90,  96, 100, 106, 113, 118, 123, 134, 145, 147, 154, 160, 166, 170,
+      179, 186, 192, 199, 205, 211, 217, 224, 230, 239, 248, 254, 258, 266, 274, 281, 284, 292, 298, 305, 312,
+      318, 325, 331, 335, 343, 349, 355, 361, 367, 376, 380, 385, 393, 454, 405, 413, 414, 425, 493, 434, 446};
   return measured[width - 2];
 }
 
