@@ -25,6 +25,7 @@ std::uint64_t all_ones(unsigned width) { return width >= 64 ? ~std::uint64_t{0} 
 std::vector<std::string> bench_header(const runtime_bench& b, std::string_view hook, std::string_view seed_how,
                                       std::string_view vcd_how) {
   const std::string max = decimal(b.largest);
+  const bool above = b.largest < all_ones(b.width);  // W bits hold values above MAX
   std::vector<std::string> lines;
   lines.push_back(b.name + "_tb: self-checking testbench for " + b.name + ", whose ratio is set at run time.");
   lines.push_back("Written by tapdiv-hdl " + b.version + " from the command line");
@@ -45,8 +46,9 @@ std::vector<std::string> bench_header(const runtime_bench& b, std::string_view h
               "loads at edges that take a tick, with ready high and while a value is encoded, in bursts, during "
               "reset, soon after another and a while after ready rises; the values mostly ratios up to " +
                   decimal(small_ratio) + ", now and then up to " + decimal(whole_period_limit) + ", up to " + max +
-                  ", " + max + " itself, 0 or 1, values above " + max + " where " + decimal(b.width) +
-                  " bits hold any, and any value; resets at random moments and while a value is encoded.");
+                  ", " + max + " itself, 0 or 1, " +
+                  (above ? decimal(b.largest + 1) + " and other values above " + max + ", " : std::string()) + "and any value of " +
+                  decimal(b.width) + " bits; resets at random moments and while a value is encoded.");
   add_wrapped(lines, "A period of up to " + decimal(b.whole) +
                          " enabled clocks is simulated whole. A longer one, of a large value loaded, is watched for "
                          "its first " + decimal(watch_clocks) +
@@ -65,8 +67,9 @@ std::vector<std::string> bench_header(const runtime_bench& b, std::string_view h
                                                     " replaced values' replacements applied, ";
   add_wrapped(lines, "The run goes on until it has seen " + applied + decimal(4 * goal) +
                          " whole periods of loaded ratios, " + decimal(5 * goal) +
-                         " encodings, 4 refusals with ready high (2 of values above " + max + " and " + max +
-                         " + 1 itself, where there are any), " + max +
+                         " encodings, 4 refusals with ready high" +
+                         (above ? " (2 of values above " + max + ", " + decimal(b.largest + 1) + " among them)" : std::string()) +
+                         ", " + max +
                          " taken twice, 2 loads during reset, 2 at a tick and 2 resets while a value is encoded" +
                          (b.largest > b.whole ? std::string(", and the start of a long period") : "") +
                          ". It fails if that takes more than " + decimal(runtime_clock_limit(b.load_clocks)) +
