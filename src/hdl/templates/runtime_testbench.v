@@ -470,14 +470,16 @@ module runtime_testbench #(
     end
   endtask
 
-  // Whether every kind of load has been seen often enough to stop.
-  function enough;
-    input dummy;
+  // Whether the run goes on after so many clocks: until every kind of load
+  // has been seen often enough, or CLOCK_LIMIT clocks.
+  function going_on;
+    input integer at;
     begin
-      enough = (applications >= 4 * GOAL && wins >= GOAL || MAX == 64'd2) && loaded_periods >= 4 * GOAL && encodings >= 5 * GOAL &&
-               refused_seen >= 4 &&
-               (refused_above >= 2 && refused_next >= 1 || MAX == TOP) && max_taken >= 2 && reset_loads >= 2 && tick_loads >= 2 &&
-               encoding_resets >= 2 && (long_starts >= 1 || MAX <= WHOLE) && dummy;
+      going_on = at < CLOCK_LIMIT &&
+                 !((applications >= 4 * GOAL && wins >= GOAL || MAX == 64'd2) && loaded_periods >= 4 * GOAL &&
+                   encodings >= 5 * GOAL && refused_seen >= 4 && (refused_above >= 2 && refused_next >= 1 || MAX == TOP) &&
+                   max_taken >= 2 && reset_loads >= 2 && tick_loads >= 2 && encoding_resets >= 2 &&
+                   (long_starts >= 1 || MAX <= WHOLE));
     end
   endfunction
 
@@ -527,7 +529,7 @@ module runtime_testbench #(
       #1;
       if (tick !== 1'b0) fail_with("tick is not 0 while rst is high before the first edge");
       @(negedge clk);
-      while (!enough(1'b1) && clocks < CLOCK_LIMIT) begin
+      while (going_on(clocks)) begin
         next_inputs;
         clock_edge;
         clocks = clocks + 1;
