@@ -60,9 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{{"--runtime", "100", "--recover", "U", "10"},
                 "option '--runtime' does not take --recover yet (the compact module in Verilog or VHDL, --lang text "
                 "and --lang json do)"},
-        refusal{{"--runtime", "100", "--lang", "sv", "U", "10"},
-                "option '--runtime' does not take --lang sv yet (the compact module in Verilog or VHDL, --lang text "
-                "and --lang json do)"},
         refusal{{"--runtime", "100", "--name", "Idle", "D", "10"},
                 "bad name 'Idle': the run-time compact Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--clock", "1MHz", "U", "10"},
@@ -70,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "and --lang json do)"}));
 
 TEST(RuntimeDriver, WritesTheModuleInEveryLanguageItTakes) {
-  for (const char* lang : {"verilog", "vhdl", "text", "json"}) {
+  for (const char* lang : {"verilog", "vhdl", "sv", "text", "json"}) {
     const process_result r = run_hdl({"--runtime", "0xffffffffffffffff", "--lang", lang, "D", "1000"});
     EXPECT_EQ(r.status, 0) << lang << ": " << r.err;
     EXPECT_NE(r.out.find("18446744073709551615"), std::string::npos) << lang;

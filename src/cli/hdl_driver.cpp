@@ -512,7 +512,9 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
 // What a divider whose ratio is loaded at run time cannot have yet, or an
 // empty view: it has no ratio to reach from a clock either.
 std::string_view runtime_limit(const options& opts) {
-  if (const std::string_view other = option_not_taken(opts); !other.empty()) return other;
+  options asked = opts;
+  if (asked.lang == language::sv) asked.lang = language::verilog;  // it has checks of its own
+  if (const std::string_view other = option_not_taken(asked); !other.empty()) return other;
   if (opts.clock) return "--clock";
   return {};
 }
