@@ -2,7 +2,8 @@
 # The run-time divider's SystemVerilog module (--lang sv --runtime) in one
 # tool.
 #
-# usage: runtime_sv_check.sh TOOL TAPDIV_HDL MAX U|D RATIO [-- SED-EXPRESSION]
+# usage: runtime_sv_check.sh TOOL TAPDIV_HDL MAX U|D RATIO [OPTION...] [-- SED-EXPRESSION]
+# (OPTIONs, such as --recover, go to tapdiv-hdl)
 #   lint            verilator --lint-only -Wall: no output at all
 #   iverilog12      Icarus -g2012 reads and elaborates it (without its checks)
 #   yosys           synthesis leaves the checks out: as many flip-flop cells
@@ -17,7 +18,9 @@ set -euo pipefail
 
 tool="$1" tapdiv_hdl="$(realpath "$2")" largest="$3" direction="$4" ratio="$5" name=lfsr_divider
 shift 5
-[ $# -gt 0 ] && [ "$1" = -- ] && shift
+options=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+[ $# -gt 0 ] && shift
 edit="${1:-}"
 
 . "$(dirname "$(realpath "$0")")/tool_check_lib.sh"
@@ -26,7 +29,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 generate() {  # language file
-  "$tapdiv_hdl" --runtime "$largest" --lang "$1" "$direction" "$ratio" > "$2"
+  "$tapdiv_hdl" --runtime "$largest" --lang "$1" ${options[@]+"${options[@]}"} "$direction" "$ratio" > "$2"
 }
 
 flip_flop_cells() {  # read_verilog-options... file
@@ -100,4 +103,4 @@ case "$tool" in
   *)
     fail "unknown tool $tool" ;;
 esac
-echo "ok: $tool --runtime $largest $direction $ratio"
+echo "ok: $tool --runtime $largest ${options[*]+${options[*]}} $direction $ratio"

@@ -7,6 +7,7 @@
 #include "fraction_notes.hpp"
 #include "runtime_encoder.hpp"
 #include "runtime_header.hpp"
+#include "runtime_recovery.hpp"
 
 namespace tapdiv::hdl {
 namespace {
@@ -80,6 +81,11 @@ std::string runtime_object(const hdl_design& d) {
   out += member("encoding_clocks", decimal(wide::encoding_clocks(n))) + ", ";
   out += member("encoder_flip_flops", decimal(encoder_flip_flops(n))) + ", ";
   out += member("encoder_logic_cells", decimal(encoder_logic_cells(n)));
+  // Recovering: clocks within which the encoder is idle after an upset, and
+  // within which a tick starts a period with ready high.
+  if (rd.after_reset.lockup_state)
+    out += ", " + member("upset_settling_clocks", decimal(encoder_settling_clocks(n))) + ", " +
+           member("upset_tick_clocks", quoted(upset_tick_clocks(n)));
   return out + "}";
 }
 

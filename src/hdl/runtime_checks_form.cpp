@@ -179,6 +179,30 @@ void add_load_assertions(const checks_view& v, rtl::module& m) {
                                    "period's pattern is the lock-up state."}});
 }
 
+// Recovering: from any state, reset or not, the lock-up state is left and
+// an idle encoder stays idle.
+void add_recovery_assertions(const checks_view& v, rtl::module& m) {
+  const expr lockup = rtl::lit(v.rd.lockup, v.n);
+  const expr ready = rtl::ref("ready", 1);
+  const expr settled = ready & ~rtl::equal(v.encoded(), lockup);
+  m.assertions.push_back(
+      {.guard = v.past_valid() &
+                rtl::past(v.ce() & ~v.rst() & settled & (rtl::equal(v.state(), lockup) | rtl::equal(v.pattern(), lockup))),
+       .holds = ~rtl::equal(v.state(), lockup) & ~rtl::equal(v.pattern(), lockup),
+       .label = "leaves_lockup",
+       .lead = {"From any state: with ready high and a pattern in the encoder, the",
+                "register and the period's pattern leave the lock-up state on the next",
+                "enabled clock;"}});
+  m.assertions.push_back({.guard = v.past_valid() & rtl::past(~v.rst() & ready & rtl::equal(v.encoded(), lockup)),
+                          .holds = rtl::equal(v.encoded(), v.reset_pattern()),
+                          .label = "encoded_leaves_lockup",
+                          .lead = {"the encoder's lock-up value, no pattern, turns into the reset ratio's;"}});
+  m.assertions.push_back({.guard = v.past_valid() & rtl::past(~v.rst() & ready & ~v.load()),
+                          .holds = ready,
+                          .label = "idle_stays",
+                          .lead = {"and an idle encoder stays idle until a load."}});
+}
+
 void add_covers(const checks_view& v, rtl::module& m) {
   m.covers.push_back({.guard = v.reset_seen(), .happens = rtl::ref("tick", 1), .label = "ticks", .lead = {"A tick,"}});
   m.covers.push_back({.guard = v.reset_seen(),
@@ -199,8 +223,8 @@ std::vector<std::string> header_lines(const checks_view& v, const std::string& n
       "  - tick is never high with ce low, nor with rst high;",
       "  - after the first reset, against a model of the load rule kept from the",
       "    ports alone (the last ratio taken, the clocks left of its encoding and",
-      "    the refused flag): ready is low in exactly the " + decimal(v.busy) + " clocks after",
-      "    the edge that takes a load; refused is what the last load since reset was;",
+      "    the refused flag): ready is low in exactly the " + decimal(v.busy) + " clocks after the",
+      "    edge that takes a load; refused is what the last load since reset was;",
       "    tick comes exactly when the register holds the period's end; each",
       "    enabled clock steps it by the feedback or reloads it; the period's",
       "    pattern changes only at a tick, to the encoder's pattern when ready was",
@@ -208,8 +232,8 @@ std::vector<std::string> header_lines(const checks_view& v, const std::string& n
       "    rst returns to the reset ratio; neither register is ever the lock-up",
       "    state (unless the test hook loaded one);",
       "  - the encoder's pattern is the ratio's: while ready is high, walk after",
-      std::string("    walk steps a copy of the register N - 1 times ") +
-          (v.up ? "from zero, and must reach it;" : "from it, and must reach zero;"),
+      "    walk steps a copy of the register N - 1 times, N the ratio taken,",
+      v.up ? "    from zero, and must reach that pattern;" : "    from that pattern, and must reach zero;",
       "  - covers: a tick, a tick that starts a period of a loaded ratio, and the",
       "    end of such a walk.",
       "The watches take their first value from their declarations, which",
@@ -240,8 +264,14 @@ void add_runtime_checks(const hdl_design& d, rtl::module& m) {
   add_tick_assertions(v, m);
   add_period_assertions(v, m);
   add_load_assertions(v, m);
+  if (d.runtime->after_reset.lockup_state) add_recovery_assertions(v, m);
   add_covers(v, m);
-  const std::vector<std::string> lines = header_lines(v, d.name);
+  std::vector<std::string> lines = header_lines(v, d.name);
+  if (d.runtime->after_reset.lockup_state)
+    lines.insert(lines.begin() + 14, {"  - from any state: with ready high and a pattern in the encoder, the",
+                                      "    register and the period's pattern leave the lock-up state on the next",
+                                      "    enabled clock; encoded leaves it for the reset ratio's pattern; an",
+                                      "    idle encoder stays idle until a load;"});
   m.header.insert(m.header.end(), lines.begin(), lines.end());
 }
 

@@ -121,16 +121,27 @@ void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::m
   };
   const expr squared_step = rtl::ref("square_step", n);
   const expr horner_step = rtl::ref("horner_step", n);
+  const expr working = rtl::branch(e.start, e.zero,
+                                   rtl::branch(e.round_end, rtl::choose(last_round, rtl::ref("lockup", n), e.zero),
+                                               rtl::branch(e.squaring, squared_step,
+                                                           rtl::branch(~e.idle, horner_step, e.encoded))));
+  const expr rounds_on =
+      rtl::branch(e.start, rtl::bit_lit(true), rtl::branch(e.round_end & last_round, rtl::bit_lit(false), e.squaring));
+  // Recovering, only a load takes the encoder out of idle, which it enters
+  // with squaring 0 and encoded a pattern: so an upset of its working
+  // registers while idle changes nothing, and encoded upset to the
+  // lock-up state, which is no ratio's pattern, returns to the reset
+  // ratio's. (A load makes idle 0 a clock before start, so a design that
+  // does not recover behaves the same.)
+  const bool recovering = d.after_reset.lockup_state.has_value();
+  const expr reset_pattern = rtl::ref("reset_pattern", n);
+  const expr kept =
+      rtl::choose(rtl::equal(e.encoded, rtl::ref("lockup", n)), reset_pattern, e.encoded);
   add("encoded", rtl::bits(n),
-      rtl::branch(e.rst, rtl::ref("reset_pattern", n),
-                  rtl::branch(e.start, e.zero,
-                              rtl::branch(e.round_end, rtl::choose(last_round, rtl::ref("lockup", n), e.zero),
-                                          rtl::branch(e.squaring, squared_step,
-                                                      rtl::branch(~e.idle, horner_step, e.encoded))))),
+      rtl::branch(e.rst, reset_pattern, recovering ? rtl::branch(e.idle, kept, working) : working),
       "the pattern once idle; a square or a state on the way");
   add("squaring", rtl::one_bit,
-      rtl::branch(e.rst, rtl::bit_lit(false),
-                  rtl::branch(e.start, rtl::bit_lit(true), rtl::branch(e.round_end & last_round, rtl::bit_lit(false), e.squaring))),
+      rtl::branch(e.rst, rtl::bit_lit(false), recovering ? rtl::branch(e.idle, rtl::bit_lit(false), rounds_on) : rounds_on),
       "in the rounds; after them, until idle, Horner's rule");
   // idle, last_refused and start read the range check of ratio, the
   // longest path into the encoder: written as and-ors rather than ifs, so
@@ -182,6 +193,16 @@ void add_runtime_encoder(const wide::runtime_design& d, rtl::module& m) {
   add_constants(d, m);
   add_registers(d, e, m);
   add_wires(d, e, m);
+}
+
+unsigned encoder_settling_clocks(unsigned width) {
+  // After any upset the counters may hold values no encoding reaches: the
+  // clock counter comes round within 2^count_width clocks and the round
+  // counter within 2^round_width rounds of width + 1 clocks, then Horner's
+  // rule takes width + 1 clocks and idle follows.
+  const unsigned clock_values = 1u << std::bit_width(width);
+  const unsigned round_values = 1u << std::bit_width(width - 1);
+  return clock_values + round_values * (width + 1) + width + 3;
 }
 
 unsigned encoder_flip_flops(unsigned width) {

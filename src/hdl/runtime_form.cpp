@@ -51,10 +51,15 @@ rtl::module runtime_compact_form(const hdl_design& d) {
   const expr at_end = rtl::ref("at_end", 1);
   const expr start = up ? zero : reset_pattern;
   const expr hooked = up ? rtl::ref("start_state", n) : reset_pattern ^ rtl::ref("start_state", n);
+  // Recovering, the register and the period's pattern leave the lock-up
+  // state (which the step keeps and which is no ratio's pattern) as at the
+  // end of a period, but without a tick.
+  const bool recovering = design.lockup_state.has_value();
+  const expr reloads = recovering ? rtl::ref("reloads", 1) : at_end;
   m.registers.push_back({.name = "state",
                          .of = rtl::bits(n),
                          .reset = rtl::choose(rtl::ref("start_override", 1), hooked, start),
-                         .step = rtl::branch(at_end, up ? zero : next_pattern,
+                         .step = rtl::branch(reloads, up ? zero : next_pattern,
                                              rtl::concat({rtl::slice(state, n - 2, 0), rtl::ref("feedback", 1)}))});
   // Loaded with the encoder's pattern by an edge that takes a tick with the
   // encoder idle. Written as an and-or rather than an if, so that synthesis
@@ -78,10 +83,17 @@ rtl::module runtime_compact_form(const hdl_design& d) {
                        .note = "the pattern a period a tick starts starts from"});
   m.wires.push_back({.name = "renew",
                      .of = rtl::one_bit,
-                     .value = rtl::ref("ce", 1) & at_end & rtl::ref("idle", 1),
+                     .value = rtl::ref("ce", 1) & reloads & rtl::ref("idle", 1),
                      .comment = "a tick starts a period of the encoder's pattern"});
   m.wires.push_back({.name = "feedback", .of = rtl::one_bit, .value = feedback_of(state), .gap = true});
   m.wires.push_back({.name = "at_end", .of = rtl::one_bit, .value = rtl::equal(state, up ? pattern : zero)});
+  if (recovering) {
+    const expr lockup = rtl::ref("lockup", n);
+    m.wires.push_back({.name = "reloads",
+                       .of = rtl::one_bit,
+                       .value = at_end | rtl::equal(state, lockup) | rtl::equal(pattern, lockup),
+                       .comment = "at the end of a period, or locked up"});
+  }
 
   m.outputs.push_back({.port = "tick",
                        .value = rtl::ref("ce", 1) & ~rtl::ref("rst", 1) &

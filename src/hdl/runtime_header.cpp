@@ -3,6 +3,7 @@
 
 #include "hdl_recovery.hpp"
 #include "runtime_encoder.hpp"
+#include "runtime_recovery.hpp"
 
 namespace tapdiv::hdl {
 namespace {
@@ -199,6 +200,10 @@ std::vector<std::string> runtime_module_header(const hdl_design& d) {
   add_ports(rd, lines);
   lines.push_back("Reset: the divider needs one reset before it counts. Until then the register");
   lines.push_back("may hold a state from which it never ticks, and the encoder may be busy.");
+  if (rd.after_reset.lockup_state) {
+    lines.push_back("Recovery (--recover):");
+    for (const std::string& note : runtime_recovery_notes(rd)) add_text(lines, note, "  ");
+  }
   add_loading(rd, lines);
   add_encoder(rd, lines);
   add_cost(rd, lines);
@@ -208,11 +213,14 @@ std::vector<std::string> runtime_module_header(const hdl_design& d) {
 
 std::vector<std::string> runtime_report_lines(const wide::runtime_design& d) {
   const unsigned n = d.after_reset.config.flip_flops;
-  return {"run time: a load takes any ratio from 2 to " + decimal(d.largest) + "; ratio " +
+  std::vector<std::string> lines{"run time: a load takes any ratio from 2 to " + decimal(d.largest) + "; ratio " +
               decimal(d.after_reset.ratios[0]) + " after reset",
           "run time: the encoder is busy " + decimal(wide::encoding_clocks(n)) + " clocks after a load (L), with " +
               decimal(encoder_flip_flops(n)) + " flip flops and " + decimal(encoder_logic_cells(n)) +
               " logic cells (Yosys synth_ice40)"};
+  if (d.after_reset.lockup_state)
+    for (const std::string& note : runtime_recovery_notes(d)) lines.push_back("recovering: " + note);
+  return lines;
 }
 
 unsigned encoder_logic_cells(unsigned width) {

@@ -1,0 +1,46 @@
+// The recovering run-time divider's guarantee. Every state but the lock-up
+// state is on the cycle from zero and is the pattern of some ratio from 1
+// to 2^n - 1, so once the encoder is idle and neither the register nor the
+// period's pattern is locked up, the register meets its period's end
+// within 2^n - 1 enabled clocks, and the tick there starts a period of the
+// encoder's pattern.
+#include "runtime_recovery.hpp"
+
+#include "hdl_design.hpp"
+#include "runtime_encoder.hpp"
+
+namespace tapdiv::hdl {
+
+std::string upset_tick_clocks(unsigned flip_flops) {
+  const std::uint64_t added = encoder_settling_clocks(flip_flops) + 2;
+  if (flip_flops < 64) return decimal((std::uint64_t{1} << flip_flops) + added);
+  // 2^64 + added, digit by digit from the right.
+  std::string digits = "18446744073709551616";
+  std::uint64_t carry = added;
+  for (std::size_t i = digits.size(); i-- > 0 && carry > 0;) {
+    const std::uint64_t sum = static_cast<std::uint64_t>(digits[i] - '0') + carry % 10;
+    digits[i] = static_cast<char>('0' + sum % 10);
+    carry = carry / 10 + sum / 10;
+  }
+  return digits;
+}
+
+std::vector<std::string> runtime_recovery_notes(const wide::runtime_design& d) {
+  const unsigned n = d.after_reset.config.flip_flops;
+  const std::string lockup = "0x" + hex(d.lockup, hex_digits(n));
+  const std::string settling = decimal(encoder_settling_clocks(n));
+  return {
+      "The register and the period's pattern leave the lock-up state " + lockup +
+          " on the next enabled clock, as at the end of a period but without a tick.",
+      "The encoder leaves any values of its counters that no encoding reaches and is idle (ready high) within " +
+          settling + " clocks of an upset; an upset while it is idle leaves it idle, and encoded upset to " + lockup +
+          " returns to the reset ratio's pattern.",
+      "Whatever values the registers are upset to, with ce high and rst and load low, within 2^" + decimal(n) + " + " +
+          decimal(encoder_settling_clocks(n) + 2) + " = " + upset_tick_clocks(n) +
+          " clocks a tick starts a period of the encoder's pattern, ready high before it, and from there tick "
+          "comes exactly every N clocks, N the ratio whose pattern encoded holds: the last ratio taken, unless the "
+          "upset hit encoded or the encoding under way, which the next load or rst puts right.",
+  };
+}
+
+}  // namespace tapdiv::hdl
