@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad name 'Idle': the run-time compact Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--clock", "1MHz", "U", "10"},
                 "option '--runtime' does not take --clock yet (the compact module in Verilog or VHDL, --lang text "
+                "and --lang json do)"},
+        refusal{{"--runtime", "100", "--ppm", "5", "U", "10"},
+                "option '--runtime' does not take --ppm yet (the compact module in Verilog or VHDL, --lang text "
                 "and --lang json do)"}));
 
 // --recover states the bound on recovering from an upset in every language.

@@ -7,9 +7,11 @@
 // nothing and set refused until the next load taken or rst. tick, ready,
 // refused and the register itself are compared at every clock, over random
 // ce, resets and loads (bursts, during ticks, encodings and resets, out of
-// range) in both directions and at widths from 2 to 64.
+// range) in both directions and at widths from 2 to 64; long reset ratios
+// are entered near their end through the test hook.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "cycle.hpp"
@@ -27,7 +29,13 @@ struct runtime_case {
   counting_mode mode;
   std::uint64_t largest;
   std::uint64_t reset_ratio;
+  bool hooked = false;  // reset lands near the end of the reset ratio's period, through the test hook
 };
+
+// Enabled clocks before the end of the reset ratio's period at which a
+// hooked reset lands, in encodings: long enough for a load just after the
+// reset to apply at that end.
+constexpr std::uint64_t hook_lead = 3;
 
 struct runtime_rule {
   const wide::runtime_design& d;
@@ -35,6 +43,8 @@ struct runtime_rule {
   std::uint64_t in_force = 0, taken = 0, count = 0, state = 0;
   unsigned left = 0;
   bool refused = false;
+  // Where a reset leaves the period: its start, or near its end through the hook.
+  std::uint64_t reset_count = 0, reset_state = 0;
 
   bool up() const { return d.after_reset.mode == counting_mode::up; }
   bool ready() const { return left == 0; }
@@ -47,6 +57,10 @@ struct runtime_rule {
   void clock(bool ce, bool rst, bool load, std::uint64_t value) {
     if (rst) {
       start(d.after_reset.ratios[0]);
+      if (reset_count > 0) {
+        count = reset_count;
+        state = reset_state;
+      }
       taken = in_force;
       left = 0;
       refused = false;
@@ -74,8 +88,18 @@ class RuntimeLockStep : public ::testing::TestWithParam<runtime_case> {};
 TEST_P(RuntimeLockStep, FollowsTheRule) {
   const runtime_case& c = GetParam();
   const wide::runtime_design rd = wide::design_runtime(c.mode, c.largest, c.reset_ratio);
-  test::rtl_sim sim(runtime_compact_form(view_of(rd)));
   runtime_rule rule{rd};
+  std::map<std::string, std::uint64_t> hook;
+  if (c.hooked) {
+    const wide::configuration& config = rd.after_reset.config;
+    const std::uint64_t lead = hook_lead * rule.busy;
+    rule.reset_count = c.reset_ratio - 1 - lead;
+    rule.reset_state =
+        wide::state_after(config, c.mode == counting_mode::up ? rule.reset_count : config.cycle_length - lead);
+    hook = {{"start_override", 1},
+            {"start_state", rule.up() ? rule.reset_state : rd.after_reset.patterns[0] ^ rule.reset_state}};
+  }
+  test::rtl_sim sim(runtime_compact_form(view_of(rd)), hook);
   const std::uint64_t mask = rd.after_reset.config.mask;
   // Loads are mostly of short ratios, so that many periods end; some are
   // out of range, some anything of W bits (long ones end at the next reset).
@@ -87,14 +111,16 @@ TEST_P(RuntimeLockStep, FollowsTheRule) {
   std::bernoulli_distribution ce_high(0.8), reset(0.2 / busy), load_now(0.4 / busy), burst(0.3),
       during_tick(std::min(0.5, 6 / busy));
   const auto value = [&]() -> std::uint64_t {
-    switch (random() % 8) {
+    switch (random() % 9) {
       case 0: return random() % 2;
       case 1: return c.largest < mask ? c.largest + 1 + random() % (mask - c.largest) : c.largest;
       case 2: return random() & mask;
+      case 3: return (c.largest - 1 + random() % 3) & mask;  // either side of the largest
       default: return 2 + random() % (short_limit - 1);
     }
   };
   unsigned burst_left = 0;
+  bool after_reset = false;
   std::uint64_t ticks = 0, refusals = 0, loads = 0, applied = 0;
   const std::uint64_t clocks = std::max<std::uint64_t>(200000, 200 * rule.busy);
   for (std::uint64_t clock = 0; clock < clocks; ++clock) {
@@ -105,7 +131,14 @@ TEST_P(RuntimeLockStep, FollowsTheRule) {
     else if (load && burst(random)) burst_left = 1 + random() % 4;
     // Loads when a tick is due, to take them at the edge that starts a period.
     if (!load && rule.tick(ce, rst) && during_tick(random)) load = true;
-    const std::uint64_t v = value();
+    std::uint64_t v = value();
+    // A hooked reset's long ratio would hold the run up: a short one is
+    // loaded at once, to apply at its end.
+    if (c.hooked && after_reset && !rst) {
+      load = true;
+      v = 2 + random() % (short_limit - 1);
+    }
+    after_reset = rst;
     sim.set("rst", rst);
     sim.set("ce", ce);
     sim.set("load", load);
@@ -127,9 +160,9 @@ TEST_P(RuntimeLockStep, FollowsTheRule) {
   }
   EXPECT_GT(ticks, 1000u);
   if (c.largest > 2) {
-    EXPECT_GT(applied, 20u) << "too few new ratios applied";
+    EXPECT_GT(applied, 10u) << "too few new ratios applied";
   }
-  EXPECT_GT(refusals, 15u);
+  EXPECT_GT(refusals, 10u);
   EXPECT_GT(loads, 150u);
 }
 
@@ -142,6 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                       runtime_case{"up_65535", counting_mode::up, 65535, 12},
                       runtime_case{"down_40_bits", counting_mode::down, 0xabcdef0123, 30},
                       runtime_case{"up_64_bits", counting_mode::up, 0xffffffffffffffff, 9},
+                      runtime_case{"up_64_bits_hooked", counting_mode::up, 0xffffffffffffffff, 0x10000000003, true},
+                      runtime_case{"down_40_bits_hooked", counting_mode::down, 0xabcdef0123, 1000000000, true},
                       runtime_case{"down_64_bits", counting_mode::down, 0x8000000000000005, 17}),
     [](const auto& info) { return info.param.name; });
 

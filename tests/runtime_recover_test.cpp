@@ -51,7 +51,8 @@ std::uint64_t ratio_of(const wide::runtime_design& rd, std::uint64_t pattern) {
 }
 
 // What follows one upset: the clocks to ready and to the first tick with
-// ready high and a pattern in encoded (which then starts a period of it).
+// ready high and the pattern of a ratio of 2 or more in encoded (neither
+// the lock-up state nor zero), which then starts a period of it.
 struct recovery {
   std::uint64_t to_ready = 0;
   std::uint64_t to_tick = 0;
@@ -72,7 +73,8 @@ std::optional<recovery> recover(const wide::runtime_design& rd, test::rtl_sim& s
       ready_seen = true;
       r.to_ready = clock;
     }
-    if (sim.get("tick") == 1 && sim.get("ready") == 1 && sim.get("encoded") != rd.lockup) {
+    const std::uint64_t encoded = sim.get("encoded");
+    if (sim.get("tick") == 1 && sim.get("ready") == 1 && encoded != rd.lockup && encoded != 0) {
       r.to_tick = clock;
       const std::uint64_t n = ratio_of(rd, sim.get("encoded"));
       sim.clock();
@@ -139,13 +141,14 @@ TEST_P(RuntimeRecovery, TicksWithinTheBoundAfterAnyUpset) {
       // way works out the pattern of a ratio of 64 random bits, whose
       // period is too long to wait for: there, only ready is timed.
       // Counting up, the register short of the pattern (else it would go
-      // round the whole cycle); counting down, short of zero.
+      // round the whole cycle, at_end being upset too); counting down,
+      // short of zero.
       const std::uint64_t ratio = 2 + random() % 12;
       const bool locked = random() % 3 == 0;
       sim.deposit("pattern", locked ? rd.lockup : pattern_of(ratio));
       sim.deposit("encoded", random() % 3 == 0 ? rd.lockup : pattern_of(2 + random() % 12));
       sim.deposit("state", random() % 3 == 0 ? rd.lockup
-                           : up             ? after_zero(random() % ratio)
+                           : up             ? after_zero(random() % (ratio - 1))
                                             : pattern_of(2 + random() % 12));
       if (sim.get("idle") == 0) {
         sim.set("ce", 1);
@@ -182,7 +185,7 @@ TEST(RuntimeRecoveryEvery, TwoStagesEveryControlValue) {
     const std::uint64_t bound = std::stoull(upset_tick_clocks(2));
     std::mt19937_64 random(7);
     const std::vector<const char*> swept{"state", "pattern", "encoded", "squaring", "idle",
-                                         "start", "round_end", "horner_end", "rounds", "clocks"};
+                                         "start", "round_end", "horner_end", "rounds", "clocks", "at_end"};
     test::rtl_sim probe(m);
     std::vector<unsigned> widths;
     for (const char* name : swept) {

@@ -517,6 +517,7 @@ std::string_view runtime_limit(const options& opts) {
   asked.recover = false;                                           // and its own lock-up exit
   if (const std::string_view other = option_not_taken(asked); !other.empty()) return other;
   if (opts.clock) return "--clock";
+  if (opts.ppm_limit) return "--ppm";
   return {};
 }
 

@@ -80,9 +80,15 @@ std::string runtime_object(const hdl_design& d) {
   out += member("lockup_state", hex_string(d, rd.lockup)) + ", ";
   out += member("encoding_clocks", decimal(wide::encoding_clocks(n))) + ", ";
   out += member("encoder_flip_flops", decimal(encoder_flip_flops(n))) + ", ";
-  out += member("encoder_logic_cells", decimal(encoder_logic_cells(n)));
+  out += member("encoder_logic_cells", decimal(encoder_logic_cells(n))) + ", ";
+  // The header's drawing of a load: rows of one column per rising edge.
+  const load_timing load = load_drawing(wide::encoding_clocks(n));
+  out += member("load_timing_hidden_edges", decimal(load.hidden)) + ", ";
+  std::string rows;
+  for (const std::string& row : load.rows) rows += (rows.empty() ? "" : ", ") + quoted(row);
+  out += member("load_timing", "[" + rows + "]");
   // Recovering: clocks within which the encoder is idle after an upset, and
-  // within which a tick starts a period with ready high.
+  // within which a tick starts a period of the encoder's pattern.
   if (rd.after_reset.lockup_state)
     out += ", " + member("upset_settling_clocks", decimal(encoder_settling_clocks(n))) + ", " +
            member("upset_tick_clocks", quoted(upset_tick_clocks(n)));

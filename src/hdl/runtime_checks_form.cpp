@@ -9,6 +9,7 @@
 // unwalked for more than two walks.
 #include "runtime_checks_form.hpp"
 
+#include <algorithm>
 #include <bit>
 
 #include "form_parts.hpp"
@@ -115,6 +116,16 @@ void add_tick_assertions(const checks_view& v, rtl::module& m) {
                           .label = "tick_at_end",
                           .lead = {"After a reset, tick in each enabled clock in which the register holds",
                                    "the period's end."}});
+  // A module that works out the end a clock ahead keeps it in a register
+  // of its own, which must be the compare whatever ce does.
+  const bool end_register = std::any_of(m.registers.begin(), m.registers.end(),
+                                        [](const rtl::reg& r) { return r.name == "at_end"; });
+  if (end_register)
+    m.assertions.push_back({.guard = v.reset_seen(),
+                            .holds = rtl::equal(rtl::ref("at_end", 1), v.at_end()),
+                            .label = "end_ahead",
+                            .lead = {"at_end, worked out a clock ahead, is whether the register holds the",
+                                     "period's end."}});
   m.assertions.push_back(
       {.guard = v.past_valid() & rtl::past(v.reset_seen() & v.ce() & ~v.rst()),
        .holds = rtl::equal(v.state(), rtl::past(rtl::choose(v.at_end(), v.next_start(), v.stepped(v.state())))),
@@ -163,6 +174,16 @@ void add_load_assertions(const checks_view& v, rtl::module& m) {
                           .holds = rtl::equal(rtl::ref("refused", 1), rtl::ref("model_refused", 1)),
                           .label = "refused_shown",
                           .lead = {"refused says whether the last load since reset was refused."}});
+  // Of the model itself: what makes the walks mean something when the
+  // induction starts from any state of the watches.
+  const expr model_ratio = rtl::ref("model_ratio", v.n);
+  expr taken_ratio = ~rtl::less(model_ratio, rtl::lit(2, v.n, rtl::radix::decimal));
+  if (v.rd.largest != v.rd.after_reset.config.mask)
+    taken_ratio = taken_ratio & ~rtl::less(rtl::lit(v.rd.largest, v.n, rtl::radix::decimal), model_ratio);
+  m.assertions.push_back({.guard = v.reset_seen(),
+                          .holds = taken_ratio,
+                          .label = "model_in_range",
+                          .lead = {"The model's last ratio taken is one a load takes."}});
   const expr walk = rtl::ref("walk", v.n);
   m.assertions.push_back(
       {.guard = v.reset_seen() & v.walking() & rtl::equal(v.walk_left(), rtl::lit(0, v.n)),
@@ -173,10 +194,12 @@ void add_load_assertions(const checks_view& v, rtl::module& m) {
                 "N the ratio taken (the walk ends here)."}});
   const expr lockup = rtl::lit(v.rd.lockup, v.n);
   m.assertions.push_back({.guard = v.reset_seen() & ~rtl::ref("start_override", 1),
-                          .holds = ~rtl::equal(v.state(), lockup) & ~rtl::equal(v.pattern(), lockup),
+                          .holds = ~rtl::equal(v.state(), lockup) & ~rtl::equal(v.pattern(), lockup) &
+                                   ~rtl::equal(v.pattern(), v.zero()),
                           .label = "not_stuck",
                           .lead = {"After a reset (the test hook aside), neither the register nor the",
-                                   "period's pattern is the lock-up state."}});
+                                   "period's pattern is the lock-up state, and the pattern is not zero",
+                                   "(a period of ratio 1)."}});
 }
 
 // Recovering: from any state, reset or not, the lock-up state is left and
@@ -230,7 +253,7 @@ std::vector<std::string> header_lines(const checks_view& v, const std::string& n
       "    pattern changes only at a tick, to the encoder's pattern when ready was",
       "    high before that edge; the encoder's pattern stays while ready is high;",
       "    rst returns to the reset ratio; neither register is ever the lock-up",
-      "    state (unless the test hook loaded one);",
+      "    state, nor the pattern zero (unless the test hook loaded one);",
       "  - the encoder's pattern is the ratio's: while ready is high, walk after",
       "    walk steps a copy of the register N - 1 times, N the ratio taken,",
       v.up ? "    from zero, and must reach that pattern;" : "    from that pattern, and must reach zero;",

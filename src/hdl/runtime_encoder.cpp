@@ -57,6 +57,23 @@ expr times_multiplier(const encoder_names& e, counting_mode mode, const expr& a)
          (e.all_of(rtl::bit_of(a, 0)) & rtl::ref("x_inverse", n));
 }
 
+// Whether ratio[high:low] is above ratio_max[high:low]: above in its upper
+// half, or equal there and above in its lower half, down to single bits.
+// Equalities become trees of LUTs, where a compare would become a carry
+// chain the width of ratio, the slowest path of the module. nullptr where
+// it never is (ratio_max all ones there).
+expr above_max(const encoder_names& e, std::uint64_t largest, unsigned high, unsigned low) {
+  if (high == low) return (largest >> low) & 1u ? nullptr : rtl::bit_of(e.ratio, low);
+  const unsigned middle = (high + low) / 2;
+  const expr upper = above_max(e, largest, high, middle + 1);
+  const expr lower = above_max(e, largest, middle, low);
+  if (!lower) return upper;
+  const expr same_upper =
+      rtl::equal(rtl::slice(e.ratio, high, middle + 1), rtl::slice(rtl::ref("ratio_max", e.n), high, middle + 1));
+  const expr then_lower = rtl::group(same_upper & lower);
+  return upper ? rtl::group(upper) | then_lower : then_lower;
+}
+
 void add_constants(const wide::runtime_design& d, rtl::module& m) {
   const unsigned n = d.after_reset.config.flip_flops;
   if (d.largest != d.after_reset.config.mask)
@@ -76,7 +93,7 @@ void add_wires(const wide::runtime_design& d, const encoder_names& e, rtl::modul
   // Below 2 is all bits above bit 0 clear: a tree of LUTs, where a compare
   // would become a carry chain the width of ratio, the slowest path.
   expr in_range = ~rtl::equal(rtl::slice(e.ratio, n - 1, 1), rtl::lit(0, n - 1));
-  if (d.largest != d.after_reset.config.mask) in_range = in_range & ~rtl::less(rtl::ref("ratio_max", n), e.ratio);
+  if (const expr above = above_max(e, d.largest, n - 1, 0)) in_range = in_range & ~rtl::group(above);
   m.wires.push_back({.name = "in_range",
                      .of = rtl::one_bit,
                      .value = in_range,
@@ -110,6 +127,14 @@ void add_wires(const wide::runtime_design& d, const encoder_names& e, rtl::modul
                               "state zero is in the linear step's coordinates."},
                      .own_line = true,
                      .note = "Horner's rule's clock"});
+  m.wires.push_back({.name = "working",
+                     .of = rtl::bits(n),
+                     .value = rtl::choose(e.start, e.zero,
+                                          rtl::choose(e.round_end, rtl::group(rtl::choose(rtl::ref("last_round", 1), rtl::ref("lockup", n), e.zero)),
+                                                      rtl::choose(e.squaring, rtl::ref("square_step", n), rtl::ref("horner_step", n)))),
+                     .lead = {"encoded's next value while the encoder is busy."},
+                     .own_line = true,
+                     .note = "encoded's next value while busy"});
 }
 
 void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::module& m) {
@@ -121,24 +146,24 @@ void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::m
   };
   const expr squared_step = rtl::ref("square_step", n);
   const expr horner_step = rtl::ref("horner_step", n);
-  const expr working = rtl::branch(e.start, e.zero,
-                                   rtl::branch(e.round_end, rtl::choose(last_round, rtl::ref("lockup", n), e.zero),
-                                               rtl::branch(e.squaring, squared_step,
-                                                           rtl::branch(~e.idle, horner_step, e.encoded))));
   const expr rounds_on =
       rtl::branch(e.start, rtl::bit_lit(true), rtl::branch(e.round_end & last_round, rtl::bit_lit(false), e.squaring));
   // Recovering, only a load takes the encoder out of idle, which it enters
   // with squaring 0 and encoded a pattern: so an upset of its working
   // registers while idle changes nothing, and encoded upset to the
-  // lock-up state, which is no ratio's pattern, returns to the reset
-  // ratio's. (A load makes idle 0 a clock before start, so a design that
-  // does not recover behaves the same.)
+  // lock-up state or zero, which are no pattern of a ratio a load takes,
+  // returns to the reset ratio's. (A load makes idle 0 a clock before
+  // start, so a design that does not recover behaves the same.)
   const bool recovering = d.after_reset.lockup_state.has_value();
   const expr reset_pattern = rtl::ref("reset_pattern", n);
-  const expr kept =
-      rtl::choose(rtl::equal(e.encoded, rtl::ref("lockup", n)), reset_pattern, e.encoded);
+  const expr no_pattern = e.all_of(rtl::group(rtl::equal(e.encoded, rtl::ref("lockup", n)) | rtl::equal(e.encoded, e.zero)));
+  const expr kept = recovering ? rtl::group((no_pattern & reset_pattern) | (~no_pattern & e.encoded)) : e.encoded;
+  // Held while idle by an and-or rather than an if, so that synthesis
+  // keeps the hold off the flip flops' clock-enable pins, whose routing is
+  // slow.
+  const expr held = e.all_of(e.idle);
   add("encoded", rtl::bits(n),
-      rtl::branch(e.rst, reset_pattern, recovering ? rtl::branch(e.idle, kept, working) : working),
+      rtl::branch(e.rst, reset_pattern, (held & kept) | (~held & rtl::ref("working", n))),
       "the pattern once idle; a square or a state on the way");
   add("squaring", rtl::one_bit,
       rtl::branch(e.rst, rtl::bit_lit(false), recovering ? rtl::branch(e.idle, rtl::bit_lit(false), rounds_on) : rounds_on),
@@ -147,7 +172,7 @@ void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::m
   // longest path into the encoder: written as and-ors rather than ifs, so
   // that synthesis keeps them off the flip flops' clock-enable pins, whose
   // routing is slow.
-  add("idle", rtl::one_bit, e.rst | (~e.taken & rtl::group(e.idle | e.horner_end)),
+  add("idle", rtl::one_bit, e.rst | (~e.taken & rtl::group(e.idle | (e.horner_end & ~e.start))),
       "encoded holds the pattern of the last ratio taken");
   add("last_refused", rtl::one_bit,
       ~e.rst & rtl::group((e.load & ~rtl::ref("in_range", 1)) | (~e.load & e.last_refused)),
@@ -162,11 +187,11 @@ void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::m
   // counter's compare.
   add("round_end", rtl::one_bit,
       ~e.rst & ~e.start & e.squaring & rtl::equal(e.clocks, rtl::index_lit(n - 1, e.count_width)),
-      "power is squared into encoded");
+      "encoded holds power squared: this clock moves it to power");
   add("horner_end", rtl::one_bit,
-      ~e.rst & ~e.taken & ~e.start & ~e.idle & ~e.squaring & ~e.horner_end &
+      ~e.rst & ~e.start & ~e.idle & ~e.squaring & ~e.horner_end &
           rtl::equal(e.clocks, rtl::index_lit(n - 2, e.count_width)),
-      "encoded is the pattern in this clock's step");
+      "encoded is the pattern in this clock's step (unless start)");
   add("power", rtl::bits(n),
       rtl::branch(e.start, rtl::lit(wide::encoding_start(d), n),
                   rtl::branch(e.round_end,

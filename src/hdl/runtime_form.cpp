@@ -51,6 +51,8 @@ rtl::module runtime_compact_form(const hdl_design& d) {
   const expr at_end = rtl::ref("at_end", 1);
   const expr start = up ? zero : reset_pattern;
   const expr hooked = up ? rtl::ref("start_state", n) : reset_pattern ^ rtl::ref("start_state", n);
+  const expr stepped = rtl::ref("stepped", n);
+  const expr end = up ? pattern : zero;
   // Recovering, the register and the period's pattern leave the lock-up
   // state (which the step keeps and which is no ratio's pattern) as at the
   // end of a period, but without a tick.
@@ -59,8 +61,16 @@ rtl::module runtime_compact_form(const hdl_design& d) {
   m.registers.push_back({.name = "state",
                          .of = rtl::bits(n),
                          .reset = rtl::choose(rtl::ref("start_override", 1), hooked, start),
-                         .step = rtl::branch(reloads, up ? zero : next_pattern,
-                                             rtl::concat({rtl::slice(state, n - 2, 0), rtl::ref("feedback", 1)}))});
+                         .step = rtl::branch(reloads, up ? zero : next_pattern, stepped)});
+  // Whether the state is the period's end, worked out with the step that
+  // leads there, so that the compare ends in a flip flop rather than in
+  // the reload of every other one. A period's start is never its end (no
+  // pattern is zero, ratios being at least 2).
+  m.registers.push_back({.name = "at_end",
+                         .of = rtl::one_bit,
+                         .reset = rtl::ref("start_override", 1) & rtl::equal(hooked, up ? reset_pattern : zero),
+                         .step = rtl::branch(reloads, rtl::bit_lit(false), rtl::equal(stepped, end)),
+                         .comment = up ? "the state is the pattern: the period ends" : "the state is zero: the period ends"});
   // Loaded with the encoder's pattern by an edge that takes a tick with the
   // encoder idle. Written as an and-or rather than an if, so that synthesis
   // keeps the load off the flip flops' clock-enable pins, whose routing is
@@ -81,12 +91,14 @@ rtl::module runtime_compact_form(const hdl_design& d) {
                                 "taken's once the encoder is idle, else the period's before."},
                        .gap = true,
                        .note = "the pattern a period a tick starts starts from"});
+  m.wires.push_back({.name = "feedback", .of = rtl::one_bit, .value = feedback_of(state), .gap = true});
+  m.wires.push_back({.name = "stepped",
+                     .of = rtl::bits(n),
+                     .value = rtl::concat({rtl::slice(state, n - 2, 0), rtl::ref("feedback", 1)})});
   m.wires.push_back({.name = "renew",
                      .of = rtl::one_bit,
                      .value = rtl::ref("ce", 1) & reloads & rtl::ref("idle", 1),
                      .comment = "a tick starts a period of the encoder's pattern"});
-  m.wires.push_back({.name = "feedback", .of = rtl::one_bit, .value = feedback_of(state), .gap = true});
-  m.wires.push_back({.name = "at_end", .of = rtl::one_bit, .value = rtl::equal(state, up ? pattern : zero)});
   if (recovering) {
     const expr lockup = rtl::ref("lockup", n);
     m.wires.push_back({.name = "reloads",

@@ -108,11 +108,17 @@ void add_encoder(const wide::runtime_design& rd, std::vector<std::string>& lines
 void add_cost(const wide::runtime_design& rd, std::vector<std::string>& lines) {
   const unsigned n = rd.after_reset.config.flip_flops;
   const unsigned encoder = encoder_flip_flops(n);
-  add_text(lines, "Cost: " + decimal(n) + " flip flops for the register, " + decimal(n) +
-                      " for the pattern of the period under way and " + decimal(encoder) + " for the encoder (" +
-                      decimal(2 * n + encoder) +
+  const std::string smaller =
+      rd.largest == rd.after_reset.config.mask
+          ? "."
+          : "; a smaller one, as here, adds the check of ratio against it (up to about 40 cells at 64 bits).";
+  add_text(lines, "Cost: " + decimal(n) + " flip flops for the register, one for at_end (the compare, a clock ahead), " +
+                      decimal(n) + " for the pattern of the period under way and " + decimal(encoder) +
+                      " for the encoder (" + decimal(2 * n + 1 + encoder) +
                       " in all); one comparator and the XOR of the tapped bits; the encoder's logic, " +
-                      decimal(encoder_logic_cells(n)) + " logic cells (LUT4s and carries) at the most, as Yosys synth_ice40 maps it.");
+                      decimal(encoder_logic_cells(n)) +
+                      " logic cells (LUT4s and carries) in Yosys synth_ice40 with a largest ratio of 2^" + decimal(n) +
+                      " - 1" + smaller);
 }
 
 void add_timing(unsigned n, std::vector<std::string>& lines) {
@@ -123,7 +129,8 @@ void add_timing(unsigned n, std::vector<std::string>& lines) {
   lines.push_back("  enabled clock  - 1 2 3 - 4 5 - 6 7 8");
   lines.push_back("  tick           0 0 0 1 0 0 0 0 1 0 0");
   const load_timing load = load_drawing(wide::encoding_clocks(n));
-  add_text(lines, "A load of ratio 2 after rst has set ratio 3, ce high, one column per rising edge, ~ standing for " +
+  add_text(lines, "Loading, as it would go for a ratio of 3 after rst and a load of 2, ce high, one column per rising "
+                  "edge, ~ standing for " +
                       decimal(load.hidden) + " edges of the encoding (ready low, tick every third):");
   for (const std::string& line : load.rows) lines.push_back("  " + line);
 }
@@ -213,11 +220,18 @@ std::vector<std::string> runtime_module_header(const hdl_design& d) {
 
 std::vector<std::string> runtime_report_lines(const wide::runtime_design& d) {
   const unsigned n = d.after_reset.config.flip_flops;
-  std::vector<std::string> lines{"run time: a load takes any ratio from 2 to " + decimal(d.largest) + "; ratio " +
-              decimal(d.after_reset.ratios[0]) + " after reset",
-          "run time: the encoder is busy " + decimal(wide::encoding_clocks(n)) + " clocks after a load (L), with " +
-              decimal(encoder_flip_flops(n)) + " flip flops and " + decimal(encoder_logic_cells(n)) +
-              " logic cells (Yosys synth_ice40)"};
+  const unsigned busy = wide::encoding_clocks(n);
+  const load_timing load = load_drawing(busy);
+  std::vector<std::string> lines{
+      "run time: a load takes any ratio from 2 to " + decimal(d.largest) + "; ratio " +
+          decimal(d.after_reset.ratios[0]) + " after reset",
+      "run time: maximal length: the cycle from zero holds every state but " + field(n, d.lockup),
+      "run time: the encoder is busy " + decimal(busy) + " clocks after a load (L), with " +
+          decimal(encoder_flip_flops(n)) + " flip flops and " + decimal(encoder_logic_cells(n)) +
+          " logic cells (Yosys synth_ice40)",
+      "run time: a load, for ratio 3 after rst and a load of 2, ce high, one column per rising edge, ~ for " +
+          decimal(load.hidden) + " edges:"};
+  for (const std::string& row : load.rows) lines.push_back("  " + row);
   if (d.after_reset.lockup_state)
     for (const std::string& note : runtime_recovery_notes(d)) lines.push_back("recovering: " + note);
   return lines;
@@ -228,9 +242,9 @@ unsigned encoder_logic_cells(unsigned width) {
   // it reads and its registers as outputs), through Yosys 0.23
   // synth_ice40, the larger of the two directions, for widths 2 to 64.
   static constexpr unsigned measured[] = {
-      25,  34,  43,  64,  67,  80,  88,  95,  103, 108, 119, 127, 135, 137, 152, 174, 169, 179, 183, 207, 196,
-      206, 214, 241, 229, 258, 241, 274, 258, 263, 275, 280, 289, 295, 303, 311, 320, 324, 334, 339, 348, 355,
-      364, 370, 379, 382, 394, 398, 407, 415, 421, 429, 436, 442, 452, 457, 464, 473, 477, 488, 497, 498, 513};
+       26,  35,  44,  55,  60,  66,  77,  90,  96, 100, 106, 113, 118, 123, 134, 145, 147, 154, 160, 166, 170,
+      179, 186, 192, 199, 205, 211, 217, 224, 230, 239, 248, 254, 258, 266, 274, 281, 284, 292, 298, 305, 312,
+      318, 325, 331, 335, 343, 349, 355, 361, 367, 375, 380, 385, 393, 399, 405, 412, 414, 425, 433, 433, 447};
   return measured[width - 2];
 }
 

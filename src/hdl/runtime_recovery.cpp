@@ -34,7 +34,7 @@ std::vector<std::string> runtime_recovery_notes(const wide::runtime_design& d) {
           " on the next enabled clock, as at the end of a period but without a tick.",
       "The encoder leaves any values of its counters that no encoding reaches and is idle (ready high) within " +
           settling + " clocks of an upset; an upset while it is idle leaves it idle, and encoded upset to " + lockup +
-          " returns to the reset ratio's pattern.",
+          " or zero, the pattern of no ratio a load takes, returns to the reset ratio's pattern.",
       "Whatever values the registers are upset to, with ce high and rst and load low, within 2^" + decimal(n) + " + " +
           decimal(encoder_settling_clocks(n) + 2) + " = " + upset_tick_clocks(n) +
           " clocks a tick starts a period of the encoder's pattern, ready high before it, and from there tick "
