@@ -10,6 +10,7 @@
 // upsets near short periods. The divider without --recover must fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -51,8 +52,10 @@ std::uint64_t ratio_of(const wide::runtime_design& rd, std::uint64_t pattern) {
 }
 
 // What follows one upset: the clocks to ready and to the first tick with
-// ready high and the pattern of a ratio of 2 or more in encoded (neither
-// the lock-up state nor zero), which then starts a period of it.
+// ready high, the pattern of a ratio of 2 or more in encoded (neither the
+// lock-up state nor zero) and the lock-up exit done (locked 0, neither the
+// register nor the pattern the lock-up state), which then starts a period
+// of that pattern.
 struct recovery {
   std::uint64_t to_ready = 0;
   std::uint64_t to_tick = 0;
@@ -68,13 +71,18 @@ std::optional<recovery> recover(const wide::runtime_design& rd, test::rtl_sim& s
   sim.set("ce", 1);
   recovery r;
   bool ready_seen = false;
+  // The divider without --recover has no lock-up exit, nor its flag.
+  const auto regs = sim.registers();
+  const bool flagged = std::any_of(regs.begin(), regs.end(), [](const auto& g) { return g.name == "locked"; });
   for (std::uint64_t clock = 0; clock < limit; ++clock) {
     if (!ready_seen && sim.get("ready") == 1) {
       ready_seen = true;
       r.to_ready = clock;
     }
     const std::uint64_t encoded = sim.get("encoded");
-    if (sim.get("tick") == 1 && sim.get("ready") == 1 && encoded != rd.lockup && encoded != 0) {
+    const bool exit_done =
+        (!flagged || sim.get("locked") == 0) && sim.get("state") != rd.lockup && sim.get("pattern") != rd.lockup;
+    if (sim.get("tick") == 1 && sim.get("ready") == 1 && encoded != rd.lockup && encoded != 0 && exit_done) {
       r.to_tick = clock;
       const std::uint64_t n = ratio_of(rd, sim.get("encoded"));
       sim.clock();
@@ -185,7 +193,7 @@ TEST(RuntimeRecoveryEvery, TwoStagesEveryControlValue) {
     const std::uint64_t bound = std::stoull(upset_tick_clocks(2));
     std::mt19937_64 random(7);
     const std::vector<const char*> swept{"state", "pattern", "encoded", "squaring", "idle",
-                                         "start", "round_end", "horner_end", "rounds", "clocks", "at_end"};
+                                         "start", "round_end", "horner_end", "rounds", "clocks", "at_end", "locked"};
     test::rtl_sim probe(m);
     std::vector<unsigned> widths;
     for (const char* name : swept) {

@@ -208,18 +208,29 @@ void add_recovery_assertions(const checks_view& v, rtl::module& m) {
   const expr lockup = rtl::lit(v.rd.lockup, v.n);
   const expr ready = rtl::ref("ready", 1);
   const expr settled = ready & ~rtl::equal(v.encoded(), lockup);
+  const expr locked = rtl::ref("locked", 1);
+  m.assertions.push_back({.guard = v.reset_seen() & ~rtl::ref("start_override", 1),
+                          .holds = ~locked,
+                          .label = "never_locked",
+                          .lead = {"After a reset (the test hook aside), locked stays 0;"}});
   m.assertions.push_back(
-      {.guard = v.past_valid() &
-                rtl::past(v.ce() & ~v.rst() & settled & (rtl::equal(v.state(), lockup) | rtl::equal(v.pattern(), lockup))),
+      {.guard = v.past_valid() & rtl::past(v.ce() & ~v.rst() & (rtl::equal(v.state(), lockup) | rtl::equal(v.pattern(), lockup))),
+       .holds = locked,
+       .label = "sees_lockup",
+       .lead = {"From any state: an enabled clock with the register or the period's",
+                "pattern in the lock-up state sets locked,"}});
+  m.assertions.push_back(
+      {.guard = v.past_valid() & rtl::past(v.ce() & ~v.rst() & settled & locked),
        .holds = ~rtl::equal(v.state(), lockup) & ~rtl::equal(v.pattern(), lockup),
        .label = "leaves_lockup",
-       .lead = {"From any state: with ready high and a pattern in the encoder, the",
-                "register and the period's pattern leave the lock-up state on the next",
-                "enabled clock;"}});
-  m.assertions.push_back({.guard = v.past_valid() & rtl::past(~v.rst() & ready & rtl::equal(v.encoded(), lockup)),
-                          .holds = rtl::equal(v.encoded(), v.reset_pattern()),
-                          .label = "encoded_leaves_lockup",
-                          .lead = {"the encoder's lock-up value, no pattern, turns into the reset ratio's;"}});
+       .lead = {"and the next, with ready high and a pattern in the encoder, leaves it;"}});
+  m.assertions.push_back(
+      {.guard = v.past_valid() &
+                rtl::past(~v.rst() & ready & (rtl::equal(v.encoded(), lockup) | rtl::equal(v.encoded(), v.zero()))),
+       .holds = rtl::equal(v.encoded(), v.reset_pattern()),
+       .label = "encoded_leaves_lockup",
+       .lead = {"the encoder's lock-up state or zero, no pattern of a ratio a load takes,",
+                "turns into the reset ratio's;"}});
   m.assertions.push_back({.guard = v.past_valid() & rtl::past(~v.rst() & ready & ~v.load()),
                           .holds = ready,
                           .label = "idle_stays",
@@ -291,10 +302,11 @@ void add_runtime_checks(const hdl_design& d, rtl::module& m) {
   add_covers(v, m);
   std::vector<std::string> lines = header_lines(v, d.name);
   if (d.runtime->after_reset.lockup_state)
-    lines.insert(lines.begin() + 14, {"  - from any state: with ready high and a pattern in the encoder, the",
-                                      "    register and the period's pattern leave the lock-up state on the next",
-                                      "    enabled clock; encoded leaves it for the reset ratio's pattern; an",
-                                      "    idle encoder stays idle until a load;"});
+    lines.insert(lines.begin() + 14, {"  - after a reset (the test hook aside) locked stays 0;",
+                                      "  - from any state: an enabled clock with the register or the pattern in",
+                                      "    the lock-up state sets locked, and the next, with ready high and a",
+                                      "    pattern in the encoder, leaves it; encoded leaves it, or zero, for the",
+                                      "    reset ratio's pattern; an idle encoder stays idle until a load;"});
   m.header.insert(m.header.end(), lines.begin(), lines.end());
 }
 

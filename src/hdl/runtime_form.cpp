@@ -100,10 +100,18 @@ rtl::module runtime_compact_form(const hdl_design& d) {
                      .value = rtl::ref("ce", 1) & reloads & rtl::ref("idle", 1),
                      .comment = "a tick starts a period of the encoder's pattern"});
   if (recovering) {
+    // The lock-up state is seen a clock late, from a flip flop, so that its
+    // compares stay off the reload of every stage; the step keeps the state
+    // locked up meanwhile, and one more reload of the start does no harm.
     const expr lockup = rtl::ref("lockup", n);
+    m.registers.push_back({.name = "locked",
+                           .of = rtl::one_bit,
+                           .reset = rtl::bit_lit(false),
+                           .step = rtl::equal(state, lockup) | rtl::equal(pattern, lockup),
+                           .comment = "the register or the pattern was the lock-up state"});
     m.wires.push_back({.name = "reloads",
                        .of = rtl::one_bit,
-                       .value = at_end | rtl::equal(state, lockup) | rtl::equal(pattern, lockup),
+                       .value = at_end | rtl::ref("locked", 1),
                        .comment = "at the end of a period, or locked up"});
   }
 

@@ -112,9 +112,11 @@ void add_cost(const wide::runtime_design& rd, std::vector<std::string>& lines) {
       rd.largest == rd.after_reset.config.mask
           ? "."
           : "; a smaller one, as here, adds the check of ratio against it (up to about 40 cells at 64 bits).";
+  const bool recovering = rd.after_reset.lockup_state.has_value();
   add_text(lines, "Cost: " + decimal(n) + " flip flops for the register, one for at_end (the compare, a clock ahead), " +
-                      decimal(n) + " for the pattern of the period under way and " + decimal(encoder) +
-                      " for the encoder (" + decimal(2 * n + 1 + encoder) +
+                      (recovering ? "one for locked (the lock-up exit), " : "") + decimal(n) +
+                      " for the pattern of the period under way and " + decimal(encoder) + " for the encoder (" +
+                      decimal(2 * n + 1 + (recovering ? 1 : 0) + encoder) +
                       " in all); one comparator and the XOR of the tapped bits; the encoder's logic, " +
                       decimal(encoder_logic_cells(n)) +
                       " logic cells (LUT4s and carries) in Yosys synth_ice40 with a largest ratio of 2^" + decimal(n) +

@@ -11,8 +11,16 @@
 
 namespace tapdiv::hdl {
 
+namespace {
+
+// Past the encoder's settling: a clock for encoded to leave a value that
+// is no pattern, and two for the lock-up exit seen from a flip flop.
+constexpr unsigned exit_clocks = 3;
+
+}  // namespace
+
 std::string upset_tick_clocks(unsigned flip_flops) {
-  const std::uint64_t added = encoder_settling_clocks(flip_flops) + 2;
+  const std::uint64_t added = encoder_settling_clocks(flip_flops) + exit_clocks;
   if (flip_flops < 64) return decimal((std::uint64_t{1} << flip_flops) + added);
   // 2^64 + added, digit by digit from the right.
   std::string digits = "18446744073709551616";
@@ -31,12 +39,13 @@ std::vector<std::string> runtime_recovery_notes(const wide::runtime_design& d) {
   const std::string settling = decimal(encoder_settling_clocks(n));
   return {
       "The register and the period's pattern leave the lock-up state " + lockup +
-          " on the next enabled clock, as at the end of a period but without a tick.",
+          " within two enabled clocks (locked sees it from a flip flop), as at the end of a period but without a "
+          "tick; that and the encoder's check below cost about one logic cell a stage more.",
       "The encoder leaves any values of its counters that no encoding reaches and is idle (ready high) within " +
           settling + " clocks of an upset; an upset while it is idle leaves it idle, and encoded upset to " + lockup +
           " or zero, the pattern of no ratio a load takes, returns to the reset ratio's pattern.",
       "Whatever values the registers are upset to, with ce high and rst and load low, within 2^" + decimal(n) + " + " +
-          decimal(encoder_settling_clocks(n) + 2) + " = " + upset_tick_clocks(n) +
+          decimal(encoder_settling_clocks(n) + exit_clocks) + " = " + upset_tick_clocks(n) +
           " clocks a tick starts a period of the encoder's pattern, ready high before it, and from there tick "
           "comes exactly every N clocks, N the ratio whose pattern encoded holds: the last ratio taken, unless the "
           "upset hit encoded or the encoding under way, which the next load or rst puts right.",

@@ -12,7 +12,7 @@ namespace tapdiv::hdl {
 
 // The clocks (ce high, rst and load low) within which, after an upset, a
 // tick starts a period of the encoder's pattern, ready high before it: the encoder's settling,
-// the lock-up exit and the longest way round the cycle, 2^n + settling + 2,
+// the lock-up exit and the longest way round the cycle, 2^n + settling + 3,
 // in decimal (it passes 2^64 at 64 stages).
 std::string upset_tick_clocks(unsigned flip_flops);
 
