@@ -53,9 +53,9 @@ std::uint64_t ratio_of(const wide::runtime_design& rd, std::uint64_t pattern) {
 
 // What follows one upset: the clocks to ready and to the first tick with
 // ready high, the pattern of a ratio of 2 or more in encoded (neither the
-// lock-up state nor zero) and the lock-up exit done (locked 0, neither the
-// register nor the pattern the lock-up state), which then starts a period
-// of that pattern.
+// lock-up state nor zero) and the exits done (locked and unfit 0, neither
+// the register nor the pattern the lock-up state), which then starts a
+// period of that pattern.
 struct recovery {
   std::uint64_t to_ready = 0;
   std::uint64_t to_tick = 0;
@@ -74,6 +74,7 @@ std::optional<recovery> recover(const wide::runtime_design& rd, test::rtl_sim& s
   // The divider without --recover has no lock-up exit, nor its flag.
   const auto regs = sim.registers();
   const bool flagged = std::any_of(regs.begin(), regs.end(), [](const auto& g) { return g.name == "locked"; });
+  const auto flag = [&](const char* name) { return flagged && sim.get(name) == 1; };
   for (std::uint64_t clock = 0; clock < limit; ++clock) {
     if (!ready_seen && sim.get("ready") == 1) {
       ready_seen = true;
@@ -81,7 +82,7 @@ std::optional<recovery> recover(const wide::runtime_design& rd, test::rtl_sim& s
     }
     const std::uint64_t encoded = sim.get("encoded");
     const bool exit_done =
-        (!flagged || sim.get("locked") == 0) && sim.get("state") != rd.lockup && sim.get("pattern") != rd.lockup;
+        !flag("locked") && !flag("unfit") && sim.get("state") != rd.lockup && sim.get("pattern") != rd.lockup;
     if (sim.get("tick") == 1 && sim.get("ready") == 1 && encoded != rd.lockup && encoded != 0 && exit_done) {
       r.to_tick = clock;
       const std::uint64_t n = ratio_of(rd, sim.get("encoded"));
@@ -193,7 +194,7 @@ TEST(RuntimeRecoveryEvery, TwoStagesEveryControlValue) {
     const std::uint64_t bound = std::stoull(upset_tick_clocks(2));
     std::mt19937_64 random(7);
     const std::vector<const char*> swept{"state", "pattern", "encoded", "squaring", "idle",
-                                         "start", "round_end", "horner_end", "rounds", "clocks", "at_end", "locked"};
+                                         "start", "round_end", "horner_end", "rounds", "clocks", "at_end", "locked", "unfit"};
     test::rtl_sim probe(m);
     std::vector<unsigned> widths;
     for (const char* name : swept) {

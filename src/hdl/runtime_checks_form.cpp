@@ -224,13 +224,22 @@ void add_recovery_assertions(const checks_view& v, rtl::module& m) {
        .holds = ~rtl::equal(v.state(), lockup) & ~rtl::equal(v.pattern(), lockup),
        .label = "leaves_lockup",
        .lead = {"and the next, with ready high and a pattern in the encoder, leaves it;"}});
+  const expr unfit = rtl::ref("unfit", 1);
   m.assertions.push_back(
-      {.guard = v.past_valid() &
-                rtl::past(~v.rst() & ready & (rtl::equal(v.encoded(), lockup) | rtl::equal(v.encoded(), v.zero()))),
-       .holds = rtl::equal(v.encoded(), v.reset_pattern()),
-       .label = "encoded_leaves_lockup",
-       .lead = {"the encoder's lock-up state or zero, no pattern of a ratio a load takes,",
-                "turns into the reset ratio's;"}});
+      {.guard = v.past_valid() & rtl::past(~v.rst() & ~v.load() & ready &
+                                           (rtl::equal(v.encoded(), lockup) | rtl::equal(v.encoded(), v.zero()))),
+       .holds = unfit,
+       .label = "sees_unfit",
+       .lead = {"an idle encoder's lock-up state or zero, no pattern of a ratio a load",
+                "takes, sets unfit,"}});
+  m.assertions.push_back({.guard = v.past_valid() & rtl::past(~v.rst() & ready & unfit),
+                          .holds = rtl::equal(v.encoded(), v.reset_pattern()),
+                          .label = "encoded_leaves_lockup",
+                          .lead = {"which turns encoded into the reset ratio's pattern;"}});
+  m.assertions.push_back({.guard = v.reset_seen(),
+                          .holds = ~unfit,
+                          .label = "never_unfit",
+                          .lead = {"after a reset, unfit stays 0;"}});
   m.assertions.push_back({.guard = v.past_valid() & rtl::past(~v.rst() & ready & ~v.load()),
                           .holds = ready,
                           .label = "idle_stays",
@@ -305,8 +314,9 @@ void add_runtime_checks(const hdl_design& d, rtl::module& m) {
     lines.insert(lines.begin() + 14, {"  - after a reset (the test hook aside) locked stays 0;",
                                       "  - from any state: an enabled clock with the register or the pattern in",
                                       "    the lock-up state sets locked, and the next, with ready high and a",
-                                      "    pattern in the encoder, leaves it; encoded leaves it, or zero, for the",
-                                      "    reset ratio's pattern; an idle encoder stays idle until a load;"});
+                                      "    pattern in the encoder, leaves it; an idle encoded in it, or zero,",
+                                      "    sets unfit, and then turns into the reset ratio's pattern (unfit stays",
+                                      "    0 after a reset); an idle encoder stays idle until a load;"});
   m.header.insert(m.header.end(), lines.begin(), lines.end());
 }
 

@@ -152,11 +152,18 @@ void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::m
   // with squaring 0 and encoded a pattern: so an upset of its working
   // registers while idle changes nothing, and encoded upset to the
   // lock-up state or zero, which are no pattern of a ratio a load takes,
-  // returns to the reset ratio's. (A load makes idle 0 a clock before
+  // returns to the reset ratio's. That is seen from a flip flop (unfit),
+  // a clock late, so that the compares stay off the hold of every bit;
+  // unfit reads idle before its edge, so the last step of an encoding,
+  // which makes idle 1, never counts. (A load makes idle 0 a clock before
   // start, so a design that does not recover behaves the same.)
   const bool recovering = d.after_reset.lockup_state.has_value();
   const expr reset_pattern = rtl::ref("reset_pattern", n);
-  const expr no_pattern = e.all_of(rtl::group(rtl::equal(e.encoded, rtl::ref("lockup", n)) | rtl::equal(e.encoded, e.zero)));
+  if (recovering)
+    add("unfit", rtl::one_bit,
+        ~e.rst & ~e.taken & e.idle & rtl::group(rtl::equal(e.encoded, rtl::ref("lockup", n)) | rtl::equal(e.encoded, e.zero)),
+        "encoded was idle and no pattern of a ratio a load takes");
+  const expr no_pattern = e.all_of(rtl::ref("unfit", 1));
   const expr kept = recovering ? rtl::group((no_pattern & reset_pattern) | (~no_pattern & e.encoded)) : e.encoded;
   // Held while idle by an and-or rather than an if, so that synthesis
   // keeps the hold off the flip flops' clock-enable pins, whose routing is

@@ -114,9 +114,9 @@ void add_cost(const wide::runtime_design& rd, std::vector<std::string>& lines) {
           : "; a smaller one, as here, adds the check of ratio against it (up to about 40 cells at 64 bits).";
   const bool recovering = rd.after_reset.lockup_state.has_value();
   add_text(lines, "Cost: " + decimal(n) + " flip flops for the register, one for at_end (the compare, a clock ahead), " +
-                      (recovering ? "one for locked (the lock-up exit), " : "") + decimal(n) +
-                      " for the pattern of the period under way and " + decimal(encoder) + " for the encoder (" +
-                      decimal(2 * n + 1 + (recovering ? 1 : 0) + encoder) +
+                      (recovering ? "two for the exits from values no period has (locked, unfit), " : "") +
+                      decimal(n) + " for the pattern of the period under way and " + decimal(encoder) +
+                      " for the encoder (" + decimal(2 * n + 1 + (recovering ? 2 : 0) + encoder) +
                       " in all); one comparator and the XOR of the tapped bits; the encoder's logic, " +
                       decimal(encoder_logic_cells(n)) +
                       " logic cells (LUT4s and carries) in Yosys synth_ice40 with a largest ratio of 2^" + decimal(n) +

@@ -13,9 +13,10 @@ namespace tapdiv::hdl {
 
 namespace {
 
-// Past the encoder's settling: a clock for encoded to leave a value that
-// is no pattern, and two for the lock-up exit seen from a flip flop.
-constexpr unsigned exit_clocks = 3;
+// Past the encoder's settling: two clocks for encoded to leave a value
+// that is no pattern and two for the lock-up exit, each seen from a flip
+// flop.
+constexpr unsigned exit_clocks = 4;
 
 }  // namespace
 
@@ -40,15 +41,16 @@ std::vector<std::string> runtime_recovery_notes(const wide::runtime_design& d) {
   return {
       "The register and the period's pattern leave the lock-up state " + lockup +
           " within two enabled clocks (locked sees it from a flip flop), as at the end of a period but without a "
-          "tick; that and the encoder's check below cost about one logic cell a stage more.",
+          "tick; that and the encoder's check below cost two flip flops and about one logic cell a stage.",
       "The encoder leaves any values of its counters that no encoding reaches and is idle (ready high) within " +
           settling + " clocks of an upset; an upset while it is idle leaves it idle, and encoded upset to " + lockup +
-          " or zero, the pattern of no ratio a load takes, returns to the reset ratio's pattern.",
+          " or zero, the pattern of no ratio a load takes, returns to the reset ratio's pattern within two clocks "
+          "(unfit sees it from a flip flop).",
       "Whatever values the registers are upset to, with ce high and rst and load low, within 2^" + decimal(n) + " + " +
           decimal(encoder_settling_clocks(n) + exit_clocks) + " = " + upset_tick_clocks(n) +
           " clocks a tick starts a period of the encoder's pattern, ready high before it, and from there tick "
           "comes exactly every N clocks, N the ratio whose pattern encoded holds: the last ratio taken, unless the "
-          "upset hit encoded or the encoding under way, which the next load or rst puts right.",
+          "upset hit encoded, unfit or the encoding under way, which the next load or rst puts right.",
   };
 }
 
