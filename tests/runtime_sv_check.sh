@@ -7,7 +7,9 @@
 #   lint            verilator --lint-only -Wall: no output at all
 #   iverilog12      Icarus -g2012 reads and elaborates it (without its checks)
 #   yosys           synthesis leaves the checks out: as many flip-flop cells
-#                   as the Verilog module
+#                   as the Verilog module, and as many as its header counts
+#   modules         the Verilog and VHDL modules: verilator --lint-only -Wall,
+#                   iverilog -g2005 and ghdl -a (93c and 08) print nothing
 #   formal          Yosys and Z3 prove every assertion, base case and
 #                   induction, to the depth the header gives; every cover is
 #                   reached in the base case's depth; the seconds are printed
@@ -79,7 +81,22 @@ case "$tool" in
     cells="$(flip_flop_cells -sv "$name.sv")"
     expected="$(flip_flop_cells "$name.v")"
     [ "$cells" -gt 0 ] || fail "no flip flops"
-    [ "$cells" = "$expected" ] || fail "the Verilog module makes $expected flip-flop cells, the SystemVerilog one $cells" ;;
+    [ "$cells" = "$expected" ] || fail "the Verilog module makes $expected flip-flop cells, the SystemVerilog one $cells"
+    stated="$(sed -n '/^\/\/ Cost: /,/^\/\/ Timing/p' "$name.v" | sed 's|^// ||' | tr '\n' ' ' |
+      sed -n 's/.*(\([0-9]*\) in all).*/\1/p')"
+    [ "$stated" = "$cells" ] || fail "the header counts ${stated:-no} flip flops, yosys made $cells" ;;
+  modules)
+    need verilator iverilog ghdl
+    generate verilog "$name.v"
+    generate vhdl "$name.vhd"
+    verilator --lint-only -Wall "$name.v" > lint.log 2>&1 || { cat lint.log; fail "verilator exited non-zero"; }
+    [ ! -s lint.log ] || { cat lint.log; fail "verilator printed warnings"; }
+    iverilog -g2005 -Wall -o sim "$name.v" > iverilog.log 2>&1 || { cat iverilog.log; fail "iverilog exited non-zero"; }
+    [ ! -s iverilog.log ] || { cat iverilog.log; fail "iverilog printed warnings"; }
+    for std in 93c 08; do
+      ghdl -a --std="$std" "$name.vhd" > ghdl.log 2>&1 || { cat ghdl.log; fail "ghdl --std=$std exited non-zero"; }
+      [ ! -s ghdl.log ] || { cat ghdl.log; fail "ghdl --std=$std printed warnings"; }
+    done ;;
   formal)
     need yosys yosys-smtbmc z3
     generate sv "$name.sv"
