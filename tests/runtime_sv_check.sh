@@ -120,4 +120,4 @@ case "$tool" in
   *)
     fail "unknown tool $tool" ;;
 esac
-echo "ok: $tool --runtime $largest ${options[*]+${options[*]}} $direction $ratio"
+echo "ok: $tool --runtime $largest ${options[*]+${options[*]} }$direction $ratio"
