@@ -310,8 +310,10 @@ void add_runtime_checks(const hdl_design& d, rtl::module& m) {
   if (d.runtime->after_reset.lockup_state) add_recovery_assertions(v, m);
   add_covers(v, m);
   std::vector<std::string> lines = header_lines(v, d.name);
+  const auto covers = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) { return line.starts_with("  - covers:"); });
   if (d.runtime->after_reset.lockup_state)
-    lines.insert(lines.begin() + 14, {"  - after a reset (the test hook aside) locked stays 0;",
+    lines.insert(covers, {"  - after a reset (the test hook aside) locked stays 0;",
                                       "  - from any state: an enabled clock with the register or the pattern in",
                                       "    the lock-up state sets locked, and the next, with ready high and a",
                                       "    pattern in the encoder, leaves it; an idle encoded in it, or zero,",
