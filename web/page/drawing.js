@@ -40,13 +40,13 @@
   // How each language writes what the drawings name, as its writer does.
   const vocabularies = {
     verilog: {
-      and: ' & ', not: '~', equals: ' == ', zero: '0',
+      and: ' & ', not: '~', equals: ' == ', zero: '0', resetPattern: 'RESET_PATTERN',
       table: (index) => `pattern[${index}]`,
       literal: (value, bits) => `${bits}'h${value.toString(16).padStart(Math.ceil(bits / 4), '0')}`,
       sel: (value, bits) => `${bits}'d${value}`,
     },
     vhdl: {
-      and: ' and ', not: 'not ', equals: ' = ', zero: 'zero',
+      and: ' and ', not: 'not ', equals: ' = ', zero: 'zero', resetPattern: 'reset_pattern',
       table: (index) => `patterns(${index})`,
       literal: (value, bits) => bits % 4 === 0 ? `x"${value.toString(16).padStart(bits / 4, '0')}"`
         : `"${binary(value, bits)}"`,
@@ -80,6 +80,13 @@
     const phaseStep = fraction ? ', the phase steps' : '';
     const taps = tapdivDesign.bitsOf(design.xors);
     const inverted = tapdivDesign.bitsOf(design.inverts);
+    if (design.runtime) return Object.assign(runtimeWords(design, words, up), {
+      taps, inverted, end, fast, tick: `ce${words.and}${words.not}rst${words.and}${end}`,
+      taps_text: `taps on bits ${taps.slice().reverse().join(', ')}` +
+        (inverted.length ? `; inverted input: bit ${inverted.slice().reverse().join(', ')}` : ''),
+      masks: `xors = ${words.literal(design.xors, n)}, inverts = ${words.literal(design.inverts, n)}`,
+      recover: null, fraction: null,
+    });
     return {
       taps, inverted, end, fast,
       compare: fast ? `hit <= ${compare}, predicted in registered stages`
@@ -100,6 +107,18 @@
     };
   }
 
+  // A run-time module works out at_end a clock ahead from the state the
+  // step leads to, and counting down loads next_pattern: the encoder's
+  // pattern once ready, else the period's own.
+  function runtimeWords(design, words, up) {
+    return {
+      compare: `at_end <= (stepped${words.equals}${up ? 'pattern' : words.zero}), a clock ahead`,
+      reload: `ce${words.and}at_end: load ${up ? words.zero : 'next_pattern'}`,
+      reset: `rst: load ${up ? words.zero : words.resetPattern}`,
+      runtime: 'run time: a period that starts with ready high takes the encoded pattern of the last load',
+    };
+  }
+
   // What the register drawing shows, for those who cannot see it.
   function registerDescription(design, lang) {
     const words = registerWords(design, lang);
@@ -107,7 +126,8 @@
       `every bit one place up. ${words.taps_text[0].toUpperCase() + words.taps_text.slice(1)}; their XOR feeds bit 0. ` +
       `The compare ${words.compare} gives tick = ${words.tick} and reloads the register (${words.reload}; ` +
       `${words.reset}).` + (words.recover ? ` It ${words.recover.replace(/^recovers: /, 'leaves the ').replace(' -> ', ' for ')}.` : '') +
-      (words.fraction ? ` Fraction: ${words.fraction.replace(/^fraction: /, '')}.` : '');
+      (words.fraction ? ` Fraction: ${words.fraction.replace(/^fraction: /, '')}.` : '') +
+      (words.runtime ? ` Run time: ${words.runtime.replace(/^run time: /, '')}.` : '');
   }
 
   // Stage i sits at column i: bit 0 takes the feedback on the left and every
@@ -126,8 +146,9 @@
     const inverted = new Set(words.inverted);
     const x = (stage) => left + stage * cell;
     const blockWidth = Math.max(n * cell, textWidth(words.compare, 13) + 24);
-    const notes = [words.recover, words.fraction].filter((note) => note !== null);
-    const width = Math.max(left + blockWidth + 170, left + textWidth(words.masks, 11) + 10, x(n) + 140,
+    const notes = [words.recover, words.fraction, words.runtime].filter((note) => note !== null && note !== undefined);
+    // The tick's words right of the compare: VHDL's are the longest.
+    const width = Math.max(left + blockWidth + 42 + textWidth(words.tick, 11) + 10, left + textWidth(words.masks, 11) + 10, x(n) + 140,
       ...notes.map((note) => left + textWidth(note, 11) + 10), left + textWidth(words.taps_text, 11) + 10,
       x(0) + 28 + textWidth(words.reload, 11) + 10, x(0) + 28 + textWidth(words.reset, 11) + 10);
     const height = busY + 58 + 16 * notes.length;
@@ -184,7 +205,8 @@
       d: path([[tip, busY], [10, busY], [10, top + box / 2], [x(0), top + box / 2]]), 'marker-end': 'url(#arrow)' }));
     svg.appendChild(element('text', { class: 'label small', x: left, y: busY + 30 }, words.taps_text));
     svg.appendChild(element('text', { class: 'label small', x: left, y: busY + 46 }, words.masks));
-    notes.forEach((note, i) => svg.appendChild(element('text', { class: `label small ${note === words.recover ? 'recover' : 'fraction'}`,
+    const noteClass = (note) => (note === words.recover ? 'recover' : note === words.fraction ? 'fraction' : 'runtime');
+    notes.forEach((note, i) => svg.appendChild(element('text', { class: `label small ${noteClass(note)}`,
       x: left, y: busY + 62 + 16 * i }, note)));
   }
 

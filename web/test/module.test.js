@@ -638,3 +638,27 @@ test('the run-time instantiation template compiles with its module, in Verilog a
   }
   fs.rmSync(dir, { recursive: true, force: true });
 });
+
+// A run-time module works out at_end from the state its step leads to and
+// counting down loads next_pattern: the register drawing names what the
+// module has, in each direction and language.
+test('the register drawing of a run-time design names what its module has', () => {
+  const table = [
+    [['U', '10'], 'verilog', 'at_end <= (stepped == pattern), a clock ahead', 'ce & at_end: load 0', 'rst: load 0',
+      'at_end <= (stepped == pattern);'],
+    [['D', '10'], 'verilog', 'at_end <= (stepped == 0), a clock ahead', 'ce & at_end: load next_pattern', 'rst: load RESET_PATTERN',
+      "at_end <= (stepped == 10'h000);"],
+    [['D', '10'], 'vhdl', 'at_end <= (stepped = zero), a clock ahead', 'ce and at_end: load next_pattern', 'rst: load reset_pattern',
+      'at_end <= flag(stepped = zero);'],
+  ];
+  for (const [positionals, lang, compare, reload, reset, assigned] of table) {
+    const args = ['--runtime', '1000'].concat(positionals);
+    const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
+    const words = drawing.registerWords(design, lang);
+    assert.deepEqual([words.compare, words.reload, words.reset], [compare, reload, reset], args.join(' '));
+    const moduleText = run((lang === 'vhdl' ? ['--lang', 'vhdl'] : []).concat(args)).stdout;
+    assert.ok(moduleText.includes(assigned), `${args.join(' ')}: ${assigned}`);
+    for (const name of ['next_pattern', 'RESET_PATTERN', 'reset_pattern', 'ready'])
+      if ((reload + reset + words.runtime).includes(name)) assert.match(moduleText, new RegExp(`\\b${name}\\b`), name);
+  }
+});

@@ -136,8 +136,8 @@ test('the page shows what the program writes, for each design of the table', asy
 test('an error stands beside its field, and what is shown is marked out of date and offered no more', async () => {
   for (const viewport of [phone, desktop]) {
     const page = await openPage(undefined, { viewport });
-    const base = { dir: 'D', ratios: '1000 7', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog', output: 'module',
-      fractional: false };
+    const base = { dir: 'D', ratios: '1000 7', runtime: '', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog',
+      output: 'module', fractional: false };
     // A valid form, then the one change that makes it fail, and the field the
     // message belongs to.
     const table = [
@@ -163,6 +163,10 @@ test('an error stands beside its field, and what is shown is marked out of date 
       [{}, { ratios: '54.25 3/0' }, 'ratios'],
       [{}, { ratios: '1.5' }, 'ratios'],
       [{ clock: '100MHz', fractional: true, ratios: '48kHz' }, { ratios: '3.0000000000000000001MHz' }, 'fractional'],
+      [{ runtime: '1000', ratios: '10' }, { ratios: '10 5' }, 'runtime'],
+      [{ runtime: '1000', ratios: '10' }, { runtime: '1000x' }, 'runtime'],
+      [{ runtime: '1000', ratios: '10' }, { ratios: '1001' }, 'runtime'],
+      [{ runtime: '1000', ratios: '10' }, { clock: '100MHz' }, 'clock'],
     ];
     for (const [setup, change, field] of table) {
       const valid = Object.assign({}, base, setup);
@@ -204,7 +208,7 @@ test('each field names its error line, and the placeholders are readable', async
       id: node.id, describedBy: (node.getAttribute('aria-describedby') || '').split(' '),
       placeholder: node.placeholder ? [getComputedStyle(node, '::placeholder').color, getComputedStyle(node).backgroundColor] : null,
     })));
-    assert.equal(fields.length, 10);
+    assert.equal(fields.length, 11);
     for (const field of fields) {
       assert.ok(field.describedBy.includes(`${field.id}-error`), field.id);
       assert.equal(await page.$eval(`#${field.id}-error`, (node) => node.classList.contains('error')), true);
@@ -869,7 +873,8 @@ test('the run-time field makes a run-time design, shown as the program states it
 test('on a phone and a desktop nothing scrolls sideways but the drawings, and every control is on screen', async () => {
   const queries = [`dir=U&ratios=${wide.join('+')}&style=fast&recover=1&clock=100MHz`, 'dir=D&ratios=1000+7+3&lang=vhdl',
     'dir=U&ratios=10+5+1&name=x--ppm', `dir=U&ratios=${wide.join('+')}&output=report`,
-    'dir=D&ratios=48kHz+7+54.25&clock=100MHz&fractional=1', 'dir=U&ratios=18446744073709551614/3'];
+    'dir=D&ratios=48kHz+7+54.25&clock=100MHz&fractional=1', 'dir=U&ratios=18446744073709551614/3',
+    'dir=D&ratios=3&runtime=0x8000000000000005&lang=vhdl'];
   for (const viewport of [phone, desktop]) {
     for (const query of queries) {
       const page = await openPage(query, { viewport });
