@@ -80,14 +80,7 @@
     const phaseStep = fraction ? ', the phase steps' : '';
     const taps = tapdivDesign.bitsOf(design.xors);
     const inverted = tapdivDesign.bitsOf(design.inverts);
-    if (design.runtime) return Object.assign(runtimeWords(design, words, up), {
-      taps, inverted, end, fast, tick: `ce${words.and}${words.not}rst${words.and}${end}`,
-      taps_text: `taps on bits ${taps.slice().reverse().join(', ')}` +
-        (inverted.length ? `; inverted input: bit ${inverted.slice().reverse().join(', ')}` : ''),
-      masks: `xors = ${words.literal(design.xors, n)}, inverts = ${words.literal(design.inverts, n)}`,
-      recover: null, fraction: null,
-    });
-    return {
+    const shown = {
       taps, inverted, end, fast,
       compare: fast ? `hit <= ${compare}, predicted in registered stages`
         : (lang === 'vhdl' ? 'at_end <= ' : 'at_end = ') + compare,
@@ -105,12 +98,13 @@
         : `fraction: a phase of ${fraction.phaseBits} bit${fraction.phaseBits === 1 ? '' : 's'} picks the pattern each ` +
           `period ${up ? 'ends at' : 'starts from'}, short or long`,
     };
+    return design.runtime ? Object.assign(shown, runtimeWords(words, up)) : shown;
   }
 
   // A run-time module works out at_end a clock ahead from the state the
   // step leads to, and counting down loads next_pattern: the encoder's
   // pattern once ready, else the period's own.
-  function runtimeWords(design, words, up) {
+  function runtimeWords(words, up) {
     return {
       compare: `at_end <= (stepped${words.equals}${up ? 'pattern' : words.zero}), a clock ahead`,
       reload: `ce${words.and}at_end: load ${up ? words.zero : 'next_pattern'}`,
