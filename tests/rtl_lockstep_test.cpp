@@ -233,6 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
                       lockstep_case{"down_64_four", counting_mode::down, {0x8000000000000001, 0x123456789abcdef, 100000000, 1000}},
                       lockstep_case{"up_64_short", counting_mode::up, {0xfffffffffffffffe, 2, 3, 5}},
                       lockstep_case{"down_63_two", counting_mode::down, {0x7fffffffffffffff, 2}},
+                      // Copies of hit, loaded and period_sel, each reloading
+                      // or comparing its own run of bits.
+                      lockstep_case{"up_64_prime", counting_mode::up, {0xffffffffffffffc5}},
+                      lockstep_case{"down_64_prime", counting_mode::down, {0xffffffffffffffc5}},
+                      lockstep_case{"up_64_four_copies", counting_mode::up, {0xffffffffffffffc5, 1000, 999, 5}},
+                      lockstep_case{"down_64_four_copies", counting_mode::down, {0xffffffffffffffc5, 3, 77777, 12345678901}},
                       lockstep_case{"recover_up_200_30", counting_mode::up, {200, 30}, true},
                       lockstep_case{"recover_down_1000_7", counting_mode::down, {1000, 7}, true},
                       lockstep_case{"recover_up_five", counting_mode::up, {21, 20, 19, 18, 17}, true},

@@ -39,6 +39,17 @@ namespace tapdiv::fast {
 // A LUT of the target FPGA takes this many inputs.
 inline constexpr unsigned lut_inputs = 4;
 
+// The most reload LUTs one flip flop feeds: past that the reload's flag
+// (hit counting up, loaded counting down) has copies, each feeding the
+// reload of one group of state bits, so that no flip flop's fan-out grows
+// with the width or depends on the ratios.
+inline constexpr unsigned reload_fan_out = 8;
+// The LUT inputs a flip flop of a design without a lock-up state feeds at
+// the most: a reload or compare run, and the few other readers of hit,
+// loaded and period_sel (tick, near, flip0, the copies' own LUTs, period_sel's
+// load). fast_fan_out_check.sh holds synthesised designs to it.
+inline constexpr unsigned fan_out_bound = 16;
+
 // One partial compare: state bits [low, low + bits).
 struct bit_group {
   unsigned low = 0;
@@ -87,6 +98,24 @@ struct plan {
   // The masks as the reload applies them: without bit 0 where flip0
   // carries it (bit_zero_fix), else reload_masks.
   std::vector<std::uint64_t> applied_masks;
+  // The state bits whose reload each copy of the flag reads, low bits
+  // first, each group holding at most reload_fan_out bits that some applied
+  // mask sets; group 0 reads the flag itself, group g its copy g. One group
+  // (the whole state) where the flag alone is within the limit. A copy
+  // takes the flag's value ANDed with NOT itself, which changes nothing
+  // (the flag is never high in two clocks running) but makes each copy a
+  // function of its own output, so that synthesis, which merges flip flops
+  // of equal inputs, keeps them apart; counting up that is one more input
+  // in the tree's last LUT. Not in a recovering design (see flag_copies).
+  std::vector<bit_group> reload_groups;
+  // The same for period_sel with several ratios: runs of state bits, each
+  // read under one copy of period_sel (copy 0 is period_sel itself), the
+  // compares of at most reload_fan_out LUTs counting up, the reload's
+  // groups counting down; a run whose words are all alike joins the one
+  // before it. A copy loads as period_sel does and otherwise holds its own
+  // value, so synthesis keeps it apart, and keeps all its bits. One run
+  // where there is no copy.
+  std::vector<bit_group> select_groups;
   // Counting down, the state a period starts from before its first flip:
   // zero stepped once.
   std::uint64_t stepped_zero = 0;
@@ -158,6 +187,11 @@ struct plan {
   // masks (counting down) it picks depend on. Repeated ratios can leave
   // fewer.
   unsigned period_sel_kept = 0;
+  // Copies of the flag besides the flag itself. A recovering design has
+  // none: after an upset a copy could disagree with the flag, and its
+  // settling figure does not count that.
+  unsigned flag_copies() const { return static_cast<unsigned>(reload_groups.size()) - 1; }
+  unsigned select_copies() const { return static_cast<unsigned>(select_groups.size()) - 1; }
   // Enabled clocks from a state to its locked value.
   unsigned lock_depth() const { return static_cast<unsigned>(lock_levels.size()) + 1; }
 };
