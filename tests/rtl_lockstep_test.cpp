@@ -243,7 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
                       lockstep_case{"recover_down_1000_7", counting_mode::down, {1000, 7}, true},
                       lockstep_case{"recover_up_five", counting_mode::up, {21, 20, 19, 18, 17}, true},
                       lockstep_case{"recover_down_50000", counting_mode::down, {50000, 49999}, true},
-                      lockstep_case{"recover_up_64", counting_mode::up, {0xffffffffffffffff, 7}, true})),
+                      lockstep_case{"recover_up_64", counting_mode::up, {0xffffffffffffffff, 7}, true},
+                      // One ratio at 16 stages: copies of starting, upset too.
+                      lockstep_case{"recover_up_40000_one", counting_mode::up, {40000}, true},
+                      lockstep_case{"recover_down_50000_one", counting_mode::down, {50000}, true})),
     [](const auto& info) {
       return std::string(std::get<0>(info.param) == style::compact ? "compact_" : "fast_") + std::get<1>(info.param).name;
     });

@@ -272,6 +272,11 @@ void add_fast_assertions(const view& v, const hdl_design& d, const fast::plan& p
                             .holds = rtl::equal(rtl::ref("flip0", 1), loaded & bit_by_ratio(v, p.bit0_flips, period_sel)),
                             .label = "flip0_holds",
                             .lead = {"flip0 holds bit 0 of the first flip of the period's ratio."}});
+  if (p.starting_copies > 0)
+    m.assertions.push_back({.guard = v.reset_seen(),
+                            .holds = probe_value(d, p, "probe_starting_agree"),
+                            .label = "starting_copies_agree",
+                            .lead = {"Each copy of starting equals starting."}});
   if (p.flag_copies() + p.select_copies() > 0)
     m.assertions.push_back({.guard = running,
                             .holds = probe_value(d, p, "probe_copies_agree"),
@@ -303,7 +308,7 @@ std::vector<std::string> fast_header_lines(const view& v, const fast::plan& p, c
           (p.deferred_reset ? ", from the first enabled clock after reset on;" : ";"),
   };
   if (v.k > 1) lines.push_back("    period_sel holds the ratio of the period under way;");
-  if (p.flag_copies() + p.select_copies() > 0)
+  if (p.flag_copies() + p.select_copies() + p.starting_copies > 0)
     lines.push_back("    each copy that bounds the fan-out holds the value of what it copies;");
   lines.insert(lines.end(), {
       "    each stage of the pipeline predicts exactly the end that comes that",

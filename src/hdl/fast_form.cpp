@@ -78,6 +78,7 @@ void add_ports(const fast_view& s, bool probes, rtl::module& m) {
     if (s.p.deferred_reset) m.ports.push_back({"probe_starting", rtl::direction::out, rtl::one_bit});
     if (s.p.flag_copies() + s.p.select_copies() > 0)
       m.ports.push_back({"probe_copies_agree", rtl::direction::out, rtl::one_bit});
+    if (s.p.starting_copies > 0) m.ports.push_back({"probe_starting_agree", rtl::direction::out, rtl::one_bit});
   }
   m.ports.push_back({"tick", rtl::direction::out, rtl::one_bit});
 }
@@ -491,6 +492,23 @@ void add_registers(const fast_names& f, rtl::module& m) {
                   "(if both did, each enable would be ce OR rst, a LUT before a global",
                   "buffer, and the slowest path here). The first enabled clock after reset",
                   "loads what reset and that clock would have made: the start, stepped."}});
+    if (p.starting_copies > 0) {
+      const unsigned c = p.starting_copies;
+      const expr copies = rtl::ref("starting_copy", c, true);
+      const expr every_starting = rtl::replicate(rtl::ref("starting", 1), c);
+      m.registers.push_back({.name = "starting_copy",
+                             .of = rtl::bits_from(1, c),
+                             .when = rtl::reg::timing::every,
+                             .step = rtl::replicate(rtl::ref("rst", 1), c) | (copies & ~rtl::replicate(rtl::ref("ce", 1), c)) |
+                                     (~copies & every_starting),
+                             .comment = "starting, for " + decimal(fast::reset_fan_out) + " flip flops each",
+                             .lead = {"Copies of starting, each the first enabled clock's flag of its own",
+                                      "flip flops, so that no reset net is large enough for place and route",
+                                      "to move it onto a global buffer, whose entry is far from most flip",
+                                      "flops. A copy equals starting; the last term, always 0 so, makes each",
+                                      "copy a function of its own value even with ce tied high, so that",
+                                      "synthesis keeps the copies apart, and brings a copy that differs back."}});
+    }
   }
 }
 
@@ -507,6 +525,57 @@ expr copies_agree(const fast_names& f) {
     agree = p.flag_copies() > 0 ? agree & same : same;
   }
   return agree;
+}
+
+// Bit i of a register's value: of a value set bit by bit, a literal, or
+// any other vector.
+expr bit_of_value(const expr& value, unsigned i) {
+  if (value->kind == rtl::op::per_bit) return value->args.at(i);
+  if (value->kind == rtl::op::literal) return rtl::bit_lit(((value->value >> i) & 1u) != 0);
+  return rtl::bit_of(value, i);
+}
+
+// With copies of starting: the state and the registers set bit by bit take
+// their first value from copy k, reset_fan_out flip flops a copy in turn,
+// and so are enabled by ce alone, their first value chosen in their step.
+void defer_by_copies(const fast_names& f, rtl::module& m) {
+  const unsigned copies = f.s.p.starting_copies;
+  if (copies == 0) return;
+  const expr all = rtl::ref("starting_copy", copies, true);
+  unsigned taken = 0;
+  const auto flag = [&all, &taken] { return rtl::bit_of(all, taken++ / fast::reset_fan_out + 1); };
+  for (rtl::reg& r : m.registers) {
+    if (r.when != rtl::reg::timing::deferred) continue;
+    const bool by_bit = r.step->kind == rtl::op::per_bit;
+    if (r.name != "state" && !by_bit) continue;
+    if (by_bit) {
+      std::vector<expr> bits;
+      for (unsigned i = 0; i < r.step->args.size(); ++i) bits.push_back(rtl::choose(flag(), bit_of_value(r.first, i), r.step->args[i]));
+      r.step = rtl::per_bit(std::move(bits));
+    } else {
+      // Runs of the state that share a copy, high bits first.
+      std::vector<expr> runs;
+      const unsigned n = f.s.n, first_taken = taken;
+      for (unsigned low = 0; low < n;) {
+        const unsigned high = std::min(n, (low + first_taken) / fast::reset_fan_out * fast::reset_fan_out +
+                                              fast::reset_fan_out - first_taken) - 1;
+        const expr copy = rtl::bit_of(all, (low + first_taken) / fast::reset_fan_out + 1);
+        runs.insert(runs.begin(), rtl::group(rtl::choose(copy, rtl::slice(r.first, high, low), rtl::slice(r.step, high, low))));
+        low = high + 1;
+      }
+      taken += n;
+      // A wire, so that a printer may write each run's choice outside the
+      // process.
+      m.wires.push_back({.name = "state_next",
+                         .of = rtl::bits(n),
+                         .value = runs.size() == 1 ? runs[0] : rtl::concat(std::move(runs)),
+                         .comment = "the state's next value: first_state by each run's copy of starting, else reloaded"});
+      r.step = rtl::ref("state_next", n);
+    }
+    r.when = rtl::reg::timing::held;
+    r.first = nullptr;
+    r.reset = nullptr;
+  }
 }
 
 // What the proof reads: bit m of probe_due is the prediction, tree and
@@ -528,6 +597,10 @@ void add_probes(const fast_names& f, rtl::module& m) {
   if (p.bit_zero_fix) m.outputs.push_back({.port = "probe_flip0", .value = rtl::ref("flip0", 1)});
   if (p.deferred_reset) m.outputs.push_back({.port = "probe_starting", .value = rtl::ref("starting", 1)});
   if (p.flag_copies() + p.select_copies() > 0) m.outputs.push_back({.port = "probe_copies_agree", .value = copies_agree(f)});
+  if (p.starting_copies > 0)
+    m.outputs.push_back({.port = "probe_starting_agree",
+                         .value = rtl::equal(rtl::ref("starting_copy", p.starting_copies, true),
+                                             rtl::replicate(rtl::ref("starting", 1), p.starting_copies))});
 }
 
 }  // namespace
@@ -545,6 +618,7 @@ rtl::module fast_form(const hdl_design& d, const fast::plan& p, bool probes) {
                            "history that reset loads for @start_state@ is worked out from these."},
                      m);
   add_registers(f, m);
+  defer_by_copies(f, m);
   add_selections(f, m);
   // An unknown state or period_sel shows as unknown on tick, and so does an
   // unknown starting.

@@ -191,6 +191,15 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
                 " and tick is the start's (0). So ce alone enables the flip flops: were it ce OR rst, that LUT"
                 " before a global buffer would be the slowest path.",
                 lines);
+  if (p.starting_copies > 0)
+    add_wrapped(copies_range("starting_copy", p.starting_copies) + ": copies of starting, each the flag of " +
+                    decimal(fast::reset_fan_out) +
+                    " flip flops of the state and the stages (starting: the rest), so that no reset net has more"
+                    " than " + decimal(fast::place_route_reset_limit) +
+                    " flip flops, which place and route would move onto a global buffer, whose entry is far from"
+                    " most of them. Each is also set by starting where it is 0: the same value, but a function of"
+                    " its own even with ce tied high, so that synthesis keeps the copies apart.",
+                lines);
   lines.push_back("  A value that reaches the stages from before a period's start is always 0,");
   lines.push_back("  so the stages need no reload logic; reset clears them.");
   lines.push_back("Cost: at most " + decimal(fast_flip_flops(d, p)) + " flip flops (the compact style has " +
@@ -200,9 +209,14 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     for (std::string& line :
          wrapped(decimal(p.flag_copies() + p.select_copies() * select_width(d.design.ratios.size())) +
                      " of these flip flops are the copies that keep each flip flop's fan-out within " +
-                     decimal(fast::fan_out_bound) + " LUT inputs whatever the width and the ratios.",
+                     decimal(fast::fan_out_bound) + " LUT inputs whatever the width and the ratios" +
+                     (p.starting_copies > 0 ? ", and " + decimal(p.starting_copies) +
+                                                  " the copies of starting that keep each reset net local."
+                                            : "."),
                  76))
       lines.push_back(std::move(line));
+  else if (p.starting_copies > 0)
+    lines.push_back(decimal(p.starting_copies) + " of these flip flops are the copies of starting.");
   for (std::string& line : repeated_ratio_lines(d.design, select_width(d.design.ratios.size()), p.period_sel_kept))
     lines.push_back(std::move(line));
 }
@@ -225,7 +239,7 @@ unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
   }
   if (d.design.mode == counting_mode::down) count += 1 + (p.bit_zero_fix ? 1 : 0);  // loaded, flip0
   else if (p.near_from_period_sel) count += 1;                                       // fresh
-  if (p.deferred_reset) count += 1;  // starting
+  if (p.deferred_reset) count += 1 + p.starting_copies;  // starting, starting_copy
   count += p.flag_copies();          // hit_copy or loaded_copy
   count += p.select_copies() * select_width(d.design.ratios.size());  // period_sel_copy
   if (p.recovers) {

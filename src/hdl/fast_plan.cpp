@@ -187,6 +187,12 @@ plan plan_for(const wide::design& design) {
     p.lock_levels = tree_levels(p.lock_groups, 0, 0, 0);
   }
   p.deferred_reset = design.ratios.size() == 1;
+  if (p.deferred_reset) {
+    unsigned split = config.flip_flops + p.flag_copies();
+    for (const unsigned size : p.levels) split += size;
+    for (const unsigned size : p.lock_levels) split += size;
+    if (split > place_route_reset_limit) p.starting_copies = (split + reset_fan_out - 1) / reset_fan_out;
+  }
   std::vector<std::uint64_t> picked = design.mode == counting_mode::up ? p.targets : p.reload_masks;
   if (p.bit_zero_fix)
     for (std::uint64_t& mask : picked) mask &= ~std::uint64_t{1};  // flip0 holds bit 0
@@ -264,7 +270,13 @@ unsigned settling_clocks(const plan& p, counting_mode mode) {
   // From the clock after it the state steps along its cycle and the tree
   // sees every end from depth clocks on; one just before that is missed,
   // and the next comes a cycle of 2^n - 1 clocks later.
-  return last_change + p.depth - 1;
+  const unsigned settled = last_change + p.depth - 1;
+  // Copies of starting that an upset sets apart from it load their flip
+  // flops' first values in clocks 1 and 2 (a copy that is 0 with starting
+  // high is set by it); from clock 3 on every copy equals starting, which
+  // is 0, so clock 3 shows one of the values an upset could leave, and the
+  // figure counts from there.
+  return p.starting_copies > 0 ? settled + 2 : settled;
 }
 
 unsigned shortest_recovering_ratio(const plan& p) { return static_cast<unsigned>(p.near_ends.size()) + 2; }
