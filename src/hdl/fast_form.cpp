@@ -3,6 +3,7 @@
 #include "fast_form.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "fast_header.hpp"
 #include "form_parts.hpp"
@@ -535,35 +536,58 @@ expr bit_of_value(const expr& value, unsigned i) {
   return rtl::bit_of(value, i);
 }
 
+// The state bit that bit i of a register set bit by bit works from: its
+// compare's lowest bit, or that of the first register it ANDs; a copy of
+// the flag, its run's lowest bit. The clear's own register, the top bit.
+unsigned state_bit_of(const fast::plan& p, unsigned n, const std::string& name, unsigned i) {
+  const auto from_levels = [&](const std::vector<fast::bit_group>& groups, std::size_t levels, bool lock,
+                               const std::string& prefix) -> std::optional<unsigned> {
+    for (std::size_t level = levels; level-- > 0;) {
+      if (name != prefix + level_name(level)) continue;
+      unsigned j = i;
+      for (std::size_t l = level; l > 0; --l) {
+        const fast::fan_in in = lock ? fast::lock_and_inputs(p, static_cast<unsigned>(l), j)
+                                     : fast::and_inputs(p, static_cast<unsigned>(l), j);
+        if (in.count == 0) return n - 1;
+        j = in.first;
+      }
+      return j < groups.size() ? groups[j].low % n : n - 1;
+    }
+    return std::nullopt;
+  };
+  if (const auto bit = from_levels(p.groups, p.levels.size(), false, "")) return *bit;
+  if (const auto bit = from_levels(p.lock_groups, p.lock_levels.size(), true, "lock_")) return *bit;
+  return p.reload_groups.at(i + 1).low;  // hit_copy[i + 1] or loaded_copy[i + 1]
+}
+
 // With copies of starting: the state and the registers set bit by bit take
-// their first value from copy k, reset_fan_out flip flops a copy in turn,
-// and so are enabled by ce alone, their first value chosen in their step.
+// their first value from the copy of the state bits they work from,
+// reset_fan_out state bits a copy, so that a copy's flip flops sit
+// together; they are enabled by ce alone, their first value chosen in
+// their step.
 void defer_by_copies(const fast_names& f, rtl::module& m) {
-  const unsigned copies = f.s.p.starting_copies;
+  const fast::plan& p = f.s.p;
+  const unsigned copies = p.starting_copies, n = f.s.n;
   if (copies == 0) return;
   const expr all = rtl::ref("starting_copy", copies, true);
-  unsigned taken = 0;
-  const auto flag = [&all, &taken] { return rtl::bit_of(all, taken++ / fast::reset_fan_out + 1); };
+  const auto copy_of = [&all](unsigned state_bit) { return rtl::bit_of(all, state_bit / fast::reset_fan_out + 1); };
   for (rtl::reg& r : m.registers) {
     if (r.when != rtl::reg::timing::deferred) continue;
     const bool by_bit = r.step->kind == rtl::op::per_bit;
     if (r.name != "state" && !by_bit) continue;
     if (by_bit) {
       std::vector<expr> bits;
-      for (unsigned i = 0; i < r.step->args.size(); ++i) bits.push_back(rtl::choose(flag(), bit_of_value(r.first, i), r.step->args[i]));
+      for (unsigned i = 0; i < r.step->args.size(); ++i)
+        bits.push_back(rtl::choose(copy_of(state_bit_of(p, n, r.name, i)), bit_of_value(r.first, i), r.step->args[i]));
       r.step = rtl::per_bit(std::move(bits));
     } else {
       // Runs of the state that share a copy, high bits first.
       std::vector<expr> runs;
-      const unsigned n = f.s.n, first_taken = taken;
-      for (unsigned low = 0; low < n;) {
-        const unsigned high = std::min(n, (low + first_taken) / fast::reset_fan_out * fast::reset_fan_out +
-                                              fast::reset_fan_out - first_taken) - 1;
-        const expr copy = rtl::bit_of(all, (low + first_taken) / fast::reset_fan_out + 1);
-        runs.insert(runs.begin(), rtl::group(rtl::choose(copy, rtl::slice(r.first, high, low), rtl::slice(r.step, high, low))));
-        low = high + 1;
+      for (unsigned low = 0; low < n; low += fast::reset_fan_out) {
+        const unsigned high = std::min(n, low + fast::reset_fan_out) - 1;
+        runs.insert(runs.begin(),
+                    rtl::group(rtl::choose(copy_of(low), rtl::slice(r.first, high, low), rtl::slice(r.step, high, low))));
       }
-      taken += n;
       // A wire, so that a printer may write each run's choice outside the
       // process.
       m.wires.push_back({.name = "state_next",

@@ -191,7 +191,7 @@ plan plan_for(const wide::design& design) {
     unsigned split = config.flip_flops + p.flag_copies();
     for (const unsigned size : p.levels) split += size;
     for (const unsigned size : p.lock_levels) split += size;
-    if (split > place_route_reset_limit) p.starting_copies = (split + reset_fan_out - 1) / reset_fan_out;
+    if (split > place_route_reset_limit) p.starting_copies = (config.flip_flops + reset_fan_out - 1) / reset_fan_out;
   }
   std::vector<std::uint64_t> picked = design.mode == counting_mode::up ? p.targets : p.reload_masks;
   if (p.bit_zero_fix)

@@ -55,7 +55,7 @@ inline constexpr unsigned fan_out_bound = 16;
 // moves a reset net of more than 15 flip flops onto a global buffer, and
 // the way from the flag to the buffer's entry, at the edge of the chip,
 // became the slowest path of one-ratio designs.
-inline constexpr unsigned reset_fan_out = 12;
+inline constexpr unsigned reset_fan_out = 8;
 inline constexpr unsigned place_route_reset_limit = 15;
 
 // One partial compare: state bits [low, low + bits).
