@@ -502,7 +502,7 @@ void add_registers(const fast_names& f, rtl::module& m) {
                              .when = rtl::reg::timing::every,
                              .step = rtl::replicate(rtl::ref("rst", 1), c) | (copies & ~rtl::replicate(rtl::ref("ce", 1), c)) |
                                      (~copies & every_starting),
-                             .comment = "starting, for " + decimal(fast::reset_fan_out) + " flip flops each",
+                             .comment = "starting, for " + decimal(fast::reset_fan_out) + " state bits each",
                              .lead = {"Copies of starting, each the first enabled clock's flag of its own",
                                       "flip flops, so that no reset net is large enough for place and route",
                                       "to move it onto a global buffer, whose entry is far from most flip",

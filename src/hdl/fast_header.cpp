@@ -107,8 +107,11 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
                                      " LUT4 levels (ceil(k / 3) + 2, as Yosys synth -lut 4 measures them).",
                                      76))
       lines.push_back(std::move(line));
-  lines.push_back(p.deferred_reset ? "Every register but starting changes only on rising edges with ce high:"
-                                    : "Every register changes only on rising edges with ce or rst high:");
+  if (p.deferred_reset && p.starting_copies > 0)
+    lines.push_back("Every register but starting and starting_copy changes only with ce high:");
+  else
+    lines.push_back(p.deferred_reset ? "Every register but starting changes only on rising edges with ce high:"
+                                     : "Every register changes only on rising edges with ce or rst high:");
   add_drawing(p, span, up ? "hit" : "loaded", lines);
   if (!p.levels.empty()) {
     lines.push_back("  part[j]: state bits " + decimal(p.groups[0].bits) + "j and up against the same bits of target, the");
@@ -186,7 +189,8 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
                 lines);
   }
   if (p.deferred_reset)
-    add_wrapped("starting: set by rst, whatever ce is; rst reaches no other flip flop. The next enabled clock"
+    add_wrapped("starting: set by rst, whatever ce is; rst reaches no other flip flop" +
+                    std::string(p.starting_copies > 0 ? " but its copies" : "") + ". The next enabled clock"
                 " gives every other register what reset and that clock would have made, the start stepped once,"
                 " and tick is the start's (0). So ce alone enables the flip flops: were it ce OR rst, that LUT"
                 " before a global buffer would be the slowest path.",
@@ -194,8 +198,8 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   if (p.starting_copies > 0)
     add_wrapped(copies_range("starting_copy", p.starting_copies) + ": copies of starting, each the flag of " +
                     decimal(fast::reset_fan_out) +
-                    " flip flops of the state and the stages (starting: the rest), so that no reset net has more"
-                    " than " + decimal(fast::place_route_reset_limit) +
+                    " state bits and of the stages that work from them (starting: the rest), so that no reset"
+                    " net has more than " + decimal(fast::place_route_reset_limit) +
                     " flip flops, which place and route would move onto a global buffer, whose entry is far from"
                     " most of them. Each is also set by starting where it is 0: the same value, but a function of"
                     " its own even with ce tied high, so that synthesis keeps the copies apart.",

@@ -50,11 +50,14 @@ inline constexpr unsigned reload_fan_out = 8;
 // load). fast_fan_out_check.sh holds synthesised designs to it.
 inline constexpr unsigned fan_out_bound = 16;
 
-// The most flip flops a deferred reset's flag resets: past that `starting`
-// has copies, each resetting its own run of flip flops. Place and route
-// moves a reset net of more than 15 flip flops onto a global buffer, and
-// the way from the flag to the buffer's entry, at the edge of the chip,
-// became the slowest path of one-ratio designs.
+// Place and route (nextpnr) moves a reset net of more than
+// place_route_reset_limit flip flops onto a global buffer, and the way from
+// a deferred reset's flag to the buffer's entry, at the edge of the chip,
+// became the slowest path of one-ratio designs. Past that limit `starting`
+// has copies, each resetting the flip flops of reset_fan_out state bits and
+// of the compares, ANDs and copies of the flag that work from them (15 at
+// the most), so that a copy's flip flops can share logic blocks, which take
+// one reset net each.
 inline constexpr unsigned reset_fan_out = 8;
 inline constexpr unsigned place_route_reset_limit = 15;
 
@@ -182,15 +185,16 @@ struct plan {
   // samples it, load in reset itself. An upset of `starting` only restarts
   // the period.
   bool deferred_reset = false;
-  // Copies of starting, each resetting reset_fan_out flip flops of the
-  // state and of the registers set bit by bit (the stages, the copies of
-  // the flag) in turn; starting resets the rest. 0 where these are
-  // place_route_reset_limit or fewer. Each copy is set by rst and cleared
+  // Copies of starting, one for each reset_fan_out bits of the state,
+  // resetting them and the registers set bit by bit (the stages, the copies
+  // of the flag) that work from them; starting resets the rest. 0 where the
+  // state and those registers are place_route_reset_limit flip flops or
+  // fewer. Each copy is set by rst and cleared
   // by ce as starting is, and also set by starting where it is 0 (which
   // changes nothing while it equals starting, but keeps it a function of
   // its own value when ce is tied high, so that synthesis keeps the copies
-  // apart). After an upset the copies equal
-  // starting from the third clock on: settling_clocks counts from there.
+  // apart). After an upset the copies equal starting from the third clock
+  // on: settling_clocks counts from there.
   unsigned starting_copies = 0;
   // The lock-up tree's compares: four bits each, the first from bit 2, the
   // last running round past the top bit to bits 0 and 1 (low + bits may
