@@ -2,6 +2,7 @@
 #include "hdl_driver.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -26,6 +27,7 @@
 #include "printed_names.hpp"
 #include "ratio_value.hpp"
 #include "report_lines.hpp"
+#include "runtime_fast_form.hpp"
 #include "runtime_header.hpp"
 #include "hdl_modules.hpp"
 #include "verilog_testbench.hpp"
@@ -454,6 +456,13 @@ std::string text_with_targets(const hdl_design& d) {
   return out;
 }
 
+// The fast run-time divider's structure and cost, after the report's run-time lines.
+std::string runtime_fast_report(const wide::runtime_design& d) {
+  std::string out;
+  for (const std::string& line : runtime_fast_lines(d)) out += "run time: " + line + "\n";
+  return out;
+}
+
 std::string hardware_module(const options& opts, const hdl_design& d) {
   if (opts.lang == language::sv) return opts.style == hdl_style::fast ? sv_fast_module(d) : sv_module(d);
   if (opts.style == hdl_style::fast)
@@ -465,7 +474,7 @@ std::string written(const options& opts, const hdl_design& d) {
   if (opts.formal) return verilog_formal(d);
   switch (opts.lang) {
     case language::text:
-      return text_with_targets(d);
+      return text_with_targets(d) + (d.runtime && opts.style == hdl_style::fast ? runtime_fast_report(*d.runtime) : "");
     case language::json:
       return json_design(d, opts.style == hdl_style::fast ? "fast" : "compact");
     case language::verilog:
@@ -511,7 +520,9 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
 // What a divider whose ratio is loaded at run time cannot have yet, or an
 // empty view: it has no ratio to reach from a clock either.
 std::string_view runtime_limit(const options& opts) {
-  if (const std::string_view other = option_not_taken(opts); !other.empty()) return other;
+  options others = opts;
+  others.style = hdl_style::compact;  // both styles take a ratio loaded at run time
+  if (const std::string_view other = option_not_taken(others); !other.empty()) return other;
   if (opts.clock) return "--clock";
   if (opts.ppm_limit) return "--ppm";
   return {};
@@ -543,6 +554,10 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
   if (*ratio > *largest)
     return failure(status_usage, "bad ratio " + shown(text) + ": above the largest ratio of --runtime, " +
                                      decimal(*largest));
+  if (opts.style == hdl_style::fast && std::bit_width(*largest) < runtime_fast_fewest_stages)
+    return failure(status_usage, "option '--runtime' with --style fast needs a largest ratio of " +
+                                     decimal(std::uint64_t{1} << (runtime_fast_fewest_stages - 1)) +
+                                     " or more (its compare tree would be as deep as the cycle is long)");
   const wide::runtime_design rd = wide::design_runtime(mode, *largest, *ratio);
   hdl_design d{rd.after_reset, std::string(default_name), command_line(opts), TAPDIV_VERSION, std::string(), {}, {},
                false};

@@ -2,6 +2,8 @@
 // once, on first use.
 #include "printed_names.hpp"
 
+#include "runtime_fast_form.hpp"
+
 #include <algorithm>
 #include <set>
 
@@ -9,6 +11,7 @@
 #include "hdl_lexer.hpp"
 #include "hdl_modules.hpp"
 #include "recovery.hpp"
+#include "runtime_fast_form.hpp"
 #include "verilog_testbench.hpp"
 #include "vhdl_testbench.hpp"
 
@@ -105,7 +108,10 @@ std::string printed_clash(std::string_view folded, const printed_name_set& print
 }
 
 std::string runtime_clash(std::string_view folded, const hdl_design& d) {
-  for (const printed_output output : {printed_output::compact_verilog, printed_output::compact_vhdl}) {
+  std::vector<printed_output> outputs{printed_output::compact_verilog, printed_output::compact_vhdl};
+  if (d.design.config.flip_flops >= runtime_fast_fewest_stages)
+    outputs.insert(outputs.end(), {printed_output::fast_verilog, printed_output::fast_vhdl});
+  for (const printed_output output : outputs) {
     const std::set<std::string> ids = tokens_in(print_output(output, d), comment_marker(output)).identifiers;
     if (ids.count(std::string(folded)))
       return "the run-time " + std::string(output_title(output)).substr(4) + " uses that identifier itself";
