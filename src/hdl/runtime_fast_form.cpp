@@ -9,6 +9,7 @@
 #include "fast_plan.hpp"
 #include "form_parts.hpp"
 #include "runtime_encoder.hpp"
+#include "runtime_form.hpp"
 #include "runtime_header.hpp"
 
 namespace tapdiv::hdl {
@@ -79,13 +80,6 @@ struct fast_names {
   }
   expr reset_state() const { return rtl::choose(override_, hooked(), up ? rtl::ref("zero", n) : rtl::ref("reset_pattern", n)); }
 };
-
-void add_ports(unsigned n, rtl::module& m) {
-  for (const char* input : {"clk", "rst", "ce"}) m.ports.push_back({input, rtl::direction::in, rtl::one_bit});
-  m.ports.push_back({"ratio", rtl::direction::in, rtl::bits(n)});
-  m.ports.push_back({"load", rtl::direction::in, rtl::one_bit});
-  for (const char* output : {"tick", "ready", "refused"}) m.ports.push_back({output, rtl::direction::out, rtl::one_bit});
-}
 
 void add_constants(const fast_names& f, rtl::module& m) {
   const runtime_fast_plan& p = f.p;
@@ -262,10 +256,8 @@ rtl::module runtime_fast_form(const hdl_design& d) {
   rtl::module m;
   m.name = d.name;
   m.header = runtime_module_header(d, runtime_fast_lines(rd));
-  m.parameter_lead = runtime_hook_comment(rd.after_reset, "@start_override@", "@start_state@");
-  m.parameters.push_back({"start_override", rtl::one_bit, 0, true});
-  m.parameters.push_back({"start_state", rtl::bits(f.n), 0, false});
-  add_ports(f.n, m);
+  add_runtime_hook(rd.after_reset, m);
+  add_runtime_ports(f.n, m);
   add_feedback_constants(rd.after_reset, m);
   add_constants(f, m);
   add_step_functions(f.n, {"One enabled clock of the register, and any number of them: what near", "holds after a reset through the test hook is worked out from these."}, m);
