@@ -33,11 +33,14 @@ struct runtime_case {
   std::uint64_t largest;
   std::uint64_t reset_ratio;
   bool hooked = false;  // reset lands near the end of the reset ratio's period, through the test hook
+  // Enabled clocks from where a hooked reset lands to the end; hook_lead
+  // encodings when not given.
+  std::optional<std::uint64_t> lead = std::nullopt;
 };
 
 // Enabled clocks before the end of the reset ratio's period at which a
-// hooked reset lands, in encodings: long enough for a load just after the
-// reset to apply at that end.
+// hooked reset lands, in encodings, unless the case says: long enough for a
+// load just after the reset to apply at that end.
 constexpr std::uint64_t hook_lead = 3;
 
 struct runtime_rule {
@@ -104,7 +107,7 @@ void follow_the_rule(const runtime_case& c, hdl_style style) {
   std::map<std::string, std::uint64_t> hook;
   if (c.hooked) {
     const wide::configuration& config = rd.after_reset.config;
-    const std::uint64_t lead = hook_lead * rule.busy;
+    const std::uint64_t lead = c.lead.value_or(hook_lead * rule.busy);
     rule.reset_count = c.reset_ratio - 1 - lead;
     rule.reset_state =
         wide::state_after(config, c.mode == counting_mode::up ? rule.reset_count : config.cycle_length - lead);
@@ -208,6 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
                       runtime_case{"down_40_bits_hooked", counting_mode::down, 0xabcdef0123, 1000000000, true},
                       runtime_case{"up_64_bits_hooked", counting_mode::up, 0xffffffffffffffff, 0x10000000003, true},
                       runtime_case{"up_64_bits", counting_mode::up, 0x8000000000000005, 2},
+                      // Reset lands at the end, or as near it as only near sees.
+                      runtime_case{"up_64_bits_hooked_at_end", counting_mode::up, 0xffffffffffffffff, 40, true, 0},
+                      runtime_case{"down_64_bits_hooked_near_end", counting_mode::down, 0xffffffffffffffff, 40, true, 3},
+                      runtime_case{"down_16_bits_hooked_near_end", counting_mode::down, 65535, 30, true, 2},
+                      runtime_case{"up_10_bits_hooked_near_end", counting_mode::up, 1000, 25, true, 1},
                       runtime_case{"down_64_bits", counting_mode::down, 0xffffffffffffffff, 6}),
     [](const auto& info) { return info.param.name; });
 
