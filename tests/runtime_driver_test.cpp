@@ -55,9 +55,6 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{{"--runtime", "100", "U", "10", "20"},
                 "option '--runtime' takes one ratio, the one after reset; 2 were given"},
         refusal{{"--runtime", "100", "U"}, "missing ratios after 'U'; usage: tapdiv-hdl [options] U|D RATIO..."},
-        refusal{{"--runtime", "7", "--style", "fast", "U", "3"},
-                "option '--runtime' with --style fast needs a largest ratio of 8 or more (its compare tree would be "
-                "as deep as the cycle is long)"},
         refusal{{"--runtime", "100", "--style", "fast", "--name", "period_near", "D", "10"},
                 "bad name 'period_near': the run-time fast Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--recover", "U", "10"},

@@ -10,7 +10,7 @@
 // range) in both directions and at widths from 2 to 64; long reset ratios
 // are entered near their end through the test hook. The fast form is held
 // to the same rule, and to the compact form clock for clock, at widths from
-// 4 to 64.
+// 2 to 64.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -202,7 +202,9 @@ TEST_P(RuntimeFastLockStep, FollowsTheRuleAndTheCompactForm) { follow_the_rule(G
 
 INSTANTIATE_TEST_SUITE_P(
     Designs, RuntimeFastLockStep,
-    ::testing::Values(runtime_case{"up_8", counting_mode::up, 8, 2}, runtime_case{"down_15", counting_mode::down, 15, 3},
+    ::testing::Values(runtime_case{"up_2", counting_mode::up, 2, 2}, runtime_case{"down_3", counting_mode::down, 3, 3},
+                      runtime_case{"up_7", counting_mode::up, 7, 5}, runtime_case{"down_5", counting_mode::down, 5, 2},
+                      runtime_case{"up_8", counting_mode::up, 8, 2}, runtime_case{"down_15", counting_mode::down, 15, 3},
                       runtime_case{"up_100", counting_mode::up, 100, 37},
                       runtime_case{"down_1000", counting_mode::down, 1000, 4},
                       runtime_case{"up_65535", counting_mode::up, 65535, 5},

@@ -2,7 +2,6 @@
 #include "hdl_driver.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -554,10 +553,6 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
   if (*ratio > *largest)
     return failure(status_usage, "bad ratio " + shown(text) + ": above the largest ratio of --runtime, " +
                                      decimal(*largest));
-  if (opts.style == hdl_style::fast && std::bit_width(*largest) < runtime_fast_fewest_stages)
-    return failure(status_usage, "option '--runtime' with --style fast needs a largest ratio of " +
-                                     decimal(std::uint64_t{1} << (runtime_fast_fewest_stages - 1)) +
-                                     " or more (its compare tree would be as deep as the cycle is long)");
   const wide::runtime_design rd = wide::design_runtime(mode, *largest, *ratio);
   hdl_design d{rd.after_reset, std::string(default_name), command_line(opts), TAPDIV_VERSION, std::string(), {}, {},
                false};

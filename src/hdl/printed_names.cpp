@@ -2,7 +2,6 @@
 // once, on first use.
 #include "printed_names.hpp"
 
-#include "runtime_fast_form.hpp"
 
 #include <algorithm>
 #include <set>
@@ -108,10 +107,8 @@ std::string printed_clash(std::string_view folded, const printed_name_set& print
 }
 
 std::string runtime_clash(std::string_view folded, const hdl_design& d) {
-  std::vector<printed_output> outputs{printed_output::compact_verilog, printed_output::compact_vhdl};
-  if (d.design.config.flip_flops >= runtime_fast_fewest_stages)
-    outputs.insert(outputs.end(), {printed_output::fast_verilog, printed_output::fast_vhdl});
-  for (const printed_output output : outputs) {
+  for (const printed_output output : {printed_output::compact_verilog, printed_output::compact_vhdl,
+                                      printed_output::fast_verilog, printed_output::fast_vhdl}) {
     const std::set<std::string> ids = tokens_in(print_output(output, d), comment_marker(output)).identifiers;
     if (ids.count(std::string(folded)))
       return "the run-time " + std::string(output_title(output)).substr(4) + " uses that identifier itself";

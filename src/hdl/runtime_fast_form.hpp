@@ -41,11 +41,9 @@ struct runtime_fast_plan {
   unsigned flip_flops = 0;         // all of the module's
 };
 
-// The fewest stages the fast run-time divider takes: below it the tree is
-// as deep as the cycle is long.
-inline constexpr unsigned runtime_fast_fewest_stages = 4;
-
-// Needs d.after_reset.config.flip_flops >= runtime_fast_fewest_stages.
+// Every width from 2 stages: the tree is never as deep as the cycle is
+// long, so the target of a ratio below depth + 1 (a state before zero) is
+// no state of its period.
 runtime_fast_plan runtime_fast_plan_for(const wide::runtime_design& d);
 
 // d.runtime must be set.
