@@ -23,6 +23,7 @@
 #include "runtime.hpp"
 #include "runtime_fast_form.hpp"
 #include "runtime_form.hpp"
+#include "runtime_view.hpp"
 
 namespace tapdiv::hdl {
 namespace {
@@ -88,16 +89,6 @@ struct runtime_rule {
     }
   }
 };
-
-hdl_design view_of(const wide::runtime_design& rd) {
-  hdl_design d;
-  d.design = rd.after_reset;
-  d.name = std::string(default_name);
-  d.command_line = "tapdiv-hdl";
-  d.version = "test";
-  d.runtime = rd;
-  return d;
-}
 
 // Runs the form of the given style against the rule; the fast one also
 // against the compact one.

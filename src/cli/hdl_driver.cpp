@@ -28,6 +28,7 @@
 #include "report_lines.hpp"
 #include "runtime_fast_form.hpp"
 #include "runtime_header.hpp"
+#include "runtime_testbench.hpp"
 #include "hdl_modules.hpp"
 #include "verilog_testbench.hpp"
 #include "vhdl_testbench.hpp"
@@ -481,6 +482,9 @@ std::string written(const options& opts, const hdl_design& d) {
     case language::sv:
       break;
   }
+  if (opts.testbench && d.runtime)
+    return opts.lang == language::vhdl ? runtime_vhdl_testbench(runtime_bench_of(d))
+                                       : runtime_verilog_testbench(runtime_bench_of(d));
   if (opts.testbench) return opts.lang == language::vhdl ? vhdl_testbench(d) : verilog_testbench(d);
   return hardware_module(opts, d);
 }
@@ -519,9 +523,13 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
 // What a divider whose ratio is loaded at run time cannot have yet, or an
 // empty view: it has no ratio to reach from a clock either.
 std::string_view runtime_limit(const options& opts) {
-  options others = opts;
-  others.style = hdl_style::compact;  // both styles take a ratio loaded at run time
-  if (const std::string_view other = option_not_taken(others); !other.empty()) return other;
+  if (opts.style == hdl_style::fast && opts.lang == language::sv) return "--lang sv with --style fast";
+  if (opts.style == hdl_style::fast && opts.recover) return "--recover with --style fast";
+  options asked = opts;
+  asked.style = hdl_style::compact;                                // both styles take a ratio loaded at run time
+  if (asked.lang == language::sv) asked.lang = language::verilog;  // it has checks of its own
+  asked.recover = false;                                           // and its own lock-up exit
+  if (const std::string_view other = option_not_taken(asked); !other.empty()) return other;
   if (opts.clock) return "--clock";
   if (opts.ppm_limit) return "--ppm";
   return {};
@@ -553,7 +561,8 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
   if (*ratio > *largest)
     return failure(status_usage, "bad ratio " + shown(text) + ": above the largest ratio of --runtime, " +
                                      decimal(*largest));
-  const wide::runtime_design rd = wide::design_runtime(mode, *largest, *ratio);
+  wide::runtime_design rd = wide::design_runtime(mode, *largest, *ratio);
+  if (opts.recover) rd.after_reset.lockup_state = rd.lockup;
   hdl_design d{rd.after_reset, std::string(default_name), command_line(opts), TAPDIV_VERSION, std::string(), {}, {},
                false};
   d.runtime = rd;

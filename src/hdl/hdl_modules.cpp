@@ -5,6 +5,7 @@
 #include "compact_form.hpp"
 #include "fast_form.hpp"
 #include "fraction_form.hpp"
+#include "runtime_checks_form.hpp"
 #include "runtime_fast_form.hpp"
 #include "runtime_form.hpp"
 #include "sv_printer.hpp"
@@ -37,6 +38,11 @@ std::string vhdl_fast_module(const hdl_design& d) {
 }
 
 std::string sv_module(const hdl_design& d) {
+  if (d.runtime) {
+    rtl::module m = runtime_compact_form(d);
+    add_runtime_checks(d, m);
+    return print::system_verilog(m);
+  }
   rtl::module m = compact_form(d);
   add_compact_checks(d, m);
   return print::system_verilog(m);
