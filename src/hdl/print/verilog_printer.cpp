@@ -181,8 +181,11 @@ std::string printer::text(const expr& e) const {
     }
     case op::replicate:
       return "{" + decimal(e->width) + "{" + text(e->args[0]) + "}}";
-    case op::bit_not:
-      return "~" + operand(e->args[0]);
+    case op::bit_not: {
+      // ~~a is no Verilog.
+      const std::string of = operand(e->args[0]);
+      return of[0] == '~' ? "~(" + of + ")" : "~" + of;
+    }
     case op::bit_and:
     case op::bit_or:
     case op::bit_xor: {

@@ -218,10 +218,12 @@ std::string printer::operand(const expr& e) const {
 
 // A choice inside an expression (or a value sliced), as a signal of its own.
 std::string printer::hoist(const expr& e, const std::string& suffix) const {
-  if (target_.empty()) throw std::logic_error("vhdl printer: a choice among values inside a process");
+  if (target_.empty() && suffix == "_choice") throw std::logic_error("vhdl printer: a choice among values inside a process");
+  // A value sliced in a process is named for no one statement.
+  const std::string stem = (target_.empty() ? std::string("value") : target_) + suffix;
   std::size_t before = 0;
-  for (const hoisted& h : hoisted_) before += h.name.rfind(target_ + suffix, 0) == 0 ? 1 : 0;
-  const std::string name = target_ + suffix + (before > 0 ? decimal(before + 1) : std::string());
+  for (const hoisted& h : hoisted_) before += h.name.rfind(stem, 0) == 0 ? 1 : 0;
+  const std::string name = stem + (before > 0 ? decimal(before + 1) : std::string());
   hoisted_.push_back({name, {e->width, e->vector, 0}, e});
   return name;
 }
@@ -635,7 +637,12 @@ std::string printer::module() {
     body += concurrent_with_hoists(w.name, w.value, w.comment);
   }
   body += "\n";
-  body += processes();
+  // The signals of values sliced in the processes, assigned before them.
+  const std::size_t before = hoisted_.size();
+  const std::string clocked = processes();
+  for (std::size_t i = before; i < hoisted_.size(); ++i) body += concurrent(hoisted_[i].name, hoisted_[i].value);
+  if (hoisted_.size() > before) body += "\n";
+  body += clocked;
   for (const rtl::output& o : m_.outputs) {
     if (o.value->kind == op::per_bit) {
       for (std::size_t i = 0; i < o.value->args.size(); ++i)
