@@ -313,7 +313,10 @@ std::string expected_lines(const rtl::module& m) {
     sim.set("c", i);
     const std::uint64_t y = sim.get("y");
     sim.clock();
-    out += binary_of(y, m.ports[6].of.width) + (has_z ? " " + binary_of(sim.get("z"), 1) : std::string()) + "\n";
+    // Appended piece by piece: GCC 12 warns falsely on a literal plus a temporary.
+    out += binary_of(y, m.ports[6].of.width);
+    if (has_z) out.append(" ").append(binary_of(sim.get("z"), 1));
+    out += "\n";
   }
   return out;
 }

@@ -92,6 +92,7 @@ class printer {
   std::string condition(const expr& e) const;
   std::string conjunct(const expr& e, op within) const;
   std::string reduced(const expr& e) const;
+  std::string binary(const expr& a, const std::string& sign, const expr& b) const;
   std::string sliceable(const expr& e) const;
   std::string parts_declared(std::size_t from) const;
   std::string assertions_text(std::size_t first, std::size_t last, std::size_t depth, const std::string& indent) const;
@@ -175,7 +176,7 @@ std::string printer::text(const expr& e) const {
       for (std::size_t i = 0; i < e->args.size(); ++i) {
         const expr& a = e->args[i];
         out += i > 0 ? ", " : "";
-        out += a->kind == op::equal ? operand(a->args[0]) + " == " + operand(a->args[1]) : text(a);
+        out += a->kind == op::equal ? binary(a->args[0], " == ", a->args[1]) : text(a);
       }
       return out + "}";
     }
@@ -195,12 +196,15 @@ std::string printer::text(const expr& e) const {
       return out;
     }
     case op::equal:
-      return "(" + operand(e->args[0]) + " == " + operand(e->args[1]) + ")";
+      return "(" + binary(e->args[0], " == ", e->args[1]) + ")";
     case op::less:
-      return "(" + operand(e->args[0]) + " < " + operand(e->args[1]) + ")";
+      return "(" + binary(e->args[0], " < ", e->args[1]) + ")";
     case op::choose:
-    case op::branch:
-      return operand(e->args[0]) + " ? " + text(e->args[1]) + " : " + text(e->args[2]);
+    case op::branch: {
+      const std::string when = operand(e->args[0]);
+      const std::string then = text(e->args[1]);
+      return when + " ? " + then + " : " + text(e->args[2]);
+    }
     case op::parity:
       return "^" + reduced(e->args[0]);
     case op::all_ones:
@@ -211,8 +215,9 @@ std::string printer::text(const expr& e) const {
       const expr& index = e->args[0];
       // Every value of the index is below the limit: nothing to check.
       if (index->width < 64 && (std::uint64_t{1} << index->width) <= e->value) return text(index);
-      return "(" + operand(index) + " < " + literal(e->value, index->width, rtl::radix::decimal) + ") ? " +
-             text(index) + " : " + literal(0, index->width, rtl::radix::hex);
+      const std::string within = operand(index);
+      return "(" + within + " < " + literal(e->value, index->width, rtl::radix::decimal) + ") ? " + text(index) +
+             " : " + literal(0, index->width, rtl::radix::hex);
     }
     case op::call: {
       std::string out = e->name + "(";
@@ -224,20 +229,24 @@ std::string printer::text(const expr& e) const {
     case op::pick: {
       const expr& index = e->args[0];
       std::string out;
-      for (std::size_t i = 2; i < e->args.size(); ++i)
-        out += "(" + operand(index) + " == " + literal(i - 1, index->width, rtl::radix::decimal) + ") ? " +
-               text(e->args[i]) + " :\n      ";
+      for (std::size_t i = 2; i < e->args.size(); ++i) {
+        const std::string at = operand(index);
+        out += "(" + at + " == " + literal(i - 1, index->width, rtl::radix::decimal) + ") ? " + text(e->args[i]) +
+               " :\n      ";
+      }
       return out + text(e->args[1]);
     }
     case op::number:
       return decimal(e->value);
-    case op::bit_at:
-      return sliceable(e->args[0]) + "[" + text(e->args[1]) + "]";
+    case op::bit_at: {
+      const std::string of = sliceable(e->args[0]);
+      return of + "[" + text(e->args[1]) + "]";
+    }
     case op::noted:
     case op::unknown_if:
       return text(e->args[0]);
     case op::plus:
-      return operand(e->args[0]) + " + " + operand(e->args[1]);
+      return binary(e->args[0], " + ", e->args[1]);
     case op::per_bit:
       break;
     case op::past: {
@@ -270,6 +279,14 @@ std::string printer::chain(const expr& e, bool comments) const {
   out += literal(t.entries[0].value, t.of.width, rtl::radix::hex);
   if (comments) out += ";" + (t.entries.size() == 1 ? "  // " + t.entries[0].comment : entry_comment(0));
   return out;
+}
+
+// a sign b, the left operand printed first: a value sliced in either takes
+// the next wire's number in that order, whatever the compiler's order of
+// evaluating the operands of +.
+std::string printer::binary(const expr& a, const std::string& sign, const expr& b) const {
+  std::string out = operand(a);
+  return out + sign + operand(b);
 }
 
 // The operand of a reduction: ^~a and &&a would read as other operators.
@@ -321,15 +338,15 @@ std::string printer::condition(const expr& e) const {
   }
   if (e->kind == op::bit_not) {
     const expr& a = e->args[0]->kind == op::noted ? e->args[0]->args[0] : e->args[0];
-    if (a->kind == op::equal) return operand(a->args[0]) + " != " + operand(a->args[1]);
+    if (a->kind == op::equal) return binary(a->args[0], " != ", a->args[1]);
     // ! binds tighter than any binary operator.
     if (a->kind == op::ref || (a->kind == op::bit_not && a->args[0]->kind == op::ref)) return "!" + condition(a);
     if (a->kind == op::bit_and || a->kind == op::bit_or || a->kind == op::less || a->kind == op::bit_not)
       return "!(" + condition(a) + ")";
     return "!" + operand(a);
   }
-  if (e->kind == op::equal) return operand(e->args[0]) + " == " + operand(e->args[1]);
-  if (e->kind == op::less) return operand(e->args[0]) + " < " + operand(e->args[1]);
+  if (e->kind == op::equal) return binary(e->args[0], " == ", e->args[1]);
+  if (e->kind == op::less) return binary(e->args[0], " < ", e->args[1]);
   return text(e);
 }
 

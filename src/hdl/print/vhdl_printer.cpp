@@ -276,9 +276,15 @@ std::string printer::value(const expr& e) const {
     }
     case op::choose:
       // One bit: as logic. A vector choice has no expression form.
-      if (e->width == 1 && !e->vector)
-        return "(" + operand(e->args[0]) + " and " + operand(e->args[1]) + ") or (" + negated(e->args[0]) +
-               " and " + operand(e->args[2]) + ")";
+      if (e->width == 1 && !e->vector) {
+        // Operands that hoist a signal take the next number: printed in a
+        // fixed order (the last first, as GCC evaluates the operands of +).
+        const std::string otherwise = operand(e->args[2]);
+        const std::string unless = negated(e->args[0]);
+        const std::string then = operand(e->args[1]);
+        const std::string when = operand(e->args[0]);
+        return "(" + when + " and " + then + ") or (" + unless + " and " + otherwise + ")";
+      }
       return hoist(e);
     case op::parity:
       return use("parity", "parity(" + value(e->args[0]) + ")");
@@ -290,8 +296,10 @@ std::string printer::value(const expr& e) const {
     case op::pick:
       if (e->args.size() == 2) return value(e->args[1]);
       return hoist(e);
-    case op::bit_at:
-      return sliceable(e->args[0]) + "(" + use("index", "index(" + value(e->args[1]) + ")") + ")";
+    case op::bit_at: {
+      const std::string at = use("index", "index(" + value(e->args[1]) + ")");  // the last first, as above
+      return sliceable(e->args[0]) + "(" + at + ")";
+    }
     case op::call: {
       std::string out = e->name + "(";
       for (std::size_t i = 0; i < e->args.size(); ++i) out += (i > 0 ? ", " : "") + value(e->args[i]);
@@ -307,8 +315,10 @@ std::string printer::value(const expr& e) const {
     }
     case op::noted:
       return value(e->args[0]);
-    case op::plus:
-      return use("plus", "plus(" + value(e->args[0]) + ", " + value(e->args[1]) + ")");
+    case op::plus: {
+      const std::string b = value(e->args[1]);  // the last first, as above
+      return use("plus", "plus(" + value(e->args[0]) + ", " + b + ")");
+    }
     case op::unknown_if: {
       const expr& inputs = e->args[1];
       const std::string in = inputs->vector ? value(inputs) : "(0 => " + value(inputs) + ")";
@@ -368,9 +378,12 @@ std::string printer::sliceable(const expr& e) const {
 std::string printer::condition(const expr& e) const {
   switch (e->kind) {
     case op::equal:
-      return related(e->args[0]) + " = " + related(e->args[1]);
-    case op::less:  // of vectors of one width: in order, bit by bit from the top
-      return related(e->args[0]) + " < " + related(e->args[1]);
+    case op::less: {  // less: of vectors of one width, in order, bit by bit from the top
+      // The right first, as GCC evaluates the operands of +: a hoisted
+      // signal's number does not depend on the compiler.
+      const std::string right = related(e->args[1]);
+      return related(e->args[0]) + (e->kind == op::equal ? " = " : " < ") + right;
+    }
     case op::noted:
       return condition(e->args[0]);
     case op::ref:
