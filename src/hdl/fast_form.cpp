@@ -308,13 +308,15 @@ std::vector<expr> lock_compares(const fast_names& f, const expr& from) {
 }
 
 // hit's next value; or, given a copy of hit, the copy's: the same ANDed
-// with NOT the copy (see fast::plan::reload_groups).
+// with NOT the copy (see fast::plan::reload_groups). A recovering design's
+// copy takes NOT itself in place of hit's clear, NOT hit (see
+// fast::plan::flag_copies).
 expr next_hit(const fast_names& f, const expr& copy = nullptr) {
   const fast::plan& p = f.s.p;
   expr value = p.levels.empty() ? rtl::equal(f.state, f.target)
                                 : rtl::group(rtl::all_ones(rtl::slice(f.level(p.levels.size() - 1), p.levels.back() - 1, 0)));
-  if (p.clears_tree) value = rtl::group(value & ~f.starts & ~f.locked);
-  if (copy) value = rtl::group(value & ~copy);
+  if (p.clears_tree) value = rtl::group(value & ~(copy ? copy : f.starts) & ~f.locked);
+  else if (copy) value = rtl::group(value & ~copy);
   if (f.s.span > 0) value = value | rtl::bit_of(f.near, 1);
   return value;
 }
@@ -464,7 +466,9 @@ void add_registers(const fast_names& f, rtl::module& m) {
   }
   if (!s.up) {
     add("loaded", rtl::one_bit, ~f.override_, f.start_hit, f.hit, "the state is the stepped zero that starts a period");
-    add_copies(~f.override_, f.start_hit, [&f](const expr& copy) { return f.hit & ~copy; },
+    // A recovering design's copy also takes loaded: see fast::plan::flag_copies.
+    add_copies(~f.override_, f.start_hit,
+               [&f, &p](const expr& copy) { return p.recovers ? f.hit & rtl::group(f.loaded | ~copy) : f.hit & ~copy; },
                "loaded, for the reload of one group of bits each");
     if (p.bit_zero_fix) {
       const expr flips = rtl::bit_at(rtl::ref("bit0_flips", static_cast<unsigned>(s.k)), f.chosen);
