@@ -342,6 +342,17 @@ expr near_shift(const fast_names& f, const expr& near) {
                       : rtl::lit(0, 1, rtl::radix::binary);
 }
 
+// The next state as fb_ahead reads it: reloaded, or with copies of hit the
+// stepped state reloaded by hit alone, the same value (each copy equals
+// hit), so that the taps' bits, which lie in the runs of different copies,
+// take one flag and fb_ahead one LUT. Bit 0, which locked changes, is never
+// among ahead_taps.
+expr ahead_next_state(const fast_names& f) {
+  const fast::plan& p = f.s.p;
+  if (!f.s.up || p.flag_copies() == 0) return rtl::ref("reloaded", f.s.n);
+  return rtl::group(reload_of(f, rtl::ref("stepped", f.s.n), std::vector<expr>(p.reload_groups.size(), f.hit)));
+}
+
 // The registers: each one's value under reset, in the first enabled clock
 // of a deferred reset, and at each enabled clock.
 void add_registers(const fast_names& f, rtl::module& m) {
@@ -478,7 +489,7 @@ void add_registers(const fast_names& f, rtl::module& m) {
   if (p.ahead_taps != 0)
     add("fb_ahead", rtl::one_bit, rtl::parity(f.start & rtl::ref("ahead_taps", s.n)),
         ahead_value(f, rtl::ref("first_state", s.n), f.start, ~f.override_),
-        ahead_value(f, rtl::ref("reloaded", s.n), f.state, f.loaded), "^(state & @ahead_taps@), worked out a clock ahead");
+        ahead_value(f, ahead_next_state(f), f.state, f.loaded), "^(state & @ahead_taps@), worked out a clock ahead");
   if (p.ahead_fix) {
     const expr flips = rtl::bit_at(rtl::ref("ahead_flips", static_cast<unsigned>(s.k)), f.chosen);
     add("ahead_flip", rtl::one_bit, ~f.override_ & flips, nullptr, f.hit & flips,

@@ -179,6 +179,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     add_wrapped("fb_ahead: the parity of state bits " + taps +
                     " (every tap but the lowest), worked out one enabled clock ahead from the bits below them and"
                     " the reload" + std::string(p.ahead_fix ? " (ahead_flip: the period's first flip of it)" : "") +
+                    std::string(up && p.flag_copies() > 0 ? " (read under hit alone, which its copies equal)" : "") +
                     ", so that bit 0 reads it, the lowest tap, the reload and locked in one LUT.",
                 lines);
   }

@@ -260,9 +260,13 @@ unsigned settling_clocks(const plan& p, counting_mode mode) {
   // without the clear, or fails to where the flag clears: up to clock
   // copies_differ (see plan::flag_copies), a change of the state like a
   // wrong ahead_flip's, which is made at clock 2.
+  // Counting up fb_ahead reads the taps' reload under hit, not the copies,
+  // so a copy that differs in clock copies_differ makes fb_ahead wrong in
+  // the clock after, and bit 0 changes from it at that clock.
   const unsigned copies_differ = p.flag_copies() == 0 ? 0 : mode == counting_mode::up ? 3 : 2;
+  const unsigned copies_change = copies_differ + (copies_differ > 0 && mode == counting_mode::up && p.ahead_taps != 0 ? 1 : 0);
   if (p.ahead_fix) upset_hits = std::max(upset_hits, p.depth + 2);
-  upset_hits = std::max(upset_hits, p.depth + copies_differ);
+  upset_hits = std::max(upset_hits, p.depth + copies_change);
   // The last change of the state other than a step. Counting up a hit
   // clears the tree in its own clock, and its reload only clears bits, so
   // the lock-up state comes only from the upset (or, after a wrong
@@ -273,7 +277,7 @@ unsigned settling_clocks(const plan& p, counting_mode mode) {
   // state in the next. That state stays until locked sees it, lock clocks
   // later, and locked stays high as long again, changing bit 0 each clock.
   const unsigned ones_from = mode == counting_mode::down ? upset_hits + 3
-                             : p.flag_copies() > 0       ? copies_differ + 1
+                             : p.flag_copies() > 0       ? copies_change + 1
                              : p.ahead_taps != 0         ? 2
                                                          : 1;
   const unsigned last_change = std::max(upset_hits, ones_from + 2 * lock);

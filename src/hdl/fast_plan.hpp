@@ -227,7 +227,9 @@ struct plan {
   //     clock 3 on. (hit AND NOT itself would not do: an upset near can
   //     keep hit high two clocks running.)
   // settling_clocks counts those clocks, in which a copy's run can be
-  // reloaded without the clear, or not reloaded with it. period_sel's
+  // reloaded without the clear, or not reloaded with it, and (counting up,
+  // where fb_ahead reads the taps' reload under hit alone) the clock after,
+  // in which fb_ahead can be wrong. period_sel's
   // copies hold their own value between loads, so an upset copy would
   // differ until the next tick: a recovering design has none.
   unsigned flag_copies() const { return static_cast<unsigned>(reload_groups.size()) - 1; }
