@@ -13,6 +13,7 @@
 
 #include "design_for.hpp"
 #include "fraction_form.hpp"
+#include "fraction_phase.hpp"
 #include "hdl_design.hpp"
 #include "rtl_sim.hpp"
 #include "u128.hpp"
@@ -24,6 +25,7 @@ struct fraction_case {
   std::string name;
   counting_mode mode;
   std::vector<ratio::value> ratios;
+  bool pipelined = false;  // the phase unit the whole parts allow
 };
 
 void PrintTo(const fraction_case& c, std::ostream* os) { *os << c.name; }
@@ -77,12 +79,14 @@ struct fraction_rule {
 };
 
 // The register the rule implies: counting up, the state in_period clocks
-// after zero; counting down, in_period clocks after the pattern from which
-// length - 1 clocks reach zero.
+// after zero, or after the state before zero in a long period, so that
+// every period ends at the short pattern; counting down, in_period clocks
+// after the pattern from which length - 1 clocks reach zero.
 std::uint64_t expected_state(const wide::design& d, const fraction_rule& rule) {
   const std::uint64_t c = rule.in_period();
-  if (d.mode == counting_mode::up) return wide::state_after(d.config, c);
-  const u128 from_zero = static_cast<u128>(d.config.cycle_length) - (rule.length() - 1) + c;
+  const u128 cycle = d.config.cycle_length;
+  const u128 from_zero = d.mode == counting_mode::up ? cycle - (rule.length() - rule.run.whole) + c
+                                                     : cycle - (rule.length() - 1) + c;
   return wide::state_after(d.config, static_cast<std::uint64_t>(from_zero % d.config.cycle_length));
 }
 
@@ -91,6 +95,7 @@ class FractionLockStep : public ::testing::TestWithParam<fraction_case> {};
 TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
   const fraction_case& c = GetParam();
   const hdl_design d = view_of(c);
+  ASSERT_EQ(phase_shape_for(c.ratios, false).pipelined(), c.pipelined) << "the case is for the other phase unit";
   test::rtl_sim sim(compact_fraction_form(d));
   const unsigned sel_bits = select_width(c.ratios.size());
   std::mt19937_64 random(19);
@@ -138,16 +143,25 @@ INSTANTIATE_TEST_SUITE_P(
         fraction_case{"up_7_3", counting_mode::up, {{2, 1, 3}}},
         fraction_case{"down_7_3", counting_mode::down, {{2, 1, 3}}},
         fraction_case{"up_5_2", counting_mode::up, {{2, 1, 2}}},
-        fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}},
-        fraction_case{"down_54_25_and_whole", counting_mode::down, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}},
-        // Two indexes of one value: changing sel between them goes on with the run.
-        fraction_case{"up_same_value", counting_mode::up, {{3, 1, 2}, {3, 1, 2}, {5, 2, 7}}},
-        fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {9, 8, 9}}},
+        fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
+        fraction_case{"down_54_25_and_whole", counting_mode::down, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
+        // Two indexes of one value: changing sel between them goes on with
+        // the run (a whole part of 2 keeps the one-clock unit).
+        fraction_case{"up_same_value", counting_mode::up, {{3, 1, 2}, {3, 1, 2}, {2, 2, 7}}},
+        fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {2, 8, 9}}},
         // 64-bit phases: nearly every period long, nearly every one short,
         // and long ones spread by the golden ratio.
         fraction_case{"up_64_bit_phase", counting_mode::up, {{2, top - 1, top}, {2, 1, top}, {5, 0x9e3779b97f4a7c15, top}}},
         fraction_case{"down_64_bit_phase", counting_mode::down, {{2, top - 1, top}, {3, 1, top}}},
-        fraction_case{"up_wide_register", counting_mode::up, {{300, 1, 3}, {2, 1, 3}}}),
+        fraction_case{"up_wide_register", counting_mode::up, {{300, 1, 3}, {2, 1, 3}}},
+        // The pipelined phase unit: at its shortest whole part (2 * digits
+        // + 1 clocks; one digit for Q = 3, so 7/3 has the one-clock unit) and
+        // with 64-bit phases, 8 digits of 8 bits (whole parts from 17).
+        fraction_case{"up_10_3_pipelined", counting_mode::up, {{3, 1, 3}}, true},
+        fraction_case{"down_10_3_pipelined", counting_mode::down, {{3, 1, 3}}, true},
+        fraction_case{"up_same_value_pipelined", counting_mode::up, {{20, 1, 2}, {20, 1, 2}, {30, 0, 1}, {25, 2, 7}}, true},
+        fraction_case{"up_64_bit_pipelined", counting_mode::up, {{17, top - 1, top}, {18, 1, top}, {25, 0x9e3779b97f4a7c15, top}}, true},
+        fraction_case{"down_64_bit_pipelined", counting_mode::down, {{17, top - 1, top}, {19, 1, top}}, true}),
     [](const auto& info) { return info.param.name; });
 
 // The lock-step catches a module built for another fraction: 7/3's form

@@ -580,7 +580,7 @@ TEST(FractionTest, TextReportSaysEachRatiosPeriodsAndSpread) {
                            "    1 long period in every 3, error 0.000 ppm, jitter 1 clock peak to peak\n",
                            "  sel 1: ratio 10, whole: every period 10 clocks\n",
                            "  sel 2: ratio 217/4 = 54 + 1/4: periods of 54 and 55 enabled clocks,\n",
-                           "The fraction adds 3 flip flops: phase (2 bits)",
+                           "The fraction adds 7 flip flops: phase (2 bits)",
                            "clock 100MHz, target 48kHz, ratio 6250/3, reached 48kHz, error 0.000 ppm\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("54-1 code"), r.out.rfind("54-1 code")) << "each period length once";
@@ -590,7 +590,7 @@ TEST(FractionTest, JsonGivesTheExactValueBothPeriodsAndTheCost) {
   const process_result r = run_hdl({"--lang", "json", "D", "2083.3333", "7"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* text :
-       {"\"phase_bits\": 14,", "\"fraction_flip_flops\": 15,",
+       {"\"phase_bits\": 14,", "\"fraction_flip_flops\": 22,", "\"phase_unit\": \"pipelined\",",
         "{\"sel\": 0, \"ratio\": \"20833333/10000\", \"whole\": \"2083\", \"remainder\": \"3333\", "
         "\"denominator\": \"10000\", \"short_period\": \"2083\", \"short_pattern\": ",
         "\"long_period\": \"2084\", \"long_pattern\": ",
@@ -623,7 +623,7 @@ TEST(FractionTest, ModuleHeaderSaysTheValuesAndTheRuleForRuns) {
                              "sel 0: ratio 217/4, periods 54 (pattern 0x0000003d) and 55 (pattern 0x0000003b)",
                              "in the ceil(j * q)-th enabled clock after the run's start",
                              "1 long period in every 4, error 0.000 ppm, jitter 1 clock peak to peak",
-                             "1 for period_sel, 3 for the"})
+                             "1 for period_sel, 7 for the"})
       EXPECT_NE(r.out.find(text), std::string::npos) << lang << ": " << text;
     // The timing paragraph gives the rule for runs, not a whole period.
     EXPECT_NE(r.out.find("ceil(q) enabled clocks long. For a whole ratio, N = 3"), std::string::npos) << lang;

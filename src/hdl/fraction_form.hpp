@@ -1,8 +1,9 @@
 // The compact divider for fractional ratios as an RTL form: the compact
 // register and its compare, with the registers that make the average exact
-// (ratio_value.hpp): a phase that each period advances by the ratio's
-// remainder and that picks the period's pattern, the short or the long one,
-// and counting up a flag that keeps the choice for the compare.
+// (ratio_value.hpp): the phase unit (fraction_phase.hpp) says at each
+// period start whether the period is long, which picks where it starts:
+// counting down from the long pattern, counting up a step before zero, so
+// that every period of a ratio ends at one pattern, as a whole ratio's.
 #pragma once
 
 #include "hdl_design.hpp"
@@ -13,8 +14,5 @@ namespace tapdiv::hdl {
 // Needs d.fractions (one per ratio, at least one fractional) and d.design
 // made for ratio::period_lengths(d.fractions).
 rtl::module compact_fraction_form(const hdl_design& d);
-
-// Bits of the phase register: enough for the largest denominator.
-unsigned phase_width(const std::vector<ratio::value>& fractions);
 
 }  // namespace tapdiv::hdl

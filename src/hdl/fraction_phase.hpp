@@ -31,19 +31,25 @@ namespace tapdiv::hdl {
 
 struct phase_shape {
   unsigned phase_bits = 1;  // bits for the largest denominator's Q - 1
-  unsigned digit_bits = 0;  // bits added per clock; 0 for the one-clock unit
-  unsigned digits = 1;      // digits of the phase register, a power of two
+  unsigned digit_bits = 1;  // bits the pipelined unit adds per clock
+  unsigned digits = 1;      // its digits of the phase register, a power of two
   bool recovering = false;  // a phase of Q or more goes back to a run's phase
+  bool one_clock = false;   // the one-clock unit, where a whole part is too short
 
-  bool pipelined() const { return digit_bits != 0; }
+  bool pipelined() const { return !one_clock; }
   // Bits of the phase register: phase_bits, or digits * digit_bits.
   unsigned width() const;
-  // Rising edges after the one that starts a period until next_long and
-  // the phase are final: 0 for the one-clock unit, 2 * digits + 1 else.
+  // Rising edges after the one that starts a period until the phase is
+  // final (next_long is, an edge sooner): 0 for the one-clock unit,
+  // 2 * digits + 1 for the pipelined one (3 * digits + 1 recovering, where
+  // a phase out of range found by the first pass starts the work again
+  // from a run's phase).
   unsigned latency() const;
-  // The shortest whole part the pipelined unit takes: a period of that
-  // many clocks ends on the edge after its work is done (latency() + 1).
+  // The shortest whole part the pipelined unit takes, its latency: a
+  // period of that many clocks ends at the edge of the unit's last write.
   std::uint64_t shortest_whole() const;
+  // Flip flops of the unit.
+  unsigned flip_flops() const;
 };
 
 // Bits of the phase register: enough for the largest denominator.
@@ -69,7 +75,7 @@ struct phase_inputs {
 // advances, wrap_backs, first_phases (and the pipelined unit's digit
 // tables), the wires first_long, next_long and the unit's own, and the
 // registers phase and, pipelined, begun, fresh, digit_count, carry and
-// long_next.
+// long_after.
 rtl::expr add_phase_unit(const hdl_design& d, const phase_shape& s, const phase_inputs& in, rtl::module& m);
 
 }  // namespace tapdiv::hdl
