@@ -130,12 +130,18 @@ rtl::module compact_fraction_form(const hdl_design& d) {
                                          .period_index = period_sel},
                                         m);
   // The index into patterns is a wire of its own: VHDL-93 selects only on
-  // a name whose type is locally static.
-  expr start;
+  // a name whose type is locally static. Reset has a start of its own, the
+  // run's first, written with first_long rather than next_long (which is
+  // first_long under rst): with one ratio synthesis then sees a constant
+  // and resets the register with rst alone, keeping the period's end off
+  // the flip flops' reset pins, whose routing is slow.
+  const expr first_long = rtl::ref("first_long", 1);
+  expr start, first_start;
   if (s.up) {
     m.wires.push_back({.name = "start", .of = rtl::bits(s.n), .value = rtl::choose(next_long, rtl::ref("before_zero", s.n), zero),
                        .lead = {"The state a period starts from: a long one a step before zero."}, .gap = true,
                        .note = "a period starts from"});
+    first_start = rtl::choose(first_long, rtl::ref("before_zero", s.n), zero);
     m.wires.push_back({.name = "pattern", .of = rtl::bits(s.n),
                        .value = rtl::table_at("patterns", s.k > 1 ? period_sel : rtl::index_lit(0, 1), s.n),
                        .lead = {"The pattern that ends the period under way."}, .note = "ends the period under way"});
@@ -146,12 +152,18 @@ rtl::module compact_fraction_form(const hdl_design& d) {
     m.wires.push_back({.name = "start", .of = rtl::bits(s.n),
                        .value = rtl::table_at("patterns", rtl::ref("start_index", s.w + 1, true), s.n),
                        .note = "a period starts from"});
+    m.wires.push_back({.name = "first_index", .of = rtl::bits(s.w + 1),
+                       .value = s.k > 1 ? rtl::concat({sel_index, first_long}) : rtl::concat({first_long})});
+    m.wires.push_back({.name = "first_start", .of = rtl::bits(s.n),
+                       .value = rtl::table_at("patterns", rtl::ref("first_index", s.w + 1, true), s.n),
+                       .note = "a run starts from"});
+    first_start = rtl::ref("first_start", s.n);
   }
   start = rtl::ref("start", s.n);
-  const expr hooked = s.up ? rtl::ref("start_state", s.n) : start ^ rtl::ref("start_state", s.n);
+  const expr hooked = s.up ? rtl::ref("start_state", s.n) : first_start ^ rtl::ref("start_state", s.n);
   m.registers.insert(m.registers.begin(), {.name = "state",
                                            .of = rtl::bits(s.n),
-                                           .reset = rtl::choose(rtl::ref("start_override", 1), hooked, start),
+                                           .reset = rtl::choose(rtl::ref("start_override", 1), hooked, first_start),
                                            .step = rtl::branch(reload, start, rtl::concat({rtl::slice(state, s.n - 2, 0),
                                                                                            rtl::ref("feedback", 1)}))});
   if (s.k > 1)
