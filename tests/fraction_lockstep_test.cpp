@@ -92,6 +92,35 @@ std::uint64_t expected_state(const wide::design& d, const fraction_rule& rule) {
   return wide::state_after(d.config, static_cast<std::uint64_t>(from_zero % d.config.cycle_length));
 }
 
+// Random rst, ce and sel (out of range too), driven into the form's inputs
+// clock by clock; begin() resets both the form and the rule.
+struct random_inputs {
+  test::rtl_sim& sim;
+  unsigned sel_bits;
+  std::mt19937_64 random;
+  std::bernoulli_distribution ce_high, reset, new_sel;
+  std::size_t sel = 0;
+  bool ce = true, rst = true;
+
+  void drive() {
+    sim.set("ce", ce);
+    sim.set("rst", rst);
+    if (sel_bits) sim.set("sel", sel);
+  }
+  void begin(fraction_rule& rule) {
+    ce = rst = true;
+    drive();
+    sim.clock();
+    rule.clock(true, true, sel);
+  }
+  void next() {
+    rst = reset(random);
+    ce = ce_high(random);
+    if (new_sel(random)) sel = std::uniform_int_distribution<std::size_t>(0, (std::size_t{1} << sel_bits) - 1)(random);
+    drive();
+  }
+};
+
 class FractionLockStep : public ::testing::TestWithParam<fraction_case> {};
 
 TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
@@ -99,26 +128,14 @@ TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
   const hdl_design d = view_of(c);
   ASSERT_EQ(phase_shape_for(c.ratios, false).pipelined(), c.pipelined) << "the case is for the other phase unit";
   test::rtl_sim sim(compact_fraction_form(d));
-  const unsigned sel_bits = select_width(c.ratios.size());
-  std::mt19937_64 random(19);
-  std::bernoulli_distribution ce_high(0.75), reset(0.0005), new_sel(0.01);
-  std::uniform_int_distribution<std::size_t> any_sel(0, (std::size_t{1} << sel_bits) - 1);
+  random_inputs in{sim, select_width(c.ratios.size()), std::mt19937_64(19), std::bernoulli_distribution(0.75),
+                   std::bernoulli_distribution(0.0005), std::bernoulli_distribution(0.01)};
   fraction_rule rule{c.ratios, c.ratios[0]};
-  std::size_t sel = 0;
   std::uint64_t ticks = 0, long_ticks = 0;
-  const auto drive = [&](bool ce, bool rst) {
-    sim.set("ce", ce);
-    sim.set("rst", rst);
-    if (sel_bits) sim.set("sel", sel);
-  };
-  drive(true, true);
-  sim.clock();
-  rule.clock(true, true, sel);
+  in.begin(rule);
   for (int clock = 0; clock < 400000; ++clock) {
-    const bool rst = reset(random);
-    const bool ce = ce_high(random);
-    if (new_sel(random)) sel = any_sel(random);
-    drive(ce, rst);
+    in.next();
+    const bool ce = in.ce, rst = in.rst;
     const bool tick = sim.get("tick");
     ASSERT_EQ(tick, rule.tick(ce, rst)) << "clock " << clock << ", run of " << ratio::fraction_text(rule.run)
                                         << ", tick " << rule.ticks + 1;
@@ -126,7 +143,7 @@ TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
     ticks += tick;
     long_ticks += tick && rule.length() > rule.run.whole;
     sim.clock();
-    rule.clock(ce, rst, sel);
+    rule.clock(ce, rst, in.sel);
   }
   EXPECT_GT(ticks, 100u) << "too few periods ended to compare";
   const bool any_fraction_short = std::any_of(c.ratios.begin(), c.ratios.end(), [](const ratio::value& q) {
@@ -225,29 +242,21 @@ TEST_P(FractionRecovery, ExactAgainWithinTheBound) {
   ASSERT_EQ(phase_shape_for(c.ratios, true).pipelined(), c.pipelined) << "the case is for the other phase unit";
   test::rtl_sim sim(compact_fraction_form(d));
   const unsigned sel_bits = select_width(c.ratios.size());
+  random_inputs in{sim, sel_bits, std::mt19937_64(1919), std::bernoulli_distribution(0.75),
+                   std::bernoulli_distribution(0.0001), std::bernoulli_distribution(0.002)};
+  std::mt19937_64 random(91);
+  std::bernoulli_distribution upset(0.0005);
   std::uint64_t longest = 0;
   for (const ratio::value& q : c.ratios) longest = std::max(longest, q.long_period());
   const std::uint64_t first_limit = (std::uint64_t{1} << d.design.config.flip_flops) + 2 * longest;
-  std::mt19937_64 random(1919);
-  std::bernoulli_distribution ce_high(0.75), reset(0.0001), new_sel(0.002), upset(0.0005);
-  std::uniform_int_distribution<std::size_t> any_sel(0, (std::size_t{1} << sel_bits) - 1);
   fraction_rule rule{c.ratios, c.ratios[0]};
-  std::size_t sel = 0;
-  const auto drive = [&](bool ce, bool rst) {
-    sim.set("ce", ce);
-    sim.set("rst", rst);
-    if (sel_bits) sim.set("sel", sel);
-  };
-  drive(true, true);
-  sim.clock();
-  rule.clock(true, true, sel);
+  in.begin(rule);
   enum class stage { exact, to_tick, to_next } now = stage::exact;
   std::uint64_t since = 0, upsets = 0, recovered = 0;
   for (int clock = 0; clock < 300000; ++clock) {
-    const bool rst = reset(random);
-    const bool ce = ce_high(random);
-    if (new_sel(random)) sel = any_sel(random);
-    drive(ce, rst);
+    in.next();
+    const bool ce = in.ce, rst = in.rst;
+    const std::size_t sel = in.sel;
     const bool tick = sim.get("tick");
     ASSERT_FALSE(tick && (!ce || rst)) << "tick with ce low or rst high, clock " << clock;
     if (now != stage::exact && ce) ++since;

@@ -103,8 +103,9 @@ void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("Ports:");
   lines.push_back("  clk   in   clock; the register changes on its rising edge only");
   const std::string down_start = d.fractions.empty() ? "the pattern of sel" : "sel's first pattern";
+  const std::string up_start = d.fractions.empty() ? "zero" : "a run's start";
   lines.push_back(std::string("  rst   in   synchronous reset, active high, whatever ce is: loads ") +
-                  (up ? "zero" : down_start));
+                  (up ? up_start : down_start));
   lines.push_back("  ce    in   clock enable: only rising edges with ce high count");
   const std::size_t k = ratio_count(d);
   if (k > 1) {
