@@ -18,6 +18,7 @@
 #include "hdl_design.hpp"
 #include "recovery.hpp"
 #include "rtl_sim.hpp"
+#include "testbench_plan.hpp"
 #include "u128.hpp"
 
 namespace tapdiv::hdl {
@@ -151,6 +152,55 @@ TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
   });
   if (any_fraction_short) {
     EXPECT_GT(long_ticks, 10u) << "the long periods were never seen";
+  }
+}
+
+// Each near-end instance the testbench plans, its reset through the hook,
+// lands where the plan says in a run: after done periods, with left enabled
+// clocks of the next to go; and the run goes on from there by the rule,
+// phase and all, for the periods that follow (a few thousand clocks).
+TEST_P(FractionLockStep, TestbenchNearEndsLandWhereThePlanSays) {
+  const fraction_case& c = GetParam();
+  const hdl_design d = view_of(c);
+  const testbench_plan plan = plan_testbench(d);
+  ASSERT_EQ(plan.near_ends.size(), plan.run_starts.size());
+  const unsigned sel_bits = select_width(c.ratios.size());
+  std::mt19937_64 random(7);
+  std::bernoulli_distribution ce_high(0.75);
+  for (std::size_t j = 0; j < plan.near_ends.size(); ++j) {
+    const std::size_t index = plan.near_ends[j].index;
+    const run_start& at = plan.run_starts[j];
+    const ratio::value& q = c.ratios[index];
+    test::rtl_sim sim(compact_fraction_form(d), {{"start_override", 1},
+                                                 {"start_state", plan.near_ends[j].start},
+                                                 {"start_phase", at.phase}});
+    if (sel_bits) sim.set("sel", index);
+    sim.set("rst", 1);
+    sim.set("ce", 1);
+    sim.clock();
+    sim.set("rst", 0);
+    fraction_rule rule{c.ratios, q};
+    rule.ticks = at.done;
+    rule.clocks = tick_clock(q, at.done + 1) - at.left;
+    std::uint64_t ticks = 0, first_tick = 0;
+    for (std::uint64_t clock = 0; clock < at.left + 4000; ++clock) {
+      const bool ce = ce_high(random);
+      sim.set("ce", ce);
+      const bool tick = sim.get("tick");
+      ASSERT_EQ(tick, rule.tick(ce, false)) << "near end " << j + 1 << ", clock " << clock << ", period "
+                                            << rule.ticks + 1 << " of a run of " << ratio::fraction_text(q);
+      if (tick && ticks++ == 0) first_tick = clock;
+      sim.clock();
+      rule.clock(ce, false, index);
+      // The periods repeat after Q of them: count the run's from there
+      // again, so that 64-bit counts never overflow.
+      if (rule.ticks == q.denominator) {
+        rule.clocks -= tick_clock(q, q.denominator);
+        rule.ticks = 0;
+      }
+    }
+    EXPECT_GE(ticks, 1u) << "near end " << j + 1;
+    EXPECT_GE(first_tick + 1, at.left) << "the first tick comes after left enabled clocks, not sooner";
   }
 }
 

@@ -69,21 +69,30 @@ TEST(TemplateTest, TheTestbenchTemplatesExpandInEveryCombination) {
                                                    {"near_index", "n"}, {"next_index", "x"}, {"home_value", "h"}};
   for (const bool several : {false, true})
     for (const bool near : {false, true})
-      for (const bool spare : {false, true}) {
-        const std::string v = expand_template(templates::verilog_testbench, verilog,
-                                              {{"sel", several}, {"one", !several}, {"near", near}}, verilog_values);
-        const std::string h = expand_template(
-            templates::vhdl_testbench, {"--", "tpl_"},
-            {{"sel", several}, {"one", !several}, {"spare", several && spare}, {"near", near}, {"tied", near && several}},
-            vhdl_values);
-        for (const auto& [text, marks] : {std::pair{v, "//@"}, std::pair{h, "--@"}}) {
-          EXPECT_EQ(text.find(marks), std::string::npos) << several << near << spare;
-          EXPECT_EQ(text.find("TPL_"), std::string::npos);
-          EXPECT_EQ(text.find("tpl_"), std::string::npos);
+      for (const bool spare : {false, true})
+        for (const bool frac : {false, true}) {
+          const std::string v = expand_template(
+              templates::verilog_testbench, verilog,
+              {{"sel", several}, {"one", !several}, {"near", near}, {"frac", frac}, {"int", !frac}}, verilog_values);
+          const std::string h = expand_template(templates::vhdl_testbench, {"--", "tpl_"},
+                                                {{"sel", several},
+                                                 {"one", !several},
+                                                 {"spare", several && spare},
+                                                 {"near", near},
+                                                 {"tied", near && several},
+                                                 {"frac", frac},
+                                                 {"int", !frac}},
+                                                vhdl_values);
+          for (const auto& [text, marks] : {std::pair{v, "//@"}, std::pair{h, "--@"}}) {
+            EXPECT_EQ(text.find(marks), std::string::npos) << several << near << spare;
+            EXPECT_EQ(text.find("TPL_"), std::string::npos);
+            EXPECT_EQ(text.find("tpl_"), std::string::npos);
+          }
+          EXPECT_EQ(v.find("sel_changes") != std::string::npos, several);
+          EXPECT_EQ(h.find("check_near_end") != std::string::npos, near);
+          EXPECT_EQ(v.find("period_length") != std::string::npos, frac);
+          EXPECT_EQ(h.find("period_length") != std::string::npos, frac);
         }
-        EXPECT_EQ(v.find("sel_changes") != std::string::npos, several);
-        EXPECT_EQ(h.find("check_near_end") != std::string::npos, near);
-      }
 }
 
 }  // namespace

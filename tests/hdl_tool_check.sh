@@ -243,11 +243,13 @@ case "$tool" in
     need yosys
     "$tapdiv_hdl" --name "$name" "${design[@]}" > "$name.v"
     cells="$(flip_flop_cells "$name.v")"
-    cost="$(grep '^// Cost: ' "$name.v")" || fail "the header has no cost line"
+    # The cost sentence may run on to the next line.
+    cost="$(grep -A1 '^// Cost: ' "$name.v" | tr '\n' ' ')" || fail "the header has no cost line"
     [[ "$cost" == "// Cost: $flip_flops flip flops for the register"* ]] || fail "the cost line counts another register: $cost"
     expected="$(sed -n 's/.*(\([0-9]*\) in all).*/\1/p' <<< "$cost")"
     [ -n "$expected" ] || expected="$flip_flops"
-    if ! grep -q '^// Repeated ratios' "$name.v"; then
+    # Repeated ratios and a fraction's registers: the header counts those.
+    if ! grep -Eq '^// (Repeated ratios|Fractional ratios:)' "$name.v"; then
       [ "$expected" = $((flip_flops + $(period_sel_bits))) ] || fail "the header counts $expected flip flops"
     fi
     [ "$cells" = "$expected" ] || fail "the header counts $expected flip-flop cells, yosys made $cells" ;;

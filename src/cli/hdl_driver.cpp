@@ -465,7 +465,6 @@ std::string_view fractional_limit(const options& opts) {
   if (opts.style == hdl_style::fast) return "--style fast";
   if (opts.lang == language::sv) return "--lang sv";
   if (opts.formal) return "--formal";
-  if (opts.testbench) return "--testbench";
   if (opts.decode) return "--decode";
   if (!opts.decode_setup.empty()) return "--decode-setup";
   return {};

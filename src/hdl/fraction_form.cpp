@@ -92,6 +92,20 @@ expr add_same_run(const hdl_design& d, const shape& s, rtl::module& m) {
 
 }  // namespace
 
+void add_fraction_hook(const hdl_design& d, rtl::module& m) {
+  add_hook(d.design, m);
+  const bool up = d.design.mode == counting_mode::up;
+  m.parameter_lead = {
+      "Test hook, for testbenches that start anywhere in a run: with",
+      "@start_override@ set, reset loads the normal start XOR @start_state@ and",
+      "starts the period that follows phase @start_phase@ in a run, as a tick",
+      "that goes on with the run does: long when @start_phase@ is above Q - R - 1.",
+      up ? "Counting up the normal start is zero, or before_zero for a long period."
+         : "Counting down the normal start is that period's pattern for sel.",
+      "Designs leave all three at their defaults."};
+  m.parameters.push_back({"start_phase", rtl::bits(phase_width(d.fractions)), 0, false});
+}
+
 rtl::module compact_fraction_form(const hdl_design& d) {
   const shape s{d.design.config.flip_flops, select_width(d.fractions.size()), d.fractions.size(),
                 d.design.mode == counting_mode::up};
@@ -99,11 +113,7 @@ rtl::module compact_fraction_form(const hdl_design& d) {
   rtl::module m;
   m.name = d.name;
   m.header = module_header(d);
-  add_hook(design, m);
-  // Counting up, the hook loads start_state as it is: a run's own start
-  // is a step before zero, but the state it names is the one loaded.
-  if (s.up) m.parameter_lead[1] = "with @start_override@ set, reset loads @start_state@ instead of the normal start,";
-  if (s.up) m.parameter_lead[2] = "which counting up is before_zero (a run's first period is long).";
+  add_fraction_hook(d, m);
   add_ports(s, m);
   add_feedback_constants(design, m);
   m.constants.push_back(zero_constant(s.n));
@@ -131,7 +141,9 @@ rtl::module compact_fraction_form(const hdl_design& d) {
                                         {.starts = rst | rtl::group(rtl::ref("ce", 1) & reload),
                                          .continues = continues,
                                          .new_index = sel_index,
-                                         .period_index = period_sel},
+                                         .period_index = period_sel,
+                                         .hooked = rst & rtl::ref("start_override", 1),
+                                         .hook_phase = rtl::ref("start_phase", phase_width(d.fractions), true)},
                                         m);
   // The index into patterns is a wire of its own: VHDL-93 selects only on
   // a name whose type is locally static. Reset has a start of its own, the
@@ -164,7 +176,10 @@ rtl::module compact_fraction_form(const hdl_design& d) {
     first_start = rtl::ref("first_start", s.n);
   }
   start = rtl::ref("start", s.n);
-  const expr hooked = s.up ? rtl::ref("start_state", s.n) : first_start ^ rtl::ref("start_state", s.n);
+  // Through the hook, next_long says whether the hook's period is long,
+  // and the start is that period's, counting up too: a module that chose
+  // the other length would start from another state.
+  const expr hooked = start ^ rtl::ref("start_state", s.n);
   m.registers.insert(m.registers.begin(), {.name = "state",
                                            .of = rtl::bits(s.n),
                                            .reset = rtl::choose(rtl::ref("start_override", 1), hooked, first_start),

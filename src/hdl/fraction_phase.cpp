@@ -32,6 +32,12 @@ rtl::table ratio_table(const hdl_design& d, std::string name, unsigned width, st
   return t;
 }
 
+// A wire name for the entry of table that index selects, by its name.
+expr ratio_wire(rtl::module& m, std::string name, std::string table, const expr& index, unsigned width) {
+  m.wires.push_back({.name = name, .of = rtl::bits(width), .value = rtl::table_at(std::move(table), index, width)});
+  return rtl::ref(std::move(name), width, true);
+}
+
 std::uint64_t first_phase_of(const ratio::value& q) { return ratio::next_period(q, ratio::start_phase(q)).phase; }
 
 // first_long: a run's first period is long, for a fractional ratio.
@@ -65,34 +71,39 @@ expr one_clock_unit(const hdl_design& d, const phase_shape& s, const phase_input
   if (s.recovering)
     m.tables.push_back(ratio_table(d, "last_phases", p, "The largest phase of each ratio, Q - 1.",
                                    [](const ratio::value& q) { return q.denominator - 1; }));
-  const auto per_ratio = [&](std::string name, std::string table) {
-    m.wires.push_back({.name = name, .of = rtl::bits(p), .value = rtl::table_at(std::move(table), index, p)});
-    return rtl::ref(std::move(name), p, true);
-  };
+  const auto per_ratio = [&](std::string name, std::string table) { return ratio_wire(m, name, table, index, p); };
   const expr advance = per_ratio("advance", "advances");
   const expr wrap_after = per_ratio("wrap_after", "wrap_afters");
   const expr wrap_back = per_ratio("wrap_back", "wrap_backs");
   const expr first_phase = per_ratio("first_phase", "first_phases");
   add_first_long(d, index, m);
+  // A reset through the test hook goes on from hook_phase.
+  expr run_phase = phase;
+  if (in.hooked) {
+    m.wires.push_back({.name = "run_phase", .of = rtl::bits(p), .value = rtl::choose(in.hooked, in.hook_phase, phase),
+                       .comment = "the phase before the period that starts"});
+    run_phase = rtl::ref("run_phase", p, true);
+  }
   m.wires.push_back({.name = "wraps",
                      .of = rtl::one_bit,
-                     .value = rtl::less(wrap_after, phase),
+                     .value = rtl::less(wrap_after, run_phase),
                      .lead = {"Going on with the run: the phase advances by R modulo Q."},
                      .gap = true,
                      .note = "the run goes on with a long period"});
   const expr wraps = rtl::ref("wraps", 1);
   m.wires.push_back({.name = "phase_step", .of = rtl::bits(p), .value = rtl::choose(wraps, wrap_back, advance)});
-  expr goes_on = in.continues;
+  const expr continues = in.hooked ? rtl::group(in.continues) | rtl::group(in.hooked) : in.continues;
+  expr goes_on = continues;
   if (s.recovering) {
     // A phase past Q - 1, which only an upset leaves, starts the run's phases again.
     m.wires.push_back({.name = "phase_valid", .of = rtl::one_bit,
-                       .value = ~rtl::less(per_ratio("last_phase", "last_phases"), phase),
+                       .value = ~rtl::less(per_ratio("last_phase", "last_phases"), run_phase),
                        .comment = "the phase is below Q"});
     goes_on = goes_on & rtl::ref("phase_valid", 1);
   }
-  m.wires.push_back({.name = "next_long", .of = rtl::one_bit, .value = rtl::choose(in.continues, wraps, rtl::ref("first_long", 1))});
+  m.wires.push_back({.name = "next_long", .of = rtl::one_bit, .value = rtl::choose(continues, wraps, rtl::ref("first_long", 1))});
   m.wires.push_back({.name = "next_phase", .of = rtl::bits(p),
-                     .value = rtl::choose(goes_on, rtl::plus(phase, rtl::ref("phase_step", p, true)), first_phase)});
+                     .value = rtl::choose(goes_on, rtl::plus(run_phase, rtl::ref("phase_step", p, true)), first_phase)});
   m.wires.push_back({.name = "phase_d", .of = rtl::bits(p), .value = rtl::choose(in.starts, rtl::ref("next_phase", p, true), phase)});
   m.registers.push_back({.name = "phase",
                          .of = rtl::bits(p),
@@ -148,8 +159,37 @@ expr pipelined_unit(const hdl_design& d, const phase_shape& s, const phase_input
     // Digit c of Q - 1: the phase is out of range when it is above Q - 1.
     m.tables.push_back(digit_table(d, s, "last_digits", "Q - 1, digit by digit: the largest phase.",
                                    [](const ratio::value& q) { return q.denominator - 1; }));
-  add_first_long(d, in.new_index ? in.new_index : rtl::index_lit(0, 1), m);
-  m.wires.push_back({.name = "next_long", .of = rtl::one_bit, .value = rtl::choose(in.continues, long_after, rtl::ref("first_long", 1)),
+  const expr new_index = in.new_index ? in.new_index : rtl::index_lit(0, 1);
+  add_first_long(d, new_index, m);
+  expr run_first = rtl::ref("first_long", 1);
+  if (in.hooked) {
+    // A reset through the test hook starts the period after hook_phase,
+    // worked out from it at once (a parameter: no logic in a design).
+    // Chosen by hooked although only read where it is 1, so that a lint
+    // sees no comparison of constants in a testbench's instance.
+    const expr widened = w > s.phase_bits ? rtl::concat({rtl::lit(0, w - s.phase_bits), in.hook_phase}) : in.hook_phase;
+    m.wires.push_back({.name = "hook_start", .of = rtl::bits(w),
+                       .value = rtl::choose(in.hooked, widened, rtl::ref("phase", w, true)),
+                       .comment = "the phase before the test hook's period"});
+    const expr hook_phase = rtl::ref("hook_start", w, true);
+    m.tables.push_back(ratio_table(d, "wrap_ats", w, "A period is long when the phase before it is Q - R or more.",
+                                   [](const ratio::value& q) { return q.denominator - q.remainder; }));
+    m.tables.push_back(ratio_table(d, "advances", w, "What a period adds to the phase: R.", [](const ratio::value& q) { return q.remainder; }));
+    m.tables.push_back(ratio_table(d, "wrap_backs", w, "Added to the phase when it wraps: R - Q, modulo 2 to the width.",
+                                   [](const ratio::value& q) { return q.remainder - q.denominator; }));
+    const auto per_ratio = [&](std::string name, std::string table) { return ratio_wire(m, name, table, new_index, w); };
+    const expr wrap_at = per_ratio("hook_wrap_at", "wrap_ats");
+    const expr wrap_back = per_ratio("hook_wrap_back", "wrap_backs");
+    const expr advance = per_ratio("hook_advance", "advances");
+    m.wires.push_back({.name = "hook_long", .of = rtl::one_bit, .value = ~rtl::group(rtl::less(hook_phase, wrap_at)),
+                       .lead = {"The test hook's period: the one after phase start_phase in a run."}, .gap = true,
+                       .note = "the test hook's period is long"});
+    m.wires.push_back({.name = "hook_step", .of = rtl::bits(w), .value = rtl::choose(rtl::ref("hook_long", 1), wrap_back, advance)});
+    m.wires.push_back({.name = "hook_after", .of = rtl::bits(w), .value = rtl::plus(hook_phase, rtl::ref("hook_step", w, true)),
+                       .comment = "the phase after it"});
+    run_first = rtl::choose(in.hooked, rtl::ref("hook_long", 1), run_first);
+  }
+  m.wires.push_back({.name = "next_long", .of = rtl::one_bit, .value = rtl::choose(in.continues, long_after, run_first),
                      .comment = "the period that starts at this edge is long"});
 
   // Where the work is: digit_count runs 0 to 2 * digits - 1 (pass 1, then
@@ -214,12 +254,15 @@ expr pipelined_unit(const hdl_design& d, const phase_shape& s, const phase_input
                            .lead = {std::move(lead)}});
   };
   every("begun", rtl::one_bit, in.starts, "A period started at the last edge.");
-  every("fresh", rtl::one_bit, in.starts & negated(in.continues), "And it started a run.");
+  every("fresh", rtl::one_bit,
+        in.hooked ? in.starts & negated(in.continues) & ~in.hooked : in.starts & negated(in.continues),
+        "And it started a run (not through the test hook, which loads its phase at once).");
   const expr turned = w > dg ? rtl::slice(phase, w - 1, dg) : expr{};
   const auto rotated = [&](const expr& digit) { return turned ? rtl::concat({digit, turned}) : digit; };
-  every("phase", rtl::bits(w),
-        rtl::choose(rtl::ref("restart", 1), rtl::table_at("first_phases", period_index, w),
-                    rtl::group(rtl::choose(working, rotated(rtl::group(rtl::choose(second, rtl::slice(sum, dg - 1, 0), low))), phase))),
+  expr phase_step = rtl::choose(rtl::ref("restart", 1), rtl::table_at("first_phases", period_index, w),
+                                rtl::group(rtl::choose(working, rotated(rtl::group(rtl::choose(second, rtl::slice(sum, dg - 1, 0), low))), phase)));
+  if (in.hooked) phase_step = rtl::choose(in.hooked, rtl::ref("hook_after", w, true), rtl::group(phase_step));
+  every("phase", rtl::bits(w), phase_step,
         "The phase, (j * R + Q - 1) mod Q after the run's j-th period, turned a digit each working clock.");
   every("digit_count", rtl::bits(cw),
         rtl::choose(count_restart, rtl::lit(0, cw), rtl::group(rtl::choose(done, count, rtl::plus(count, rtl::lit(1, cw))))),

@@ -66,6 +66,12 @@ struct phase_inputs {
   rtl::expr continues;     // one bit: that period goes on with the run (0 at a reset)
   rtl::expr new_index;     // the index of the ratio that starts (within range); {} for one ratio
   rtl::expr period_index;  // a register: the ratio of the period under way, loaded as one starts; {} for one ratio
+  // The test hook, or {}: where hooked (one bit) is 1 at a start (a reset
+  // through the hook), the period that starts is the one that follows
+  // phase hook_phase (phase_width bits) in a run of the new ratio, long
+  // when hook_phase is above Q - R - 1 (next_long says so then).
+  rtl::expr hooked;
+  rtl::expr hook_phase;
 };
 
 // Adds the unit's tables, registers and wires to m and returns the wire

@@ -370,6 +370,16 @@ std::vector<std::string> testbench_header(const hdl_design& d, std::string_view 
                     decimal(lead_clocks) +
                     " enabled clocks before the tick: it ticks on time only if the module's pattern for that ratio "
                     "is the one in the list below, and the period after its tick has that ratio again.");
+  if (!d.fractions.empty())
+    add_wrapped(lines,
+                "Fractional ratios: for q = I + R/Q, a run starts at a reset or at a period start whose ratio differs "
+                "in value from the period before. The model counts the run's periods exactly, on 128 bits: the j-th "
+                "tick comes in enabled clock ceil(j*q) of the run, so period j is I enabled clocks and "
+                "ceil(j*R/Q) - ceil((j-1)*R/Q) more. Each ratio must be seen in a long and a short period. Every "
+                "fractional ratio has a near-end instance in its run's period Q, the short one after which the "
+                "periods repeat, and a ratio too long to simulate one in its first period, the long one: "
+                "START_PHASE gives the phase before that period, so each instance checks the module's own choice "
+                "of the period's length and, where short enough, the periods after it.");
   add_wrapped(lines, "It ends with one PASS line, or stops at the first fault with a FAIL line and a non-zero exit "
                      "status. " + std::string(seed_how) + " " + std::string(vcd_how));
   add_configuration(d, false, lines);

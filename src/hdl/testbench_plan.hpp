@@ -16,12 +16,25 @@ namespace tapdiv::hdl {
 
 // How one ratio is checked from a reset of dut on it: a short one for
 // periods whole periods, a long one for the first watch enabled clocks of a
-// period, its end through near-end instance near_end.
+// period, its end through near-end instance near_end. In a fractional
+// design ratio is the longer period, value the exact ratio, and a
+// fractional one has near-end instance wrap_end too, in the run's period Q.
 struct testbench_ratio {
   std::uint64_t ratio;
   std::uint64_t periods;
   bool whole;
   std::size_t near_end;  // from 1; 0 for a ratio simulated whole
+  ratio::value value = {};
+  std::size_t wrap_end = 0;  // from 1; 0 for a whole ratio
+};
+
+// Where a near-end instance of a fractional design lands in a run: after
+// done periods of it, whose phase start_phase the hook takes, with left
+// enabled clocks of the next period to go, its tick's included.
+struct run_start {
+  std::uint64_t done;
+  std::uint64_t phase;
+  std::uint64_t left;
 };
 
 struct testbench_plan {
@@ -38,6 +51,9 @@ struct testbench_plan {
   bool tied_sel;
   std::vector<testbench_ratio> ratios;
   std::vector<near_end> near_ends;  // instance j + 1 is near_ends[j]
+  bool fractional;                  // a design with fractional ratios
+  unsigned phase_bits;              // its start_phase; 0 for a whole design
+  std::vector<run_start> run_starts;  // a fractional design's, one per near end
   std::size_t near_end_runs;        // resets of each near-end instance
   std::uint64_t whole;              // whole_period_limit
   std::uint64_t watch;              // watch_clocks

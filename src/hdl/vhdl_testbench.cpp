@@ -4,6 +4,8 @@
 // stop at 31 bits.
 #include "vhdl_testbench.hpp"
 
+#include <vector>
+
 #include "hdl_template.hpp"
 #include "testbench_plan.hpp"
 #include "testbench_vhd.hpp"
@@ -19,6 +21,16 @@ using vhdl_text::vector_of;
 // Exactly 64 bits: sixteen hex digits are a legal VHDL-93 bit string.
 std::string word64(std::uint64_t value) { return "x\"" + hex(value, 16) + "\""; }
 
+// A table of 64-bit words, entry i + first values[i], one a line.
+std::string word_constant(const std::string& name, const std::string& type, const std::vector<std::uint64_t>& values,
+                          std::size_t first) {
+  std::string out = "  constant " + name + " : " + type + " := (\n";
+  for (std::size_t i = 0; i < values.size(); ++i)
+    out += "    " + decimal(i + first) + " => " + word64(values[i]) + (i + 1 < values.size() ? "," : ");") + "  -- " +
+           decimal(values[i]) + "\n";
+  return out;
+}
+
 // The near-end instances' tables: their start states, their ratios and,
 // tied, their sel values.
 std::string near_end_tables(const testbench_plan& p) {
@@ -31,6 +43,23 @@ std::string near_end_tables(const testbench_plan& p) {
   for (std::size_t j = 0; j < ends.size(); ++j)
     out += "    " + decimal(j + 1) + " => " + bits(ends[j].start, p.flip_flops) + (j + 1 < ends.size() ? "," : ");") +
            "  -- before the tick of ratio " + decimal(p.ratios[ends[j].index].ratio) + "\n";
+  if (p.fractional) {
+    out += "  -- Where each reset lands in its run: after near_end_dones periods of it,\n"
+           "  -- with near_end_lefts enabled clocks of the next to go, its tick's\n"
+           "  -- included; start_phase is the phase before that period.\n";
+    out += "  type phase_table is array (1 to near_end_count) of " + vector_of(p.phase_bits) + ";\n";
+    out += "  constant near_end_phases : phase_table := (";
+    for (std::size_t j = 0; j < ends.size(); ++j)
+      out += decimal(j + 1) + " => " + bits(p.run_starts[j].phase, p.phase_bits) + (j + 1 < ends.size() ? ", " : ");\n");
+    out += "  type word_table is array (1 to near_end_count) of unsigned(63 downto 0);\n";
+    std::vector<std::uint64_t> dones, lefts;
+    for (const run_start& at : p.run_starts) {
+      dones.push_back(at.done);
+      lefts.push_back(at.left);
+    }
+    out += word_constant("near_end_dones", "word_table", dones, 1);
+    out += word_constant("near_end_lefts", "word_table", lefts, 1);
+  }
   out += "  type index_table is array (1 to near_end_count) of natural;\n";
   out += "  constant near_end_index : index_table := (";
   for (std::size_t j = 0; j < ends.size(); ++j)
@@ -57,10 +86,20 @@ std::string bench_constants(const testbench_plan& p) {
   out += "  constant watch : unsigned(63 downto 0) := " + word64(p.watch) + ";\n";
   out += "  constant lead  : unsigned(63 downto 0) := " + word64(p.lead) + ";\n\n";
   out += "  type ratio_table is array (0 to ratio_count - 1) of unsigned(63 downto 0);\n";
-  out += "  constant ratios : ratio_table := (\n";
-  for (std::size_t i = 0; i < k; ++i)
-    out += "    " + decimal(i) + " => " + word64(p.ratios[i].ratio) + (i + 1 < k ? "," : ");") + "  -- " +
-           decimal(p.ratios[i].ratio) + "\n";
+  std::vector<std::uint64_t> ratios, wholes, rems, dens;
+  for (const testbench_ratio& r : p.ratios) {
+    ratios.push_back(r.ratio);
+    wholes.push_back(r.value.whole);
+    rems.push_back(r.value.remainder);
+    dens.push_back(r.value.denominator);
+  }
+  if (p.fractional) out += "  -- Each ratio's longer period, and q = I + R/Q exactly: wholes, rems, dens.\n";
+  out += word_constant("ratios", "ratio_table", ratios, 0);
+  if (p.fractional) {
+    out += word_constant("wholes", "ratio_table", wholes, 0);
+    out += word_constant("rems", "ratio_table", rems, 0);
+    out += word_constant("dens", "ratio_table", dens, 0);
+  }
   out += "  type count_table is array (natural range <>) of natural;\n";
   if (!p.near_ends.empty()) out += near_end_tables(p);
   out += "  constant no_ticks : std_logic_vector(near_end_count downto 0) := (others => '0');\n\n";
@@ -84,7 +123,8 @@ std::string bench_signals(const testbench_plan& p) {
     const std::string near_sel_port = p.tied_sel ? "sel => near_end_sels(nth), " : sel_port;
     out += "  near_end : for nth in 1 to near_end_count generate\n";
     out += "    divider : entity work." + p.dut + "\n";
-    out += "      generic map (start_override => true, start_state => near_end_states(nth))\n";
+    out += "      generic map (start_override => true, start_state => near_end_states(nth)" +
+           std::string(p.fractional ? ",\n                   start_phase => near_end_phases(nth))\n" : ")\n");
     out += "      port map (clk => clk, rst => rst, ce => ce, " + near_sel_port + "tick => ticks(nth));\n";
     out += "  end generate near_end;\n\n";
   }
@@ -99,7 +139,13 @@ std::string bench_model_text(const testbench_plan& p) {
   const bool tied = p.tied_sel && near;
   const std::string sel_index = several ? "index_of(sel)" : "0";
   return expand_template(templates::vhdl_testbench, {"--", "tpl_"},
-                         {{"sel", several}, {"one", !several}, {"spare", p.spare_sel}, {"near", near}, {"tied", tied}},
+                         {{"sel", several},
+                          {"one", !several},
+                          {"spare", p.spare_sel},
+                          {"near", near},
+                          {"tied", tied},
+                          {"frac", p.fractional},
+                          {"int", !p.fractional}},
                          {{"w1", decimal(w > 0 ? w - 1 : 0)},
                           {"w", decimal(w)},
                           {"sel_index", sel_index},
@@ -114,8 +160,30 @@ std::string unless_seen(const std::string& count, unsigned least, const std::str
          "\");\n    end if;\n";
 }
 
+// What a fractional design's ratio must have been seen doing: both its
+// periods, and period Q of a run.
+std::string fraction_seen(const testbench_plan& p, std::size_t i) {
+  const testbench_ratio& r = p.ratios[i];
+  const std::string index = decimal(i);
+  std::string out;
+  if (r.whole) {
+    out += unless_seen("whole_periods(" + index + ")", 2, index, "two whole periods");
+    if (r.value.fractional())
+      out += unless_seen("long_seen(" + index + ")", 1, index, "a whole long period") +
+             unless_seen("short_seen(" + index + ")", 1, index, "a whole short period");
+  } else {
+    out += unless_seen("starts_seen(" + index + ")", 1, index, "the start of a period");
+    out += unless_seen("near_end_ticks(" + decimal(r.near_end) + ")", 1, index,
+                       r.value.fractional() ? "the end of a long period" : "the end of a period");
+  }
+  if (r.value.fractional())
+    out += unless_seen("near_end_ticks(" + decimal(r.wrap_end) + ")", 1, index, "the end of period Q of a run");
+  return out;
+}
+
 // What a ratio must have been seen doing, by its plan.
 std::string ratio_seen(const testbench_plan& p, std::size_t i) {
+  if (p.fractional) return fraction_seen(p, i);
   const testbench_ratio& r = p.ratios[i];
   const std::string index = decimal(i);
   if (r.whole) return unless_seen("whole_periods(" + index + ")", 2, index, "two whole periods");

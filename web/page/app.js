@@ -9,7 +9,7 @@
   const options = tapdivOptions;
   const byId = (id) => document.getElementById(id);
   const html = document.documentElement;
-  const fields = ['dir', 'ratios', 'clock', 'ppm', 'name', 'style', 'lang', 'output', 'recover'];
+  const fields = ['dir', 'ratios', 'clock', 'fractional', 'ppm', 'name', 'style', 'lang', 'output', 'recover'];
   const inputs = Object.fromEntries(fields.map((key) => [key, byId(key)]));
   const languageNames = { verilog: 'Verilog', vhdl: 'VHDL' };
   const outputTitles = {
@@ -48,6 +48,13 @@
       if (input.type === 'checkbox') input.checked = Boolean(state[key]);
       else input.value = state[key];
     }
+    enableFractional();
+  }
+
+  // --fractional reads a clock's targets: the checkbox is offered with a
+  // clock, and keeps its choice while there is none.
+  function enableFractional() {
+    inputs.fractional.disabled = inputs.clock.value === '';
   }
 
   function clearError() {
@@ -128,6 +135,7 @@
 
   function show(state, result) {
     const started = performance.now();
+    pairRefused(null);
     byId('command').textContent = result.command;
     if (result.error) {
       showError(result.error.field, result.error.message);
@@ -153,8 +161,17 @@
     worker.postMessage({ kind: 'design', state: readForm() });
   }
 
+  // The program's refusal of the module or the testbench, beside the button.
+  function pairRefused(message) {
+    byId('pair-error').textContent = message || '';
+    byId('pair-error').hidden = message === null;
+  }
+
   function answered(data) {
-    if (data.kind === 'pair') return data.files.forEach(([fileName, text]) => download(text, fileName));
+    if (data.kind === 'pair') {
+      if (data.error) return pairRefused(data.error);
+      return data.files.forEach(([fileName, text]) => download(text, fileName));
+    }
     asking = false;
     if (askAgain) {
       askAgain = false;
@@ -169,6 +186,7 @@
   // waits for it.
   function schedule() {
     html.dataset.busy = 'true';
+    enableFractional();
     // The address holds the form at once, for Copy link and for a reload.
     history.replaceState(null, '', '?' + options.queryFromState(readForm()));
     if (!ready) return;

@@ -1,6 +1,8 @@
-// The design as the drawings need it, read from tapdiv-hdl --lang json:
-// width, masks, direction, style and the ratios with their patterns and
-// targets, as BigInt where 64 bits must survive.
+// The design as the drawings and the summary need it, read from
+// tapdiv-hdl --lang json: width, masks, direction, style and the ratios with
+// their values, patterns and targets (and, in a fractional design, each
+// ratio's two periods as the program states them), as BigInt where 64 bits
+// must survive.
 (function (root) {
   'use strict';
 
@@ -9,6 +11,29 @@
     const bits = [];
     for (let bit = 0; mask >> BigInt(bit) !== 0n; ++bit) if ((mask >> BigInt(bit)) & 1n) bits.push(bit);
     return bits;
+  }
+
+  // A whole ratio N as a value I + R/Q.
+  function wholeValue(n) {
+    return { whole: n, remainder: 0n, denominator: 1n };
+  }
+
+  // A fractional design states each ratio's value as I + R/Q, its two
+  // periods and their patterns, and its spread, jitter and error; other
+  // designs give one pattern for a whole ratio.
+  function ratioOf(r) {
+    const common = { sel: r.sel, ratio: r.ratio, target: r.target === undefined ? null : r.target };
+    if (r.pattern !== undefined)
+      return Object.assign(common, { value: wholeValue(BigInt(r.ratio)), pattern: BigInt(r.pattern), periods: null });
+    return Object.assign(common, {
+      value: { whole: BigInt(r.whole), remainder: BigInt(r.remainder), denominator: BigInt(r.denominator) },
+      pattern: null,
+      periods: {
+        short: BigInt(r.short_period), long: BigInt(r.long_period),
+        shortPattern: BigInt(r.short_pattern), longPattern: BigInt(r.long_pattern),
+        spread: r.spread, jitterClocks: r.jitter_clocks, errorPpm: r.error_ppm,
+      },
+    });
   }
 
   // Hexadecimal fields come as "0x..." and 64-bit counts as decimal strings.
@@ -24,18 +49,29 @@
       lockupState: json.lockup_state === undefined ? null : BigInt(json.lockup_state),
       direction: json.direction,
       style: json.style,
-      ratios: json.ratios.map((r) => ({
-        sel: r.sel,
-        ratio: BigInt(r.ratio),
-        pattern: BigInt(r.pattern),
-        target: r.target === undefined ? null : r.target,
-      })),
+      fraction: json.phase_bits === undefined ? null
+        : { phaseBits: json.phase_bits, flipFlops: json.fraction_flip_flops },
+      ratios: json.ratios.map(ratioOf),
     };
   }
 
-  // The ratio the timing diagram shows: the smallest, the first of equals.
+  function isFractional(value) {
+    return value.remainder !== 0n;
+  }
+
+  // a < b for two values I + R/Q.
+  function lessThan(a, b) {
+    if (a.whole !== b.whole) return a.whole < b.whole;
+    return a.remainder * b.denominator < b.remainder * a.denominator;
+  }
+
+  // The ratio the timing diagram shows: the smallest, the first of equals;
+  // in a design with fractional ratios the smallest of those, whose long
+  // and short periods are what is worth drawing.
   function smallestRatio(design) {
-    return design.ratios.reduce((best, r) => (r.ratio < best.ratio ? r : best), design.ratios[0]);
+    const fractional = design.ratios.filter((r) => isFractional(r.value));
+    const among = fractional.length ? fractional : design.ratios;
+    return among.reduce((best, r) => (lessThan(r.value, best.value) ? r : best), among[0]);
   }
 
   // The width of sel for count ratios: ceil(log2 count), 0 for one ratio.
@@ -45,7 +81,7 @@
     return width;
   }
 
-  const api = { bitsOf, fromJson, smallestRatio, selWidth };
+  const api = { bitsOf, wholeValue, fromJson, isFractional, smallestRatio, selWidth };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.tapdivDesign = api;
 })(typeof self !== 'undefined' ? self : this);

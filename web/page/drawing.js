@@ -1,6 +1,8 @@
 // The page's two pictures, drawn as SVG from the design: the register (its
 // stages, the taps, the inverted inputs, the compare and the reload) and a
-// timing diagram of clk, rst, ce, sel and tick for the smallest ratio.
+// timing diagram of clk, rst, ce, sel and tick for the smallest ratio (the
+// smallest fractional one where there are any, with its long and short
+// periods).
 // Colours come from the page's style sheet, so both schemes apply.
 (function (root) {
   'use strict';
@@ -65,13 +67,17 @@
     const up = design.direction === 'up';
     // With several ratios each period keeps the ratio sel chose at its start:
     // up counting holds it in period_sel, down counting loads its pattern.
+    // A fractional design picks each period's pattern, short or long, from
+    // its phase: counting up it compares with that one, counting down it
+    // loads the next period's.
     const several = design.ratios.length > 1;
-    const pattern = several ? words.table(up ? 'period_sel' : 'sel') : 'pattern';
+    const fraction = design.fraction;
+    const pattern = fraction ? 'pattern' : several ? words.table(up ? 'period_sel' : 'sel') : 'pattern';
     const fast = design.style === 'fast';
     const end = fast ? 'hit' : 'at_end';
     const compare = `(state${words.equals}${up ? pattern : words.zero})`;
-    const load = up ? words.zero : pattern;
-    const selLoad = up && several ? ', period_sel <= sel' : '';
+    const selLoad = (up || fraction) && several ? ', period_sel <= sel' : '';
+    const phaseStep = fraction ? ', the phase steps' : '';
     const taps = tapdivDesign.bitsOf(design.xors);
     const inverted = tapdivDesign.bitsOf(design.inverts);
     return {
@@ -79,14 +85,18 @@
       compare: fast ? `hit <= ${compare}, predicted in registered stages`
         : (lang === 'vhdl' ? 'at_end <= ' : 'at_end = ') + compare,
       tick: `ce${words.and}${words.not}rst${words.and}${end}`,
-      reload: `ce${words.and}${end}: load ${load}${selLoad}`,
-      reset: `rst: load ${load}${selLoad}`,
+      reload: `ce${words.and}${end}: load ${up ? words.zero : fraction ? 'next_pattern' : pattern}${selLoad}${phaseStep}`,
+      reset: `rst: load ${up ? words.zero : fraction ? 'start_pattern' : pattern}${selLoad}` +
+        (fraction ? ', the phase starts' : ''),
       taps_text: `taps on bits ${taps.slice().reverse().join(', ')}` +
         (inverted.length ? `; inverted input: bit ${inverted.slice().reverse().join(', ')}` : ''),
       masks: `xors = ${words.literal(design.xors, n)}, inverts = ${words.literal(design.inverts, n)}`,
       recover: design.lockupState === null ? null
         : `recovers: lock-up state ${words.literal(design.lockupState, n)} -> ` +
           (fast ? 'a 0 into bit 0, once the registered compare sees it' : 'start state on the next enabled clock'),
+      fraction: fraction === null ? null
+        : `fraction: a phase of ${fraction.phaseBits} bit${fraction.phaseBits === 1 ? '' : 's'} picks the pattern each ` +
+          `period ${up ? 'ends at' : 'starts from'}, short or long`,
     };
   }
 
@@ -96,7 +106,8 @@
     return `The register: ${design.flipFlops} stages, bit 0 to bit ${design.flipFlops - 1}, each enabled clock moving ` +
       `every bit one place up. ${words.taps_text[0].toUpperCase() + words.taps_text.slice(1)}; their XOR feeds bit 0. ` +
       `The compare ${words.compare} gives tick = ${words.tick} and reloads the register (${words.reload}; ` +
-      `${words.reset}).` + (words.recover ? ` It ${words.recover.replace(/^recovers: /, 'leaves the ').replace(' -> ', ' for ')}.` : '');
+      `${words.reset}).` + (words.recover ? ` It ${words.recover.replace(/^recovers: /, 'leaves the ').replace(' -> ', ' for ')}.` : '') +
+      (words.fraction ? ` Fraction: ${words.fraction.replace(/^fraction: /, '')}.` : '');
   }
 
   // Stage i sits at column i: bit 0 takes the feedback on the left and every
@@ -115,10 +126,11 @@
     const inverted = new Set(words.inverted);
     const x = (stage) => left + stage * cell;
     const blockWidth = Math.max(n * cell, textWidth(words.compare, 13) + 24);
+    const notes = [words.recover, words.fraction].filter((note) => note !== null);
     const width = Math.max(left + blockWidth + 170, left + textWidth(words.masks, 11) + 10, x(n) + 140,
-      left + textWidth(words.recover || '', 11) + 10, left + textWidth(words.taps_text, 11) + 10,
-      x(0) + 28 + textWidth(words.reload, 11) + 10);
-    const height = busY + (words.recover ? 74 : 58);
+      ...notes.map((note) => left + textWidth(note, 11) + 10), left + textWidth(words.taps_text, 11) + 10,
+      x(0) + 28 + textWidth(words.reload, 11) + 10, x(0) + 28 + textWidth(words.reset, 11) + 10);
+    const height = busY + 58 + 16 * notes.length;
     clear(svg, width, height);
     describe(svg, registerDescription(design, lang));
     svg.appendChild(element('defs', {})).appendChild(arrowHead('arrow'));
@@ -172,8 +184,8 @@
       d: path([[tip, busY], [10, busY], [10, top + box / 2], [x(0), top + box / 2]]), 'marker-end': 'url(#arrow)' }));
     svg.appendChild(element('text', { class: 'label small', x: left, y: busY + 30 }, words.taps_text));
     svg.appendChild(element('text', { class: 'label small', x: left, y: busY + 46 }, words.masks));
-    if (words.recover)
-      svg.appendChild(element('text', { class: 'label small recover', x: left, y: busY + 62 }, words.recover));
+    notes.forEach((note, i) => svg.appendChild(element('text', { class: `label small ${note === words.recover ? 'recover' : 'fraction'}`,
+      x: left, y: busY + 62 + 16 * i }, note)));
   }
 
   // The drawing's text alternative, read out in place of the picture.
@@ -196,18 +208,42 @@
 
   // ---- the timing diagram -------------------------------------------------
 
+  // How many periods the diagram draws: two of a whole ratio; of a fraction
+  // I + R/Q its Q periods and the next, the first again, up to five.
+  function drawnPeriods(value) {
+    if (!tapdivDesign.isFractional(value)) return 2;
+    return value.denominator < 5n ? Number(value.denominator) + 1 : 5;
+  }
+
+  // The enabled clocks that take the diagram's ticks, counted from the
+  // reset: the j-th tick of a run of q = I + R/Q comes in enabled clock
+  // ceil(j * q), so periods of I and I + 1 (a whole ratio's every I).
+  function tickCounts(value) {
+    const { whole, remainder, denominator } = value;
+    return Array.from({ length: drawnPeriods(value) }, (_, i) => {
+      const j = BigInt(i + 1);
+      return j * whole + (j * remainder + denominator - 1n) / denominator;
+    });
+  }
+
+  // The lengths of the periods the ticks end, in enabled clocks.
+  function periodLengths(ticks) {
+    return ticks.map((tick, i) => tick - (i === 0 ? 0n : ticks[i - 1]));
+  }
+
   // The columns, one per clock period between rising edges of clk, each
   // holding what the rising edge at its end sees: reset, then enabled
   // clocks with one ce gap; a long period is cut to its start and its end.
   // count is the enabled clock that edge makes, edge the rising edge at the
   // column's start (the first drawn is 0); a cut stands for the enabled
   // clocks from to to.
-  function timingColumns(ratio) {
+  function timingColumns(value) {
+    const ticks = tickCounts(value);
+    const taken = new Set(ticks.map(String));
     const columns = [];
-    const n = ratio;
     let edge = 0;
     const push = (column) => { columns.push(Object.assign({ edge }, column)); edge += 1; };
-    const shown = (count) => push({ rst: 0, ce: 1, count, tick: count % n === 0n });
+    const shown = (count) => push({ rst: 0, ce: 1, count, tick: taken.has(String(count)) });
     const gap = () => push({ rst: 0, ce: 0 });
     const cut = (from, to) => {
       columns.push({ edge, cut: true, from, to, rst: 0, ce: 1, tick: false });
@@ -216,59 +252,89 @@
     push({ rst: 1, ce: 1 });
     shown(1n);
     gap();
-    if (n <= 10n) {
-      for (let count = 2n; count <= 2n * n + 1n; ++count) shown(count);
-    } else {
-      shown(2n);
-      shown(3n);
-      cut(4n, n - 2n);
-      for (let count = n - 1n; count <= n + 2n; ++count) shown(count);
-      cut(n + 3n, 2n * n - 2n);
-      for (let count = 2n * n - 1n; count <= 2n * n + 1n; ++count) shown(count);
+    const longest = value.whole + (tapdivDesign.isFractional(value) ? 1n : 0n);
+    if (longest <= 10n) {
+      for (let count = 2n; count <= ticks[ticks.length - 1] + 1n; ++count) shown(count);
+      return columns;
     }
+    // Each tick with the clock before it and two after (one after the last).
+    shown(2n);
+    shown(3n);
+    let next = 4n;
+    ticks.forEach((tick, i) => {
+      const end = tick + (i + 1 < ticks.length ? 2n : 1n);
+      cut(next, tick - 2n);
+      for (let count = tick - 1n; count <= end; ++count) shown(count);
+      next = end + 1n;
+    });
     return columns;
   }
 
-  // A count as the diagram labels it: near N or 2N of a ratio of 1000 or
-  // more, as N - 1, N, 2N + 1 and so on, so that the label fits its column.
-  function countLabel(count, ratio) {
-    if (ratio < 1000n) return String(count);
-    for (const times of [1n, 2n]) {
-      const off = count - times * ratio;
-      if (off >= -5n && off <= 5n)
+  // A count as the diagram labels it: near a multiple of N (the whole part
+  // of the ratio) from N = 1000 on, as N - 1, 2N, 3N + 2 and so on, so that
+  // the label fits its column.
+  function countLabel(count, n) {
+    if (n < 1000n) return String(count);
+    for (let times = 1n; times <= 6n; ++times) {
+      const off = count - times * n;
+      if (off >= -5n && off <= 9n)
         return `${times === 1n ? '' : times}N` + (off === 0n ? '' : `${off > 0n ? '+' : '−'}${off < 0n ? -off : off}`);
     }
     return String(count);
   }
 
+  // "a, b and c".
+  function listed(items) {
+    return items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`;
+  }
+
+  // The ratio's value as the program writes it: 217/4 = 54 + 1/4, or 10.
+  function valueText(chosen) {
+    const { whole, remainder, denominator } = chosen.value;
+    return chosen.ratio + (tapdivDesign.isFractional(chosen.value) ? ` = ${whole} + ${remainder}/${denominator}` : '');
+  }
+
+  function periodText(length, value) {
+    return `${length} ${length > value.whole ? 'long' : 'short'}`;
+  }
+
   // What the timing diagram shows, for those who cannot see it.
   function timingDescription(design) {
     const chosen = tapdivDesign.smallestRatio(design);
-    const n = chosen.ratio;
-    return `Timing diagram for ratio ${n}${design.ratios.length > 1 ? ` (sel = ${chosen.sel})` : ''}: ` +
+    const { value } = chosen;
+    const ticks = tickCounts(value);
+    const cuts = timingColumns(value).filter((column) => column.cut).map((column) => `${column.from} to ${column.to}`);
+    return `Timing diagram for ratio ${valueText(chosen)}${design.ratios.length > 1 ? ` (sel = ${chosen.sel})` : ''}: ` +
       `rst is high in the first clock period, so the rising edge that ends it resets the divider; then ce is high ` +
       `but for one clock period; tick goes high just after ` +
-      `the rising edge before enabled clock ${n} and enabled clock ${2n * n}, and the rising edges of those ` +
-      `enabled clocks take it.` + (n > 10n ? ` Enabled clocks 4 to ${n - 2n} and ${n + 3n} to ${2n * n - 2n} are cut out.` : '');
+      `the rising edge before ${listed(ticks.map((tick) => `enabled clock ${tick}`))}, and the rising edges of those ` +
+      `enabled clocks take it` +
+      (tapdivDesign.isFractional(value)
+        ? `: periods of ${listed(periodLengths(ticks).map((length) => periodText(length, value)))} enabled clocks.` : '.') +
+      (cuts.length ? ` Enabled clocks ${listed(cuts)} are cut out.` : '');
   }
 
   // Drawn as a waveform viewer shows a simulation: the rising edges of clk
   // on the column boundaries and every other signal changing just after one.
+  // A fractional ratio adds a row that spans each period with its length.
   function drawTiming(svg, design, lang) {
     const words = vocabulary(lang);
     const chosen = tapdivDesign.smallestRatio(design);
-    const columns = timingColumns(chosen.ratio);
+    const { value } = chosen;
+    const n = value.whole;
+    const columns = timingColumns(value);
     const withSel = design.ratios.length > 1;
-    const rows = ['clk', 'rst', 'ce'].concat(withSel ? ['sel'] : [], ['tick', 'count']);
+    const withPeriods = tapdivDesign.isFractional(value);
+    const rows = ['clk', 'rst', 'ce'].concat(withSel ? ['sel'] : [], ['tick', 'count'], withPeriods ? ['period'] : []);
     const left = 54;
-    const step = chosen.ratio >= 1000n ? 36 : 30;
+    const step = n >= 1000n ? 36 : 30;
     const rowHeight = 30;
     const high = 8;
     const low = 22;
     const delay = 3;
     const starts = [];
     let at = left;
-    const widths = columns.map((column) => (column.cut ? cutWidth(column, chosen.ratio) : step));
+    const widths = columns.map((column) => (column.cut ? cutWidth(column, n) : step));
     for (const w of widths) {
       starts.push(at);
       at += w;
@@ -295,10 +361,10 @@
         { top: y(row) + high, bottom: y(row) + low });
     }
     columns.forEach((column, i) => {
-      if (column.cut) return drawCut(svg, starts[i], widths[i], y('count'), y('count') + 20, column, chosen.ratio);
+      if (column.cut) return drawCut(svg, starts[i], widths[i], y('count'), y('count') + 20, column, n);
       if (column.count !== undefined)
         svg.appendChild(element('text', { class: 'label small count', x: starts[i] + step, y: y('count') + 20,
-          'text-anchor': 'middle' }, countLabel(column.count, chosen.ratio)));
+          'text-anchor': 'middle' }, countLabel(column.count, n)));
     });
     if (withSel) {
       const selY = y('sel');
@@ -308,6 +374,29 @@
       svg.appendChild(element('text', { class: 'label small', x: left + 6, y: selY + 19 },
         `sel = ${words.sel(chosen.sel, bits)}`));
     }
+    if (withPeriods) drawPeriods(svg, columns, starts, step, y('period'), value);
+  }
+
+  // Each period from the rising edge that starts it (the reset's, or the
+  // one that takes the tick before) to the one that takes its tick, with
+  // its length in enabled clocks and whether it is the long or the short one.
+  function drawPeriods(svg, columns, starts, step, rowY, value) {
+    const ticks = tickCounts(value);
+    const lengths = periodLengths(ticks);
+    const takes = ticks.map((tick) => {
+      const i = columns.findIndex((column) => column.count === tick);
+      return starts[i] + step;
+    });
+    const lineY = rowY + 24;
+    takes.forEach((end, j) => {
+      const begin = j === 0 ? starts[1] : takes[j - 1];
+      const long = lengths[j] > value.whole;
+      svg.appendChild(element('path', { class: `period${long ? ' long' : ''}`,
+        d: `${path([[begin + 2, lineY], [end - 2, lineY]])} ${path([[begin + 2, lineY - 4], [begin + 2, lineY + 4]])} ` +
+          path([[end - 2, lineY - 4], [end - 2, lineY + 4]]) }));
+      svg.appendChild(element('text', { class: 'label small period-length', x: (begin + end) / 2, y: lineY - 5,
+        'text-anchor': 'middle', 'data-length': lengths[j], 'data-long': long }, periodText(lengths[j], value)));
+    });
   }
 
   // clk: high for the first half of each period, rising on every boundary;
@@ -342,35 +431,40 @@
     svg.appendChild(element('path', { class: `wave ${row}${levels.some(Boolean) ? ' high' : ''}`, d: path(points) }));
   }
 
-  function cutLabel(column, ratio) {
-    return `${countLabel(column.from, ratio)}..${countLabel(column.to, ratio)}`;
+  function cutLabel(column, n) {
+    return `${countLabel(column.from, n)}..${countLabel(column.to, n)}`;
   }
 
-  function cutWidth(column, ratio) {
-    return Math.max(60, textWidth(cutLabel(column, ratio), 11) + 30);
+  function cutWidth(column, n) {
+    return Math.max(60, textWidth(cutLabel(column, n), 11) + 40);
   }
 
   // A cut: a gap with two slanted strokes across every signal, and below
   // them, in the count row, the enabled clocks it leaves out.
-  function drawCut(svg, x0, width, height, labelY, column, ratio) {
+  function drawCut(svg, x0, width, height, labelY, column, n) {
     const middle = x0 + width / 2;
     svg.appendChild(element('rect', { class: 'cut-gap', x: middle - 7, y: 0, width: 14, height }));
     for (const dx of [-5, 5])
       svg.appendChild(element('path', { class: 'cut-mark', d: path([[middle + dx - 4, height], [middle + dx + 4, 0]]) }));
     svg.appendChild(element('text', { class: 'label small cut', x: middle, y: labelY, 'text-anchor': 'middle',
-      'data-from': column.from, 'data-to': column.to }, cutLabel(column, ratio)));
+      'data-from': column.from, 'data-to': column.to }, cutLabel(column, n)));
   }
 
   function timingCaption(design) {
     const chosen = tapdivDesign.smallestRatio(design);
     const notes = (design.ratios.length > 1 ? [`sel = ${chosen.sel}`] : [])
       .concat(chosen.target ? [`target ${chosen.target}`] : []);
-    return `Timing for ratio ${chosen.ratio}` + (notes.length ? ` (${notes.join(', ')})` : '') +
-      `: tick in enabled clock ${chosen.ratio} after reset, then once every ${chosen.ratio} enabled clocks`;
+    const title = `Timing for ratio ${valueText(chosen)}` + (notes.length ? ` (${notes.join(', ')})` : '');
+    if (!tapdivDesign.isFractional(chosen.value))
+      return `${title}: tick in enabled clock ${chosen.ratio} after reset, then once every ${chosen.ratio} enabled clocks`;
+    const ticks = tickCounts(chosen.value);
+    return `${title}: ticks in enabled clocks ${listed(ticks.map(String))} after reset, the j-th in enabled clock ` +
+      `ceil(j × ${chosen.ratio}); ${chosen.periods.spread}` +
+      (chosen.value.whole >= 1000n ? `; counts written from N = ${chosen.value.whole}` : '');
   }
 
   const api = {
-    drawRegister, drawTiming, timingCaption, timingColumns, countLabel, registerWords, registerDescription,
+    drawRegister, drawTiming, timingCaption, timingColumns, tickCounts, countLabel, registerWords, registerDescription,
     timingDescription,
   };
   if (typeof module === 'object' && module.exports) module.exports = api;

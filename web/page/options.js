@@ -15,6 +15,7 @@
     lang: 'verilog',
     output: 'module',
     recover: false,
+    fractional: false,
   });
 
   // The hardware languages; the report and the JSON are outputs of their own.
@@ -47,7 +48,7 @@
     if (languages.includes(query.get('lang'))) state.lang = query.get('lang');
     if (styles.includes(query.get('style'))) state.style = query.get('style');
     state.output = outputs.includes(query.get('output')) ? query.get('output') : outputOfOldQuery(query);
-    if (query.has('recover')) state.recover = isTrue(query.get('recover'));
+    for (const key of ['recover', 'fractional']) if (query.has(key)) state[key] = isTrue(query.get(key));
     return state;
   }
 
@@ -58,7 +59,7 @@
     query.set('ratios', state.ratios);
     for (const key of Object.keys(textOptions)) if (state[key] !== defaults[key]) query.set(key, state[key]);
     for (const key of ['style', 'lang', 'output']) if (state[key] !== defaults[key]) query.set(key, state[key]);
-    if (state.recover) query.set('recover', '1');
+    for (const key of ['recover', 'fractional']) if (state[key]) query.set(key, '1');
     return query.toString();
   }
 
@@ -66,10 +67,17 @@
     return text.split(/[\s,]+/).filter((word) => word !== '');
   }
 
+  // --fractional reads the targets of a clock: without one the choice is
+  // kept for when a clock is given, but not passed.
+  function takesFractional(state) {
+    return state.fractional && state.clock !== '';
+  }
+
   // The options shared by every run of one state, before the positionals.
   function designOptions(state) {
     const args = [];
     for (const [key, option] of Object.entries(textOptions)) if (state[key] !== '') args.push(option, state[key]);
+    if (takesFractional(state)) args.push('--fractional');
     if (state.style !== defaults.style) args.push('--style', state.style);
     if (state.recover) args.push('--recover');
     return args;
@@ -146,7 +154,8 @@
 
   // Choices that a failure can be undone by, in the order they are tried,
   // with the value that undoes them.
-  const undoings = [['recover', false], ['output', 'module'], ['lang', 'verilog'], ['style', 'compact'], ['ppm', '']];
+  const undoings = [['recover', false], ['output', 'module'], ['lang', 'verilog'], ['style', 'compact'], ['ppm', ''],
+    ['fractional', false]];
 
   // The field a failing state's error belongs to, found from what was passed
   // where, never from the message's words (they echo what was typed): first
@@ -176,12 +185,16 @@
     return { command, output: output.stdout, json: json.stdout, header: header.stdout };
   }
 
-  // The module and its testbench in the state's language, as [file name, text].
+  // The module and its testbench in the state's language, as files of
+  // [file name, text], or the message of the first the program refuses.
   function pairFiles(state, run) {
-    return ['module', 'testbench'].map((output) => {
+    const runs = ['module', 'testbench'].map((output) => {
       const chosen = withOutput(state, output);
-      return [outputFileName(chosen), run(outputArgs(chosen)).stdout];
+      return [outputFileName(chosen), run(outputArgs(chosen))];
     });
+    const refused = runs.find(([, result]) => result.status !== 0);
+    if (refused) return { error: refused[1].stderr.replace(/\n$/, '') };
+    return { files: runs.map(([fileName, result]) => [fileName, result.stdout]) };
   }
 
   const api = {

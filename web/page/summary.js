@@ -1,8 +1,9 @@
 // The summary at the top of the page: the flip flops (from the module's own
-// header), the style's depth and speed on an iCE40 as measured for the
-// design's width, and whether the divider recovers from any state; and the
-// instantiation template in the chosen language. Pure functions, shared by
-// the page and its Node test.
+// header), each fractional ratio's periods, spread, error and jitter (as the
+// program's JSON states them), the style's depth and speed on an iCE40 as
+// measured for the design's width, and whether the divider recovers from
+// any state; and the instantiation template in the chosen language. Pure
+// functions, shared by the page and its Node test.
 (function (root) {
   'use strict';
 
@@ -30,13 +31,15 @@
     return Math.floor(Math.min(row.driven, row.high) / 25) * 25;
   }
 
-  // The flip flops the module's header counts: "(N in all)" with period_sel,
-  // "at most N" for the fast style.
+  // The flip flops the module's header counts: "(N in all)" with period_sel
+  // or a fraction, "at most N" for the fast style. The Cost paragraph runs
+  // on over the comment lines up to the next "Word:" that starts one.
   function flipFlopsOf(header) {
-    const cost = /^(?:\/\/|--) Cost: ([^\n]*)/m.exec(header);
+    const cost = /^(\/\/|--) Cost: (.*(?:\n\1 (?![A-Z][a-z]*:).*)*)/m.exec(header);
     if (!cost) return null;
-    const all = /\((\d+) in all\)/.exec(cost[1]);
-    const first = /^(at most )?(\d+) flip flops/.exec(cost[1]);
+    const paragraph = cost[2].replace(/\n(?:\/\/|--) /g, ' ');
+    const all = /\((\d+) in all\)/.exec(paragraph);
+    const first = /^(at most )?(\d+) flip flops/.exec(paragraph);
     return all ? { count: Number(all[1]), bound: false } : first ? { count: Number(first[2]), bound: Boolean(first[1]) } : null;
   }
 
@@ -44,23 +47,52 @@
     return '0x' + value.toString(16).padStart(digits, '0');
   }
 
+  // Fractional ratios listed one by one up to this many.
+  const listedFractions = 8;
+
+  // A fractional ratio as the program's report states it: 217/4 = 54 + 1/4:
+  // periods of 54 and 55 enabled clocks, 1 long period in every 4, error
+  // 0.000 ppm, jitter 1 clock peak to peak.
+  function fractionText(r) {
+    const { value, periods } = r;
+    const jitter = periods.jitterClocks;
+    return `${r.ratio} = ${value.whole} + ${value.remainder}/${value.denominator}: periods of ${periods.short} and ` +
+      `${periods.long} enabled clocks, ${periods.spread}, error ${periods.errorPpm.toFixed(3)} ppm, ` +
+      `jitter ${jitter} clock${jitter === 1 ? '' : 's'} peak to peak`;
+  }
+
+  // The lines of the fractional ratios, as [term, text] pairs.
+  function fractionLines(design) {
+    const fractional = design.ratios.filter((r) => tapdivDesign.isFractional(r.value));
+    const several = design.ratios.length > 1;
+    const lines = fractional.slice(0, listedFractions)
+      .map((r) => [several ? `Ratio (sel ${r.sel})` : 'Ratio', fractionText(r)]);
+    if (fractional.length > listedFractions)
+      lines.push(['More ratios', `${fractional.length - listedFractions} more fractional ratios: the text report lists every one`]);
+    return lines;
+  }
+
   // The summary's lines, as [term, text] pairs.
   function summaryLines(design, header, recover) {
     const n = design.flipFlops;
     const flops = flipFlopsOf(header);
     const row = speedRow(design.style, recover, n);
-    const measured = `measured at ${row.bits} bits, one ratio`;
+    const measured = `measured at ${row.bits} bits, one ${design.fraction ? 'whole ' : ''}ratio`;
     const fast = design.style === 'fast';
+    const fraction = design.fraction
+      ? `; ${design.fraction.flipFlops} for the fraction, a phase of ${design.fraction.phaseBits} ` +
+        `bit${design.fraction.phaseBits === 1 ? '' : 's'} among them` : '';
     return [
       ['Flip flops', (flops ? (flops.bound ? 'at most ' : '') + flops.count : String(n)) +
-        ` (a register of ${n} stages${design.widenedFrom === null ? '' : `, widened from ${design.widenedFrom}`})`],
+        ` (a register of ${n} stages${design.widenedFrom === null ? '' : `, widened from ${design.widenedFrom}`}${fraction})`],
+    ].concat(fractionLines(design), [
       ['Depth', `${fast ? 'fast' : 'compact'} style: ${row.levels} LUT4 level${row.levels === 1 ? '' : 's'} (${measured}` +
         (fast ? '; at most 2 by design' : '; the whole register compared with the pattern') + ')'],
       ['Recovers', design.lockupState === null ? 'no: it needs one reset before it counts'
         : `yes, from any state: the lock-up state ${hex(design.lockupState, Math.ceil(n / 4))} is left at once`],
       ['Speed class', `${speedClass(row)} MHz on an iCE40 HX8K (${measured}: fmax ${row.driven} MHz with ce driven, ` +
         `${row.high} MHz with ce high)`],
-    ];
+    ]);
   }
 
   // What to paste where the divider is used, with every port connected to a
@@ -82,7 +114,7 @@
       ports.map((port, i) => `  .${pad(port)} (${port})${i + 1 < ports.length ? ',' : ''}`).join('\n') + '\n);\n';
   }
 
-  const api = { speedTable, speedRow, speedClass, flipFlopsOf, summaryLines, instanceTemplate };
+  const api = { speedTable, speedRow, speedClass, flipFlopsOf, fractionText, summaryLines, instanceTemplate };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.tapdivSummary = api;
 })(typeof self !== 'undefined' ? self : this);

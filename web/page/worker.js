@@ -1,7 +1,8 @@
 // The page's worker: loads tapdiv-hdl's WebAssembly module and runs it for
 // the page, off the page's own thread, so that typing stays quick however
 // long the program takes. It answers each message with what the page shows
-// for that state, or with the module and testbench files to download.
+// for that state, or with the module and testbench files to download (or
+// the program's refusal of one).
 'use strict';
 importScripts('tapdiv_core.js', 'runner.js', 'options.js');
 
@@ -10,7 +11,7 @@ ready.then(() => postMessage({ kind: 'ready' }), (problem) => postMessage({ kind
 
 const answers = {
   design: (state, run) => ({ result: tapdivOptions.designRuns(state, run) }),
-  pair: (state, run) => ({ files: tapdivOptions.pairFiles(state, run) }),
+  pair: (state, run) => tapdivOptions.pairFiles(state, run),
 };
 
 onmessage = (event) => {

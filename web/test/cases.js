@@ -37,6 +37,11 @@ const designs = [
   ['--style', 'compact', '--lang', 'text', 'U', '1000'],
   ['--formal', 'U', '10', '5'],
   ['--formal', 'D'].concat(wide),
+  ['U', '54.25'],
+  ['--lang', 'vhdl', 'D', '6250/3', '7', '0x7/0x2'],
+  ['--lang', 'json', 'U', '18446744073709551614/3', '1000'],
+  ['--clock', '100MHz', '--fractional', '--lang', 'text', 'U', '48kHz', '7'],
+  ['--clock', '100MHz', '--fractional', '--lang', 'json', 'D', '9600Hz', '1us'],
   ['--help'],
   ['-h'],
   ['--version'],
@@ -68,6 +73,13 @@ const failures = [
   ['--lang', 'cobol', 'U', '10'],
   ['--bogus', 'U', '10'],
   ['U', '10', '\u00e9'],
+  ['U', '3/0'],
+  ['U', '1.5'],
+  ['U', '2.5.1'],
+  ['--', 'U', '-7/2'],
+  ['U', '10/3/2'],
+  ['--fractional', 'U', '10'],
+  ['--clock', '100MHz', '--fractional', 'U', '3.0000000000000000001MHz'],
 ];
 
 // The name each output must be saved under.

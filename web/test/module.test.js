@@ -51,15 +51,17 @@ test('the URL query gives back the state it was made from', () => {
   const states = [
     options.defaults,
     { dir: 'D', ratios: '1000, 7 3', clock: '', ppm: '', name: 'baud_tick', style: 'fast', lang: 'vhdl',
-      output: 'testbench', recover: false },
+      output: 'testbench', recover: false, fractional: false },
     { dir: 'U', ratios: '9600Hz & more\n12', clock: '12.288MHz', ppm: '50', name: 'a b', style: 'compact', lang: 'verilog',
-      output: 'proof', recover: true },
+      output: 'proof', recover: true, fractional: true },
+    { dir: 'U', ratios: '6250/3, 54.25 0x7/0x2', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog',
+      output: 'module', recover: false, fractional: true },
   ];
   for (const output of options.outputs) states.push(Object.assign({}, options.defaults, { output }));
   for (const state of states)
     assert.deepEqual(options.stateFromQuery('?' + options.queryFromState(state)), state);
-  assert.deepEqual(options.stateFromQuery('?dir=d&lang=klingon&style=turbo&output=poem&recover=0'),
-    Object.assign({}, options.defaults, { dir: 'D', recover: false }));
+  assert.deepEqual(options.stateFromQuery('?dir=d&lang=klingon&style=turbo&output=poem&recover=0&fractional=0'),
+    Object.assign({}, options.defaults, { dir: 'D', recover: false, fractional: false }));
 });
 
 // The page's checkboxes wrote lang=text|json, testbench=1 and formal=1: such
@@ -74,12 +76,35 @@ test('links made before the Output choice open the same design', () => {
       ['--formal', '--style', 'fast', '--name', 'pair', 'U', '1000', '3']],
     ['dir=U&ratios=9600Hz&clock=100MHz&ppm=50&testbench=1', { ratios: '9600Hz', clock: '100MHz', ppm: '50', output: 'testbench' },
       ['--testbench', '--clock', '100MHz', '--ppm', '50', 'U', '9600Hz']],
+    ['dir=U&ratios=48kHz+7&clock=100MHz&lang=json', { ratios: '48kHz 7', clock: '100MHz', output: 'json' },
+      ['--clock', '100MHz', '--lang', 'json', 'U', '48kHz', '7']],
   ];
   for (const [query, change, args] of table) {
     const state = options.stateFromQuery('?' + query);
     assert.deepEqual(state, Object.assign({}, options.defaults, change), query);
     assert.deepEqual(run(options.outputArgs(state)), runProgram(args), query);
   }
+});
+
+// --fractional goes with the clock: a state that keeps the choice without a
+// clock asks for nothing the program would refuse.
+test('the fractional choice is passed with a clock, and kept without one', () => {
+  const table = [
+    [{ ratios: '48kHz 7', clock: '100MHz', fractional: true }, ['--clock', '100MHz', '--fractional', '--', 'U', '48kHz', '7']],
+    [{ ratios: '48kHz', clock: '100MHz', ppm: '1', name: 'baud', fractional: true, style: 'compact', output: 'report' },
+      ['--clock', '100MHz', '--ppm', '1', '--name', 'baud', '--fractional', '--lang', 'text', '--', 'U', '48kHz']],
+    [{ ratios: '54.25 7', fractional: true }, ['--', 'U', '54.25', '7']],
+  ];
+  for (const [change, args] of table) {
+    const state = Object.assign({}, options.defaults, change);
+    assert.deepEqual(options.outputArgs(state), args, JSON.stringify(change));
+    assert.equal(run(args).status, 0, args.join(' '));
+    assert.deepEqual(options.stateFromQuery('?' + options.queryFromState(state)), state);
+  }
+  // With the choice 48kHz is 6250/3 at 0 ppm, without it 2083 at 160 ppm.
+  const exact = Object.assign({}, options.defaults, { ratios: '48kHz', clock: '100MHz', fractional: true, output: 'report' });
+  assert.match(run(options.outputArgs(exact)).stdout, /target 48kHz, ratio 6250\/3, reached 48kHz, error 0\.000 ppm/);
+  assert.match(run(options.outputArgs(Object.assign({}, exact, { fractional: false }))).stdout, /ratio 2083, .* error 160\.026 ppm/);
 });
 
 test('the page asks the program for the output, its JSON and the module', () => {
@@ -130,11 +155,35 @@ test('a failure is put beside the field that was given what the program refused'
     [{ clock: '100MHz', ratios: '80MHz' }, 'ratios'],
     [{ style: 'fast', recover: true, ratios: '3 2' }, 'recover'],
     [{ output: 'proof', recover: true }, 'recover'],
+    [{ ratios: '3/2' }, 'ratios'],
+    [{ ratios: '10/3/2 7' }, 'ratios'],
+    [{ ratios: '54.25 style' }, 'ratios'],
+    [{ ratios: '3.0000000000000000001MHz', clock: '100MHz', fractional: true }, 'fractional'],
+    [{ ratios: '48kHz', fractional: true }, 'ratios'],
   ];
   for (const [change, field] of table) {
     const state = Object.assign({}, options.defaults, change);
     assert.notEqual(run(options.outputArgs(state)).status, 0, JSON.stringify(change));
     assert.equal(options.failingField(state, run), field, JSON.stringify(change));
+  }
+});
+
+// Choices that do not take fractional ratios yet are blamed for the refusal;
+// once one does, the page shows its design.
+test('a choice that refuses a fractional ratio is the field its message belongs to', () => {
+  const table = [
+    [{ ratios: '7/2', style: 'fast' }, 'style'],
+    [{ ratios: '54.25', output: 'testbench' }, 'output'],
+    [{ ratios: '54.25', output: 'proof' }, 'output'],
+    [{ ratios: '7/2 10', recover: true }, 'recover'],
+    [{ ratios: '48kHz', clock: '100MHz', fractional: true, style: 'fast' }, 'style'],
+  ];
+  for (const [change, field] of table) {
+    const state = Object.assign({}, options.defaults, change);
+    const expected = runProgram(options.outputArgs(state));
+    const shown = options.designRuns(state, run);
+    if (expected.status === 0) assert.equal(shown.output, expected.stdout, JSON.stringify(change));
+    else assert.deepEqual(shown.error, { field, message: expected.stderr.replace(/\n$/, '') }, JSON.stringify(change));
   }
 });
 
@@ -152,11 +201,13 @@ test('the design read from the JSON is the one the header describes', () => {
     assert.equal(design.cycle, BigInt(/cycle from zero back to zero: (\d+) clocks/.exec(header)[1]));
     assert.equal(design.direction, args[0] === 'D' ? 'down' : 'up');
     const patterns = [...header.matchAll(/^\/\/ +(?:sel \d+: )?ratio (\d+), pattern (0x[0-9a-f]+)$/gm)]
-      .map((m, sel) => ({ sel, ratio: BigInt(m[1]), pattern: BigInt(m[2]), target: null }));
+      .map((m, sel) => ({ sel, ratio: m[1], value: designModel.wholeValue(BigInt(m[1])), pattern: BigInt(m[2]), target: null,
+        periods: null }));
     assert.equal(patterns.length, args.length - 1);
     assert.deepEqual(design.ratios, patterns);
     assert.equal(design.widenedFrom, args[1] === '255' ? 8 : null);
     assert.equal(design.lockupState, null);
+    assert.equal(design.fraction, null);
   }
   // A recovering design names the state it leaves at once, as its header does.
   const header = run(['--recover', 'U', '255']).stdout;
@@ -166,16 +217,72 @@ test('the design read from the JSON is the one the header describes', () => {
 
 test('the design keeps the targets it was given', () => {
   const design = designModel.fromJson(run(['--clock', '100MHz', '--lang', 'json', 'U', '9600Hz', '1000', '1us']).stdout);
-  assert.deepEqual(design.ratios.map((r) => [r.ratio, r.target]), [[10417n, '9600Hz'], [1000n, null], [100n, '1us']]);
+  assert.deepEqual(design.ratios.map((r) => [r.ratio, r.value.whole, r.target]),
+    [['10417', 10417n, '9600Hz'], ['1000', 1000n, null], ['100', 100n, '1us']]);
   assert.deepEqual(designModel.smallestRatio(design), design.ratios[2]);
 });
 
-test('the timing diagram ticks exactly in every N-th enabled clock after reset', () => {
-  for (const ratio of [2n, 3n, 10n, 11n, 77n, 18446744073709551614n]) {
-    const columns = drawing.timingColumns(ratio);
+// A fractional design's header gives each ratio's value, its two periods
+// with their patterns, and the line of its schedule: the design the page
+// reads from the JSON must say the same, in both directions.
+test('a fractional design read from the JSON is the one the header describes', () => {
+  for (const args of [['U', '54.25'], ['D', '6250/3', '7', '0x7/0x2'], ['--clock', '100MHz', '--fractional', 'U', '9600Hz', '48kHz', '1us'],
+    ['U', '18446744073709551614/3', '1000']]) {
+    const header = run(args).stdout;
+    const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
+    const adds = /The fraction adds (\d+) flip flops?: phase \((\d+) bits?\)/.exec(header);
+    assert.deepEqual([design.fraction.flipFlops, design.fraction.phaseBits], [Number(adds[1]), Number(adds[2])], args.join(' '));
+    const lines = [...header.matchAll(/^\/\/ +(?:sel (\d+): )?ratio ([\d/]+)(?:, periods (\d+) \(pattern (0x[0-9a-f]+)\) and (\d+) \(pattern (0x[0-9a-f]+)\)|, pattern (0x[0-9a-f]+))$/gm)];
+    assert.equal(lines.length, design.ratios.length, args.join(' '));
+    lines.forEach((m, i) => {
+      const r = design.ratios[i];
+      assert.equal(r.sel, m[1] === undefined ? 0 : Number(m[1]));
+      assert.equal(r.ratio, m[2]);
+      const [shortLength, shortPattern, longLength, longPattern] = m[3] ? m.slice(3, 7) : [m[2], m[7], m[2], m[7]];
+      assert.deepEqual([r.periods.short, r.periods.shortPattern, r.periods.long, r.periods.longPattern],
+        [shortLength, shortPattern, longLength, longPattern].map(BigInt), `${args.join(' ')}: ${m[0]}`);
+      assert.equal(r.pattern, null);
+    });
+    // The schedule's lines: every fractional ratio's, from I + R/Q to its jitter.
+    const stated = header.replace(/\n\/\/ {5}/g, ' ');
+    for (const r of design.ratios.filter((x) => designModel.isFractional(x.value)))
+      assert.ok(stated.includes(`ratio ${summary.fractionText(r)}\n`), `${args.join(' ')}: ${summary.fractionText(r)}`);
+  }
+});
+
+test('the timing diagram draws the smallest fractional ratio, where there is one', () => {
+  const table = [
+    [['U', '10', '5'], '5'], [['U', '54.25', '7'], '217/4'], [['D', '7', '6250/3', '54.25', '61/4', '3'], '61/4'],
+    [['U', '7/2', '3.5'], '7/2'], [['U', '5', '6/3'], '2'],
+  ];
+  for (const [args, ratio] of table)
+    assert.equal(designModel.smallestRatio(designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout)).ratio, ratio,
+      args.join(' '));
+});
+
+// The j-th tick of a run of q comes in enabled clock ceil(j q): twice for a
+// whole ratio, and for a fraction its Q periods and the next, up to five.
+const schedules = [
+  [2n, [2n, 4n]], [3n, [3n, 6n]], [10n, [10n, 20n]], [11n, [11n, 22n]], [77n, [77n, 154n]],
+  [18446744073709551614n, [18446744073709551614n, 36893488147419103228n]],
+  [{ whole: 3n, remainder: 1n, denominator: 2n }, [4n, 7n, 11n]],
+  [{ whole: 2n, remainder: 2n, denominator: 3n }, [3n, 6n, 8n, 11n]],
+  [{ whole: 54n, remainder: 1n, denominator: 4n }, [55n, 109n, 163n, 217n, 272n]],
+  [{ whole: 10n, remainder: 1n, denominator: 2n }, [11n, 21n, 32n]],
+  [{ whole: 2083n, remainder: 1n, denominator: 3n }, [2084n, 4167n, 6250n, 8334n]],
+  [{ whole: 2083n, remainder: 3333n, denominator: 10000n }, [2084n, 4167n, 6250n, 8334n, 10417n]],
+  [{ whole: 18446744073709551614n, remainder: 1n, denominator: 3n },
+    [18446744073709551615n, 36893488147419103229n, 55340232221128654843n, 73786976294838206458n]],
+];
+const valueOf = (ratio) => (typeof ratio === 'bigint' ? designModel.wholeValue(ratio) : ratio);
+
+test('the timing diagram ticks exactly in the enabled clocks ceil(j q) after reset', () => {
+  for (const [ratio, expected] of schedules) {
+    const columns = drawing.timingColumns(valueOf(ratio));
+    const name = JSON.stringify(valueOf(ratio), (key, v) => (typeof v === 'bigint' ? String(v) : v));
     assert.equal(columns[0].rst, 1);
     let enabled = 0n;
-    let ticks = 0;
+    const ticks = [];
     for (const column of columns.slice(1)) {
       if (column.cut) {
         assert.equal(column.from, enabled + 1n);
@@ -184,17 +291,18 @@ test('the timing diagram ticks exactly in every N-th enabled clock after reset',
       }
       if (column.ce) ++enabled;
       if (column.ce) assert.equal(column.count, enabled);
-      assert.equal(Boolean(column.tick && column.ce), column.ce === 1 && enabled % ratio === 0n, `N=${ratio}`);
-      if (column.tick && column.ce) ++ticks;
+      assert.equal(Boolean(column.tick && column.ce), column.ce === 1 && expected.includes(enabled), name);
+      if (column.tick && column.ce) ticks.push(enabled);
     }
-    assert.equal(ticks, 2, `N=${ratio}`);
+    assert.deepEqual(ticks, expected, name);
+    assert.deepEqual(drawing.tickCounts(valueOf(ratio)), expected, name);
   }
 });
 
 test('the timing diagram numbers its rising edges without a gap, cuts included', () => {
-  for (const ratio of [2n, 10n, 11n, 1000n]) {
+  for (const [ratio] of schedules) {
     let next = 0;
-    for (const column of drawing.timingColumns(ratio)) {
+    for (const column of drawing.timingColumns(valueOf(ratio))) {
       assert.equal(column.edge, next, `N=${ratio}`);
       next += column.cut ? Number(column.to - column.from + 1n) : 1;
     }
@@ -205,11 +313,38 @@ test('counts of 1000 and more are labelled from N, short enough for their column
   const table = [
     [999n, 998n, '998'], [1000n, 999n, 'N−1'], [1000n, 1000n, 'N'], [1000n, 1002n, 'N+2'], [1000n, 1998n, '2N−2'],
     [1000n, 2001n, '2N+1'], [18446744073709551614n, 36893488147419103228n, '2N'], [1000n, 3n, '3'],
+    [2083n, 8334n, '4N+2'], [2083n, 10419n, '5N+4'], [2083n, 6248n, '3N−1'],
   ];
   for (const [ratio, count, label] of table) assert.equal(drawing.countLabel(count, ratio), label);
-  for (const ratio of [1000n, 12345678901n, 18446744073709551614n])
-    for (const column of drawing.timingColumns(ratio).filter((c) => c.count !== undefined))
-      assert.ok(drawing.countLabel(column.count, ratio).length <= 4, `${ratio}: ${column.count}`);
+  for (const ratio of [1000n, 12345678901n, 18446744073709551614n, { whole: 2083n, remainder: 3333n, denominator: 10000n },
+    { whole: 1000n, remainder: 4n, denominator: 5n }, { whole: 18446744073709551614n, remainder: 1n, denominator: 3n }]) {
+    const { whole } = valueOf(ratio);
+    for (const column of drawing.timingColumns(valueOf(ratio))) {
+      const labels = column.cut ? [column.from, column.to] : column.count === undefined ? [] : [column.count];
+      for (const count of labels) assert.ok(drawing.countLabel(count, whole).length <= 4, `${whole}: ${count}`);
+    }
+  }
+});
+
+// The register drawing of a fractional design names the signals its module
+// compares, loads and holds, in each direction and language.
+test('the register drawing of a fractional design names what its module has', () => {
+  const table = [
+    [['U', '54.25'], 'verilog', 'at_end = (state == pattern)', 'ce & at_end: load 0, the phase steps', 'ends at'],
+    [['U', '54.25', '7'], 'vhdl', 'at_end <= (state = pattern)', 'ce and at_end: load zero, period_sel <= sel, the phase steps', 'ends at'],
+    [['D', '6250/3'], 'verilog', 'at_end = (state == 0)', 'ce & at_end: load next_pattern, the phase steps', 'starts from'],
+    [['D', '54.25', '7'], 'vhdl', 'at_end <= (state = zero)', 'ce and at_end: load next_pattern, period_sel <= sel, the phase steps',
+      'starts from'],
+  ];
+  for (const [args, lang, compare, reload, end] of table) {
+    const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
+    const words = drawing.registerWords(design, lang);
+    assert.deepEqual([words.compare, words.reload], [compare, reload], args.join(' '));
+    assert.equal(words.fraction, `fraction: a phase of 2 bits picks the pattern each period ${end}, short or long`);
+    const moduleText = run((lang === 'vhdl' ? ['--lang', 'vhdl'] : []).concat(args)).stdout;
+    for (const name of (compare + reload + words.reset).match(/[a-z_]+(?=[ ),]|$)/g).filter((word) => word.includes('_') || word === 'pattern'))
+      assert.match(moduleText, new RegExp(`\\b${name}\\b`), `${args.join(' ')}: ${name}`);
+  }
 });
 
 // The documentation's speed tables, from each file that holds them.
@@ -244,6 +379,8 @@ test('the summary counts the flip flops the module header counts, in both langua
   const table = [
     [['U', '10', '5', '3'], 6, false], [['D', '10', '5', '3'], 4, false], [['--style', 'fast', 'U', '10', '5', '3'], 9, true],
     [['--style', 'fast', '--recover', 'D', '1000', '7'], 23, true], [['U'].concat(wide), 66, false],
+    [['U', '54.25'], 9, false], [['D', '6250/3', '7', '0x7/0x2'], 16, false], [['U', '54.25', '7'], 10, false],
+    [['U', '18446744073709551614/3', '1000'], 67, false],
   ];
   for (const [args, count, bound] of table) {
     for (const lang of [[], ['--lang', 'vhdl']]) {
@@ -253,7 +390,7 @@ test('the summary counts the flip flops the module header counts, in both langua
     const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
     const lines = summary.summaryLines(design, run(args).stdout, args.includes('--recover'));
     assert.match(lines[0][1], new RegExp(`^${bound ? 'at most ' : ''}${count} \\(a register of ${design.flipFlops} stages`));
-    assert.match(lines[2][1], args.includes('--recover') ? /^yes/ : /^no/);
+    assert.match(lines.find(([term]) => term === 'Recovers')[1], args.includes('--recover') ? /^yes/ : /^no/);
   }
 });
 
@@ -303,8 +440,41 @@ test('one state gives the page the program\'s output, JSON and module header, or
     command: 'tapdiv-hdl --name x--ppm --lang text -- D 1000 7',
     error: { field: 'name', message: runProgram(['--name', 'x--ppm', 'D', '1000', '7']).stderr.replace(/\n$/, '') },
   });
-  assert.deepEqual(options.pairFiles(Object.assign({}, state, { name: 'baud' }), run), [
+  assert.deepEqual(options.pairFiles(Object.assign({}, state, { name: 'baud' }), run), { files: [
     ['baud.vhd', runProgram(['--lang', 'vhdl', '--name', 'baud', 'D', '1000', '7']).stdout],
     ['baud_tb.vhd', runProgram(['--lang', 'vhdl', '--testbench', '--name', 'baud', 'D', '1000', '7']).stdout],
-  ]);
+  ] });
+  // Where the program writes no testbench for the design, the pair is its message, not an empty file.
+  const testbench = runProgram(['--testbench', 'U', '54.25']);
+  const pair = options.pairFiles(Object.assign({}, options.defaults, { ratios: '54.25' }), run);
+  if (testbench.status === 0) assert.deepEqual(pair.files[1], ['lfsr_divider_tb.v', testbench.stdout]);
+  else assert.deepEqual(pair, { error: testbench.stderr.replace(/\n$/, '') });
+});
+
+// The summary of a fractional design: each fractional ratio's line as the
+// text report gives it, and the fraction's flip flops; whole ratios have none.
+test('the summary gives each fractional ratio as the program states it', () => {
+  const table = [
+    [['U', '54.25'], [['Ratio', '217/4 = 54 + 1/4: periods of 54 and 55 enabled clocks, 1 long period in every 4, ' +
+      'error 0.000 ppm, jitter 1 clock peak to peak']], '; 3 for the fraction, a phase of 2 bits among them)'],
+    [['--clock', '100MHz', '--fractional', 'D', '9600Hz', '7', '48kHz'], [
+      ['Ratio (sel 0)', '31250/3 = 10416 + 2/3: periods of 10416 and 10417 enabled clocks, 2 long periods in every 3, ' +
+        'error 0.000 ppm, jitter 1 clock peak to peak'],
+      ['Ratio (sel 2)', '6250/3 = 2083 + 1/3: periods of 2083 and 2084 enabled clocks, 1 long period in every 3, ' +
+        'error 0.000 ppm, jitter 1 clock peak to peak']], '; 4 for the fraction, a phase of 2 bits among them)'],
+    [['U', '10', '5'], [], ' stages)'],
+  ];
+  for (const [args, ratios, fraction] of table) {
+    const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
+    const lines = summary.summaryLines(design, run(args).stdout, false);
+    assert.deepEqual(lines.slice(1, 1 + ratios.length), ratios, args.join(' '));
+    assert.ok(lines[0][1].endsWith(fraction), lines[0][1]);
+    assert.deepEqual(lines.slice(1 + ratios.length).map(([term]) => term), ['Depth', 'Recovers', 'Speed class']);
+    const report = run(['--lang', 'text'].concat(args)).stdout.replace(/,\n {4}/g, ', ');
+    for (const [, text] of ratios) assert.ok(report.includes(`ratio ${text}\n`), `${args.join(' ')}: ${text}`);
+  }
+  // A ratio that came from a target keeps the target's error.
+  const mixed = designModel.fromJson(run(['--clock', '100MHz', '--lang', 'json', 'U', '54.25', '9600Hz']).stdout);
+  assert.equal(mixed.ratios[1].periods.errorPpm.toFixed(3), '-31.999');
+  assert.equal(summary.summaryLines(mixed, '', false).filter(([term]) => term.startsWith('Ratio')).length, 1);
 });

@@ -2,8 +2,9 @@
 // own), served on 127.0.0.1 only: what it shows against the program's own
 // output, its errors and what it offers while one stands, the URL round trip
 // (old links too), downloads and the clipboard, the drawings in both colour
-// schemes and against a simulation, the layout on a phone and with long
-// lists, the start, and the time from the last keystroke to a 64-stage
+// schemes and against a simulation (a fraction's long and short periods
+// too), the fractional choice with the clock, the layout on a phone and with
+// long lists, the start, and the time from the last keystroke to a 64-stage
 // design (printed, not asserted).
 'use strict';
 const test = require('node:test');
@@ -75,6 +76,8 @@ async function setForm(page, state) {
   await page.setChecked('#recover', Boolean(state.recover));
   await page.selectOption('#style', state.style || 'compact');
   await page.fill('#clock', state.clock || '');
+  // Offered with a clock only; without one it keeps its choice, unused.
+  if (await page.isEnabled('#fractional')) await page.setChecked('#fractional', Boolean(state.fractional));
   await page.fill('#ppm', state.ppm || '');
   await page.fill('#name', state.name || '');
   await page.fill('#ratios', state.ratios);
@@ -106,6 +109,11 @@ const formCases = [
   [{ dir: 'U', ratios: '9600Hz, 1000, 1us', clock: '100MHz' }, ['--clock', '100MHz', 'U', '9600Hz', '1000', '1us']],
   [{ dir: 'U', ratios: '48kHz 44.1kHz', clock: '12.288MHz', ppm: '2000', lang: 'vhdl', output: 'testbench' },
     ['--clock', '12.288MHz', '--ppm', '2000', '--lang', 'vhdl', '--testbench', 'U', '48kHz', '44.1kHz']],
+  [{ dir: 'U', ratios: '54.25, 6250/3\n0x7/0x2' }, ['U', '54.25', '6250/3', '0x7/0x2']],
+  [{ dir: 'D', ratios: '48kHz 7', clock: '100MHz', fractional: true, lang: 'vhdl' },
+    ['--clock', '100MHz', '--fractional', '--lang', 'vhdl', 'D', '48kHz', '7']],
+  [{ dir: 'U', ratios: '9600Hz 2083.3333', clock: '100MHz', fractional: true, ppm: '0', output: 'report' },
+    ['--clock', '100MHz', '--ppm', '0', '--fractional', '--lang', 'text', 'U', '9600Hz', '2083.3333']],
 ];
 
 test('the page shows what the program writes, for each design of the table', async () => {
@@ -127,7 +135,8 @@ test('the page shows what the program writes, for each design of the table', asy
 test('an error stands beside its field, and what is shown is marked out of date and offered no more', async () => {
   for (const viewport of [phone, desktop]) {
     const page = await openPage(undefined, { viewport });
-    const base = { dir: 'D', ratios: '1000 7', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog', output: 'module' };
+    const base = { dir: 'D', ratios: '1000 7', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog', output: 'module',
+      fractional: false };
     // A valid form, then the one change that makes it fail, and the field the
     // message belongs to.
     const table = [
@@ -150,6 +159,9 @@ test('an error stands beside its field, and what is shown is marked out of date 
       [{ clock: '100MHz', ratios: '9600Hz' }, { clock: '0Hz' }, 'clock'],
       [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: '1' }, 'ppm'],
       [{ clock: '100MHz', ratios: '9601Hz' }, { ppm: 'lots' }, 'ppm'],
+      [{}, { ratios: '54.25 3/0' }, 'ratios'],
+      [{}, { ratios: '1.5' }, 'ratios'],
+      [{ clock: '100MHz', fractional: true, ratios: '48kHz' }, { ratios: '3.0000000000000000001MHz' }, 'fractional'],
     ];
     for (const [setup, change, field] of table) {
       const valid = Object.assign({}, base, setup);
@@ -191,7 +203,7 @@ test('each field names its error line, and the placeholders are readable', async
       id: node.id, describedBy: (node.getAttribute('aria-describedby') || '').split(' '),
       placeholder: node.placeholder ? [getComputedStyle(node, '::placeholder').color, getComputedStyle(node).backgroundColor] : null,
     })));
-    assert.equal(fields.length, 9);
+    assert.equal(fields.length, 10);
     for (const field of fields) {
       assert.ok(field.describedBy.includes(`${field.id}-error`), field.id);
       assert.equal(await page.$eval(`#${field.id}-error`, (node) => node.classList.contains('error')), true);
@@ -221,7 +233,7 @@ test('a link with a bad state opens with its fields filled and its error shown',
 });
 
 function formOf(page) {
-  return page.evaluate(() => Object.fromEntries(['dir', 'ratios', 'clock', 'ppm', 'name', 'style', 'lang', 'output', 'recover']
+  return page.evaluate(() => Object.fromEntries(['dir', 'ratios', 'clock', 'fractional', 'ppm', 'name', 'style', 'lang', 'output', 'recover']
     .map((id) => {
       const input = document.getElementById(id);
       return [id, input.type === 'checkbox' ? input.checked : input.value];
@@ -230,7 +242,7 @@ function formOf(page) {
 
 test('the URL holds the state, and opening it shows the same design', async () => {
   const state = { dir: 'D', ratios: '9600Hz, 7 3', clock: '100MHz', ppm: '40', name: 'baud_tick', style: 'fast',
-    lang: 'vhdl', output: 'testbench', recover: false };
+    lang: 'vhdl', output: 'testbench', recover: false, fractional: false };
   const page = await openPage();
   await setForm(page, state);
   const url = await page.evaluate(() => location.href);
@@ -252,6 +264,40 @@ test('the URL holds the state, and opening it shows the same design', async () =
   await again.context().close();
 });
 
+// --fractional reads a clock's targets: the checkbox is offered with a
+// clock, keeps its choice without one (and asks nothing of the program
+// then), and the link holds it.
+test('the fractional choice goes with the clock, and the link holds it', async () => {
+  for (const viewport of [phone, desktop]) {
+    const page = await openPage('dir=U&ratios=48kHz+7', { viewport });
+    assert.equal(await page.isDisabled('#fractional'), true);
+    assert.equal(await text(page, 'ratios-error'), runProgram(['U', '48kHz', '7']).stderr.trim());
+    await page.fill('#clock', '100MHz');
+    await settled(page);
+    assert.equal(await page.isEnabled('#fractional'), true);
+    assert.equal(await text(page, 'output-text'), runProgram(['--clock', '100MHz', 'U', '48kHz', '7']).stdout);
+    await page.check('#fractional');
+    await settled(page);
+    const exact = ['--clock', '100MHz', '--fractional', '--', 'U', '48kHz', '7'];
+    assert.equal(await text(page, 'command'), options.commandLine(exact));
+    assert.equal(await text(page, 'output-text'), runProgram(exact).stdout);
+    assert.match(await text(page, 'output-text'), /target 48kHz, ratio 6250\/3, reached 48kHz, error 0\.000 ppm/);
+    const url = await page.evaluate(() => location.href);
+    assert.equal(new URL(url).searchParams.get('fractional'), '1');
+    await page.fill('#clock', '');
+    await settled(page);
+    assert.deepEqual([await page.isDisabled('#fractional'), await page.isChecked('#fractional')], [true, true]);
+    assert.equal(await text(page, 'command'), options.commandLine(['--', 'U', '48kHz', '7']));
+    assert.deepEqual(page.scriptErrors, []);
+    await page.context().close();
+
+    const again = await openPage(new URL(url).search.slice(1), { viewport });
+    assert.deepEqual(await formOf(again), Object.assign({}, options.defaults, { ratios: '48kHz 7', clock: '100MHz', fractional: true }));
+    assert.equal(await text(again, 'output-text'), runProgram(exact).stdout);
+    await again.context().close();
+  }
+});
+
 // Links the page wrote before the Output choice, with what they showed then.
 test('links made by the earlier page open the same design', async () => {
   const table = [
@@ -266,6 +312,7 @@ test('links made by the earlier page open the same design', async () => {
     const page = await openPage(query);
     assert.equal(await text(page, 'output-text'), runProgram(args).stdout, query);
     assert.equal(await page.isVisible('.error'), false, query);
+    assert.equal(await page.isChecked('#fractional'), false, query);
     await page.context().close();
   }
 });
@@ -312,6 +359,35 @@ test('copy puts the output and the instantiation on the clipboard', async () => 
   assert.match(instance, /^-- sel : std_logic_vector\(0 downto 0\); 0: 10, 1: 5\nu_lfsr_divider : entity work\.lfsr_divider\n/);
   assert.equal(await text(page, 'instance-title'), 'Instantiation (VHDL)');
   await page.context().close();
+});
+
+// Each fractional ratio's line is the text report's, word for word; the
+// flip flops are the header's, the fraction's among them.
+test('the summary of a fractional design states each fractional ratio as the program does', async () => {
+  const table = [
+    ['dir=U&ratios=54.25', ['U', '54.25'], ['Flip flops', 'Ratio', 'Depth', 'Recovers', 'Speed class'],
+      '9 (a register of 6 stages; 3 for the fraction, a phase of 2 bits among them)'],
+    ['dir=D&ratios=48kHz+7+9600Hz&clock=100MHz&fractional=1', ['--clock', '100MHz', '--fractional', 'D', '48kHz', '7', '9600Hz'],
+      ['Flip flops', 'Ratio (sel 0)', 'Ratio (sel 2)', 'Depth', 'Recovers', 'Speed class'],
+      '18 (a register of 14 stages; 4 for the fraction, a phase of 2 bits among them)'],
+  ];
+  for (const viewport of [phone, desktop]) {
+    for (const [query, args, terms, flipFlops] of table) {
+      const page = await openPage(query, { viewport });
+      assert.deepEqual(await page.$$eval('#summary dt', (nodes) => nodes.map((node) => node.textContent)), terms, query);
+      const lines = await page.$$eval('#summary dd', (nodes) => nodes.map((node) => node.textContent));
+      assert.equal(lines[0], flipFlops);
+      assert.match(runProgram(args).stdout, new RegExp(`\\(${flipFlops.split(' ')[0]} in all\\)`));
+      const report = runProgram(['--lang', 'text'].concat(args)).stdout.replace(/,\n {4}/g, ', ');
+      for (const line of lines.slice(1, terms.length - 3)) {
+        assert.ok(report.includes(`ratio ${line}\n`), `${query}: ${line}`);
+        assert.match(line, /periods of \d+ and \d+ enabled clocks, \d+ long periods? in every \d+, error -?\d+\.\d{3} ppm, jitter 1 clock/);
+      }
+      assert.ok(lines[terms.length - 3].includes('one whole ratio'), lines[terms.length - 3]);
+      assert.deepEqual(await layoutProblems(page), [], `${viewport.width}: ${query}`);
+      await page.context().close();
+    }
+  }
 });
 
 test('the summary gives the flip flops, the depth, the recovery and the speed class', async () => {
@@ -372,6 +448,11 @@ function drawnTiming(page) {
       Number(/M(-?[\d.]+)/.exec(edge.getAttribute('d'))[1])]),
     waves: Object.fromEntries(['clk', 'rst', 'ce', 'tick'].map((row) =>
       [row, [...svg.querySelectorAll(`path.wave.${row}`)].map((p) => p.getAttribute('d')).join(' ')])),
+    // A fraction's periods: the path of each and its label.
+    periods: [...svg.querySelectorAll('path.period')].map((line, i) => {
+      const label = svg.querySelectorAll('text.period-length')[i];
+      return { d: line.getAttribute('d'), length: Number(label.dataset.length), long: label.dataset.long === 'true' };
+    }),
   }));
 }
 
@@ -435,6 +516,39 @@ test('each drawing says in words what it shows', async () => {
   await settled(page);
   assert.ok((await page.$eval('#register-drawing', (svg) => svg.getAttribute('aria-label')))
     .includes('The compare at_end <= (state = patterns(period_sel)) gives tick = ce and not rst and at_end'));
+  // A fraction: its value, its ticks and its periods in order, the long first.
+  await page.fill('#ratios', '54.25');
+  await settled(page);
+  const fraction = await page.$eval('#timing-drawing', (svg) => svg.getAttribute('aria-label'));
+  for (const part of ['ratio 217/4 = 54 + 1/4:', 'enabled clock 55, enabled clock 109, enabled clock 163, enabled clock 217 and ' +
+    'enabled clock 272', 'periods of 55 long, 54 short, 54 short, 54 short and 55 long enabled clocks',
+  'Enabled clocks 4 to 53, 58 to 107, 112 to 161, 166 to 215 and 220 to 270 are cut out'])
+    assert.ok(fraction.includes(part), `${fraction} lacks ${part}`);
+  assert.ok((await page.$eval('#register-drawing', (svg) => svg.getAttribute('aria-label')))
+    .includes('Fraction: a phase of 2 bits picks the pattern each period ends at, short or long.'));
+  await page.context().close();
+});
+
+// Where the program writes no testbench for a design, the pair is not two
+// files with one empty: the program's message stands beside the button.
+test('the module and testbench pair of a design the testbench refuses gives the program\'s message', async () => {
+  const page = await openPage('dir=U&ratios=54.25');
+  const testbench = runProgram(['--testbench', 'U', '54.25']);
+  const downloads = [];
+  page.on('download', (download) => downloads.push(download));
+  await page.click('#download-pair');
+  if (testbench.status === 0) {
+    for (let wait = 0; downloads.length < 2 && wait < 50; ++wait) await page.waitForTimeout(100);
+    assert.equal(fs.readFileSync(await downloads[1].path(), 'utf8'), testbench.stdout);
+  } else {
+    await page.waitForSelector('#pair-error', { state: 'visible' });
+    assert.equal(await text(page, 'pair-error'), testbench.stderr.trim());
+    assert.equal(downloads.length, 0);
+    // The next design clears it.
+    await page.fill('#ratios', '54');
+    await settled(page);
+    assert.equal(await page.isVisible('#pair-error'), false);
+  }
   await page.context().close();
 });
 
@@ -543,27 +657,52 @@ endmodule
   return changes;
 }
 
+// The ratio the diagram draws, found from the JSON on its own: the smallest
+// of the fractional ratios where there are any, else the smallest.
+function drawnRatio(design) {
+  const value = (r) => { const [p, q = '1'] = r.ratio.split('/'); return [BigInt(p), BigInt(q)]; };
+  const less = (a, b) => { const [[p, q], [pb, qb]] = [value(a), value(b)]; return p * qb < pb * q; };
+  const fractional = design.ratios.filter((r) => r.ratio.includes('/'));
+  const among = fractional.length ? fractional : design.ratios;
+  return among.reduce((a, b) => (less(b, a) ? b : a));
+}
+
+// Enabled clocks counted from the reset up to the edge that takes each
+// simulated tick: a tick high after edge e is taken by edge e + 1, which
+// sees the inputs set after edge e.
+function simulatedTickCounts(simulated, stimulus) {
+  return simulated.filter(([, high]) => high)
+    .map(([e]) => stimulus.slice(1, e + 1).filter(([rst, ce]) => rst === 0 && ce === 1).length);
+}
+
+const timingDesigns = [
+  { dir: 'U', ratios: '5' }, { dir: 'D', ratios: '10 5 3' }, { dir: 'U', ratios: '77 12' }, { dir: 'D', ratios: '100' },
+  { dir: 'U', ratios: '1000 7000' }, { dir: 'U', ratios: '1000 12', style: 'fast' },
+  { dir: 'D', ratios: '13', style: 'fast', recover: true },
+  { dir: 'U', ratios: '54.25' }, { dir: 'D', ratios: '10 7/2 5' }, { dir: 'U', ratios: '48kHz 7', clock: '100MHz', fractional: true },
+  { dir: 'D', ratios: '2083.3333' },
+];
+
 test('the timing diagram agrees edge for edge with a simulation of the same design', async (t) => {
   if (!haveIverilog) {
     t.skip('iverilog is not installed: the timing diagram is not compared with a simulation');
     return;
   }
-  const designs = [['U', '5'], ['D', '10', '5', '3'], ['U', '77', '12'], ['D', '100'], ['U', '1000', '7000'],
-    ['--style', 'fast', 'U', '1000', '12'], ['--recover', '--style', 'fast', 'D', '13']];
   for (const viewport of [phone, desktop]) {
     const page = await openPage(undefined, { viewport });
-    for (const args of designs.slice(viewport === phone ? 3 : 0)) {
-      const style = args.includes('fast') ? 'fast' : 'compact';
-      const positional = args.filter((a) => /^[UD0-9]/.test(a));
-      await setForm(page, { dir: positional[0], ratios: positional.slice(1).join(' '), style, recover: args.includes('--recover') });
+    for (const change of timingDesigns.slice(viewport === phone ? 3 : 0)) {
+      const state = Object.assign({}, options.defaults, change);
+      const args = options.outputArgs(state);
+      const name = args.join(' ');
+      await setForm(page, state);
       const moduleText = await text(page, 'output-text');
       assert.equal(moduleText, runProgram(args).stdout);
-      const { edges, waves } = await drawnTiming(page);
+      const { edges, waves, periods } = await drawnTiming(page);
       const signals = Object.fromEntries(Object.entries(waves).map(([row, d]) => [row, transitions(d)]));
       // Every drawn edge of clk rises on a column boundary, and every other
       // signal changes just after one, with vertical edges.
       const clkRises = signals.clk.changes.filter(([, high]) => high).map(([x]) => x);
-      assert.deepEqual(clkRises, edges.map(([, x]) => x), args.join(' '));
+      assert.deepEqual(clkRises, edges.map(([, x]) => x), name);
       const edgeAfter = (x) => edges.filter(([, ex]) => ex < x).pop();
       for (const row of ['rst', 'ce', 'tick']) {
         assert.ok(signals[row].square, `${row} has a sloped edge`);
@@ -578,13 +717,32 @@ test('the timing diagram agrees edge for edge with a simulation of the same desi
         const x = (drawnEdge[1] + next[1]) / 2;
         stimulus.push([Number(signals.rst.levelAt(x)), Number(signals.ce.levelAt(x))]);
       }
-      const design = JSON.parse(runProgram(['--lang', 'json'].concat(args)).stdout);
-      const smallest = design.ratios.reduce((a, b) => (BigInt(b.ratio) < BigInt(a.ratio) ? b : a));
+      const design = JSON.parse(runProgram(options.jsonArgs(state)).stdout);
+      const drawnOne = drawnRatio(design);
       const selWidth = Math.ceil(Math.log2(design.ratios.length));
-      const simulated = simulateTicks(moduleText, selWidth, smallest.sel, stimulus);
+      const simulated = simulateTicks(moduleText, selWidth, drawnOne.sel, stimulus);
       const drawn = signals.tick.changes.map(([x, high]) => [edgeAfter(x)[0], high]);
-      assert.deepEqual(drawn, simulated, args.join(' '));
-      assert.equal(simulated.filter(([, high]) => high).length, 2, args.join(' '));
+      assert.deepEqual(drawn, simulated, name);
+      const counts = simulatedTickCounts(simulated, stimulus);
+      const lengths = counts.map((count, i) => count - (i === 0 ? 0 : counts[i - 1]));
+      if (!drawnOne.ratio.includes('/')) {
+        assert.deepEqual(lengths, [Number(drawnOne.ratio), Number(drawnOne.ratio)], name);
+        assert.deepEqual(periods, [], name);
+        continue;
+      }
+      // A fraction: each period drawn from the edge that starts it to the
+      // one that takes its tick, with the length the simulation gives it,
+      // long where the program says its long period is; the first is long.
+      const edgeX = (number) => edges.find(([n]) => n === number)[1];
+      // Each period's line starts and ends 2 px inside the edges it spans.
+      const spans = periods.map((p) => pathPoints(p.d)).map(([[from], [to]]) => [from - 2, to + 2]);
+      const taking = simulated.filter(([, high]) => high).map(([e]) => edgeX(e + 1));
+      assert.deepEqual(periods.map((p) => p.length), lengths, name);
+      assert.deepEqual(periods.map((p) => p.long), lengths.map((length) => String(length) === drawnOne.long_period), name);
+      assert.deepEqual(spans, taking.map((x, i) => [i === 0 ? edgeX(1) : taking[i - 1], x]), name);
+      assert.ok(periods[0].long && periods.some((p) => !p.long), name);
+      assert.ok(lengths.length >= 3, name);
+      assert.ok((await text(page, 'timing-caption')).includes(`; ${drawnOne.spread}`), name);
     }
     await page.context().close();
   }
@@ -621,7 +779,8 @@ function layoutProblems(page) {
 
 test('on a phone and a desktop nothing scrolls sideways but the drawings, and every control is on screen', async () => {
   const queries = [`dir=U&ratios=${wide.join('+')}&style=fast&recover=1&clock=100MHz`, 'dir=D&ratios=1000+7+3&lang=vhdl',
-    'dir=U&ratios=10+5+1&name=x--ppm', `dir=U&ratios=${wide.join('+')}&output=report`];
+    'dir=U&ratios=10+5+1&name=x--ppm', `dir=U&ratios=${wide.join('+')}&output=report`,
+    'dir=D&ratios=48kHz+7+54.25&clock=100MHz&fractional=1', 'dir=U&ratios=18446744073709551614/3'];
   for (const viewport of [phone, desktop]) {
     for (const query of queries) {
       const page = await openPage(query, { viewport });

@@ -17,7 +17,9 @@
 //   //@one: code     likewise, with the code taken out of its comment
 //   //@near          an empty line kept only when the flag holds
 // Flags: sel (the module has a sel port), one (it has none), near (the
-// testbench has near-end instances). An identifier TPL_NAME is replaced by
+// testbench has near-end instances), frac (the design has fractional
+// ratios, whose functions whole_at, rem_at, den_at, near_done and near_left
+// the writer adds) and int (it has none). An identifier TPL_NAME is replaced by
 // the writer's text for NAME: bit numbers (EW1, IW1, W1, W), the index 0
 // (INDEX_ZERO), the seed when none is given (SEED), and expressions for the
 // ratio index that sel selects (SEL_INDEX), that of the watched near-end
@@ -93,6 +95,14 @@ module testbench;
   integer ticks_taken;
   integer sel_changes;  //@sel
   integer i;
+  //@frac: // A fractional ratio's run: the periods of it before the one under way,
+  //@frac: // modulo Q, whether that one is long or started by a near-end reset,
+  //@frac: // and the long and short periods seen whole.
+  //@frac: reg [63:0] run_done;
+  //@frac: reg period_long;
+  //@frac: reg from_hook;
+  //@frac: integer long_seen [0:RATIOS-1];
+  //@frac: integer short_seen [0:RATIOS-1];
 
   // xorshift64: the next random word.
   task roll;
@@ -133,11 +143,48 @@ module testbench;
     end
   endtask
 
+  //@frac: // Ratio q = I + R/Q: the j-th tick of a run comes in enabled clock
+  //@frac: // ceil(j * q) = j * I + ceil(j * R / Q) of it, so period j is I enabled
+  //@frac: // clocks and ceil(j * R / Q) - ceil((j - 1) * R / Q) more, one or none.
+  //@frac: // Worked out on 128 bits. The periods repeat after Q of them.
+  //@frac: function [127:0] beyond;
+  //@frac:   input [TPL_IW1:0] index;
+  //@frac:   input [63:0] j;
+  //@frac:   begin
+  //@frac:     beyond = ({64'd0, j} * {64'd0, rem_at(index)} + {64'd0, den_at(index)} - 128'd1) / {64'd0, den_at(index)};
+  //@frac:   end
+  //@frac: endfunction
+//@frac
+  //@frac: // The period of ratio index after done periods of its run.
+  //@frac: function [63:0] period_length;
+  //@frac:   input [TPL_IW1:0] index;
+  //@frac:   input [63:0] done;
+  //@frac:   begin
+  //@frac:     period_length = whole_at(index) + ((beyond(index, done + 64'd1) > beyond(index, done)) ? 64'd1 : 64'd0);
+  //@frac:   end
+  //@frac: endfunction
+//@frac
+  //@frac: // Whether two indexes select ratios of one value: a run goes on over them.
+  //@frac: function same_value;
+  //@frac:   input [TPL_IW1:0] a;
+  //@frac:   input [TPL_IW1:0] b;
+  //@frac:   begin
+  //@frac:     same_value = whole_at(a) == whole_at(b) && rem_at(a) == rem_at(b) && den_at(a) == den_at(b);
+  //@frac:   end
+  //@frac: endfunction
+//@frac
+  //@frac: // A period of the ratio at index; a run goes on with it, or starts.
   task start_period;
     input [TPL_IW1:0] index;
+    //@frac: input go_on;
     begin
+      //@frac: if (!go_on || run_done + 64'd1 == den_at(index)) run_done = 64'd0;
+      //@frac: else run_done = run_done + 64'd1;
       period_index = index;
-      remaining = ratio_at(index);
+      remaining = ratio_at(index);  //@int
+      //@frac: remaining = period_length(index, run_done);
+      //@frac: period_long = remaining > whole_at(index);
+      //@frac: from_hook = 1'b0;
       age = 64'd0;
       from_start = 1'b1;
     end
@@ -149,19 +196,29 @@ module testbench;
       if (rst) begin
         known = 1'b1;
         if (watched == 0) begin
-          start_period(TPL_SEL_INDEX);
+          start_period(TPL_SEL_INDEX);  //@int
+          //@frac: start_period(TPL_SEL_INDEX, 1'b0);
         end else begin
           period_index = TPL_NEAR_INDEX;
-          remaining = LEAD;
+          remaining = LEAD;  //@int
+          //@frac: run_done = near_done(watched);
+          //@frac: remaining = near_left(watched);
           age = 64'd0;
-          from_start = 1'b0;
+          from_start = 1'b0;  //@int
+          //@frac: from_start = remaining == period_length(period_index, run_done);
+          //@frac: period_long = remaining > whole_at(period_index);
+          //@frac: from_hook = 1'b1;
         end
       end else if (ce) begin
         if (remaining == 64'd1) begin
           ticks_taken = ticks_taken + 1;
+          //@frac: if (from_start && period_long) long_seen[period_index] = long_seen[period_index] + 1;
+          //@frac: if (from_start && !period_long) short_seen[period_index] = short_seen[period_index] + 1;
           if (from_start) whole_periods[period_index] = whole_periods[period_index] + 1;
-          else near_end_ticks[watched] = near_end_ticks[watched] + 1;  //@near
-          start_period(TPL_NEXT_INDEX);
+          else near_end_ticks[watched] = near_end_ticks[watched] + 1;  //@near int
+          //@near frac: if (from_hook) near_end_ticks[watched] = near_end_ticks[watched] + 1;
+          start_period(TPL_NEXT_INDEX);  //@int
+          //@frac: start_period(TPL_NEXT_INDEX, same_value(TPL_NEXT_INDEX, period_index));
         end else begin
           remaining = remaining - 64'd1;
           age = age + 64'd1;
@@ -174,12 +231,20 @@ module testbench;
   task report_mismatch;
     input expected;
     begin
-      if (from_start)
-        $display("FAIL: ratio %0d: tick is %b in enabled clock %0d of a period, where %b is expected (ce %b, instance %0d, at %0t)",
-                 ratio_at(period_index), ticks[watched], age + 64'd1, expected, ce, watched, $time);
-      else
-        $display("FAIL: ratio %0d: tick is %b with %0d enabled clocks to the end of the period, where %b is expected (ce %b, near-end instance %0d, at %0t)",
-                 ratio_at(period_index), ticks[watched], remaining, expected, ce, watched, $time);
+      if (from_start)  //@int
+        $display("FAIL: ratio %0d: tick is %b in enabled clock %0d of a period, where %b is expected (ce %b, instance %0d, at %0t)",  //@int
+                 ratio_at(period_index), ticks[watched], age + 64'd1, expected, ce, watched, $time);  //@int
+      else  //@int
+        $display("FAIL: ratio %0d: tick is %b with %0d enabled clocks to the end of the period, where %b is expected (ce %b, near-end instance %0d, at %0t)",  //@int
+                 ratio_at(period_index), ticks[watched], remaining, expected, ce, watched, $time);  //@int
+      //@frac: if (from_start)
+      //@frac:   $display("FAIL: ratio %0d + %0d/%0d: tick is %b in enabled clock %0d of period %0d of a run (modulo %0d), where %b is expected (ce %b, instance %0d, at %0t)",
+      //@frac:            whole_at(period_index), rem_at(period_index), den_at(period_index), ticks[watched], age + 64'd1,
+      //@frac:            run_done + 64'd1, den_at(period_index), expected, ce, watched, $time);
+      //@frac: else
+      //@frac:   $display("FAIL: ratio %0d + %0d/%0d: tick is %b with %0d enabled clocks to the end of period %0d of a run (modulo %0d), where %b is expected (ce %b, near-end instance %0d, at %0t)",
+      //@frac:            whole_at(period_index), rem_at(period_index), den_at(period_index), ticks[watched], remaining,
+      //@frac:            run_done + 64'd1, den_at(period_index), expected, ce, watched, $time);
       $fatal(1);
     end
   endtask
@@ -319,14 +384,22 @@ module testbench;
     end  //@sel
   endtask  //@sel
 //@sel
-  task missing;
-    input [63:0] ratio;
-    input [8*24:1] what;
-    begin
-      $display("FAIL: ratio %0d: %0s not seen", ratio, what);
-      $fatal(1);
-    end
-  endtask
+  task missing;  //@int
+    input [63:0] ratio;  //@int
+    input [8*24:1] what;  //@int
+    begin  //@int
+      $display("FAIL: ratio %0d: %0s not seen", ratio, what);  //@int
+      $fatal(1);  //@int
+    end  //@int
+  endtask  //@int
+  //@frac: task missing;
+  //@frac:   input [TPL_IW1:0] index;
+  //@frac:   input [8*32:1] what;
+  //@frac:   begin
+  //@frac:     $display("FAIL: ratio %0d + %0d/%0d: %0s not seen", whole_at(index), rem_at(index), den_at(index), what);
+  //@frac:     $fatal(1);
+  //@frac:   end
+  //@frac: endtask
 
 //@end
   /* verilator lint_on UNUSEDSIGNAL */

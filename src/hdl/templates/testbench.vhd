@@ -19,7 +19,9 @@
 -- Flags: sel (the entity has a sel port), one (it has none), spare (sel has
 -- values past the last ratio), near (the testbench has near-end instances),
 -- tied (those have sel tied to their ratios, as counting down with several
--- ratios). An identifier tpl_name is replaced by the writer's text for
+-- ratios), frac (the design has fractional ratios, whose tables wholes,
+-- rems, dens, near_end_dones and near_end_lefts the writer adds) and int
+-- (it has none). An identifier tpl_name is replaced by the writer's text for
 -- name: the bits of sel less one (w1) and the bits of sel (w), and
 -- expressions for the ratio index that sel selects (sel_index), that of the
 -- watched near-end instance (near_index), that of the period a tick starts
@@ -88,6 +90,14 @@ begin
     variable ticks_taken    : natural := 0;
     variable sel_changes    : natural := 0;  --@sel
     variable l              : line;
+    --@frac: -- A fractional ratio's run: the periods of it before the one under
+    --@frac: -- way, modulo Q, whether that one is long or started by a near-end
+    --@frac: -- reset, and the long and short periods seen whole.
+    --@frac: variable run_done    : unsigned(63 downto 0) := (others => '0');
+    --@frac: variable period_long : boolean := false;
+    --@frac: variable from_hook   : boolean := false;
+    --@frac: variable long_seen   : count_table(0 to ratio_count - 1) := (others => 0);
+    --@frac: variable short_seen  : count_table(0 to ratio_count - 1) := (others => 0);
 
     -- xorshift64: the next random word.
     procedure roll is
@@ -140,10 +150,44 @@ begin
       return near_end_index(watched);  --@tied
     end function index_after_tick;  --@tied
 --@tied
-    procedure start_period(index : natural) is
+    --@frac: -- Ratio q = I + R/Q: the j-th tick of a run comes in enabled clock
+    --@frac: -- ceil(j * q) = j * I + ceil(j * R / Q) of it, so period j is I enabled
+    --@frac: -- clocks and ceil(j * R / Q) - ceil((j - 1) * R / Q) more, one or none.
+    --@frac: -- Worked out on 128 bits. The periods repeat after Q of them.
+    --@frac: function beyond(index : natural; j : unsigned(63 downto 0)) return unsigned is
+    --@frac: begin
+    --@frac:   return (j * rems(index) + resize(dens(index) - 1, 128)) / resize(dens(index), 128);
+    --@frac: end function beyond;
+--@frac
+    --@frac: -- The period of ratio index after a number of periods of its run.
+    --@frac: function period_length(index : natural; before : unsigned(63 downto 0)) return unsigned is
+    --@frac: begin
+    --@frac:   if beyond(index, before + 1) > beyond(index, before) then
+    --@frac:     return wholes(index) + 1;
+    --@frac:   end if;
+    --@frac:   return wholes(index);
+    --@frac: end function period_length;
+--@frac
+    --@frac: -- Whether two indexes select ratios of one value: a run goes on over them.
+    --@frac: function same_value(a : natural; b : natural) return boolean is
+    --@frac: begin
+    --@frac:   return wholes(a) = wholes(b) and rems(a) = rems(b) and dens(a) = dens(b);
+    --@frac: end function same_value;
+--@frac
+    --@frac: -- A period of the ratio at index; a run goes on with it, or starts.
+    procedure start_period(index : natural) is  --@int
+    --@frac: procedure start_period(index : natural; go_on : boolean) is
     begin
+      --@frac: if not go_on or run_done + 1 = dens(index) then
+      --@frac:   run_done := (others => '0');
+      --@frac: else
+      --@frac:   run_done := run_done + 1;
+      --@frac: end if;
       period_index := index;
-      remaining := ratios(index);
+      remaining := ratios(index);  --@int
+      --@frac: remaining := period_length(index, run_done);
+      --@frac: period_long := remaining > wholes(index);
+      --@frac: from_hook := false;
       age := (others => '0');
       from_start := true;
     end procedure start_period;
@@ -154,22 +198,37 @@ begin
       if rst = '1' then
         known := true;
         if watched = 0 then
-          start_period(tpl_sel_index);
+          start_period(tpl_sel_index);  --@int
+          --@frac: start_period(tpl_sel_index, false);
         else
           period_index := tpl_near_index;
-          remaining := lead;
+          remaining := lead;  --@int
+          --@frac: run_done := near_end_dones(watched);
+          --@frac: remaining := near_end_lefts(watched);
           age := (others => '0');
-          from_start := false;
+          from_start := false;  --@int
+          --@frac: from_start := remaining = period_length(period_index, run_done);
+          --@frac: period_long := remaining > wholes(period_index);
+          --@frac: from_hook := true;
         end if;
       elsif ce = '1' then
         if remaining = 1 then
           ticks_taken := ticks_taken + 1;
+          --@frac: if from_start and period_long then
+          --@frac:   long_seen(period_index) := long_seen(period_index) + 1;
+          --@frac: elsif from_start then
+          --@frac:   short_seen(period_index) := short_seen(period_index) + 1;
+          --@frac: end if;
+          --@near frac: if from_hook then
+          --@near frac:   near_end_ticks(watched) := near_end_ticks(watched) + 1;
+          --@near frac: end if;
           if from_start then
             whole_periods(period_index) := whole_periods(period_index) + 1;
-          else  --@near
-            near_end_ticks(watched) := near_end_ticks(watched) + 1;  --@near
+          else  --@near int
+            near_end_ticks(watched) := near_end_ticks(watched) + 1;  --@near int
           end if;
-          start_period(tpl_next_index);
+          start_period(tpl_next_index);  --@int
+          --@frac: start_period(tpl_next_index, same_value(tpl_next_index, period_index));
         else
           remaining := remaining - 1;
           age := age + 1;
@@ -180,15 +239,30 @@ begin
       end if;
     end procedure take_edge;
 
+    --@frac: -- The ratio at index as I + R/Q.
+    --@frac: function fraction_text(index : natural) return string is
+    --@frac: begin
+    --@frac:   return decimal(wholes(index)) & " + " & decimal(rems(index)) & "/" & decimal(dens(index));
+    --@frac: end function fraction_text;
+--@frac
+    --@frac: -- The ratio under way and its period in the run.
+    --@frac: impure function run_text return string is
+    --@frac: begin
+    --@frac:   return fraction_text(period_index) & ", period " & decimal(run_done + 1) & " of a run (modulo " &
+    --@frac:          decimal(dens(period_index)) & ")";
+    --@frac: end function run_text;
+--@frac
     procedure report_mismatch(expected : std_logic) is
     begin
       if from_start then
-        report "FAIL: ratio " & decimal(ratios(period_index)) & ": tick is " & std_logic'image(ticks(watched)) &
+        report "FAIL: ratio " & decimal(ratios(period_index)) & ": tick is " & std_logic'image(ticks(watched)) &  --@int
+        --@frac: report "FAIL: ratio " & run_text & ": tick is " & std_logic'image(ticks(watched)) &
                " in enabled clock " & decimal(age + 1) & " of a period, where " & std_logic'image(expected) &
                " is expected (ce " & std_logic'image(ce) & ", instance " & integer'image(watched) & ")"
           severity failure;
       end if;
-      report "FAIL: ratio " & decimal(ratios(period_index)) & ": tick is " & std_logic'image(ticks(watched)) &
+      report "FAIL: ratio " & decimal(ratios(period_index)) & ": tick is " & std_logic'image(ticks(watched)) &  --@int
+      --@frac: report "FAIL: ratio " & run_text & ": tick is " & std_logic'image(ticks(watched)) &
              " with " & decimal(remaining) &
              " enabled clocks to the end of the period, where " & std_logic'image(expected) & " is expected (ce " &
              std_logic'image(ce) & ", near-end instance " & integer'image(watched) & ")"
@@ -363,7 +437,8 @@ begin
 --@sel
     procedure missing(index : natural; what : string) is
     begin
-      report "FAIL: ratio " & decimal(ratios(index)) & ": " & what & " not seen" severity failure;
+      report "FAIL: ratio " & decimal(ratios(index)) & ": " & what & " not seen" severity failure;  --@int
+      --@frac: report "FAIL: ratio " & fraction_text(index) & ": " & what & " not seen" severity failure;
     end procedure missing;
   begin
     rng := to_unsigned(seed, 63) & '1';
