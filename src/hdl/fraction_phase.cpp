@@ -215,9 +215,10 @@ expr pipelined_unit(const hdl_design& d, const phase_shape& s, const phase_input
     digit_index = rtl::ref("digit_index", iw, true);
   }
   const expr low = rtl::slice(phase, dg - 1, 0);
+  const expr wrap_digit = ratio_wire(m, "wrap_digit", "wrap_digits", digit_index, dg);
+  const expr advance_digit = ratio_wire(m, "advance_digit", "advance_digits", digit_index, dg);
   m.wires.push_back({.name = "operand", .of = rtl::bits(dg),
-                     .value = rtl::choose(~second | long_after, rtl::table_at("wrap_digits", digit_index, dg),
-                                          rtl::table_at("advance_digits", digit_index, dg)),
+                     .value = rtl::choose(~second | long_after, wrap_digit, advance_digit),
                      .comment = "pass 1 compares, pass 2 adds R or R - Q"});
   add_digit_sum(m, "sum", low, rtl::ref("operand", dg, true), after_first_digit(carry),
                 "the digit's sum and its carry out");
