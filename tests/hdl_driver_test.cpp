@@ -580,7 +580,7 @@ TEST(FractionTest, TextReportSaysEachRatiosPeriodsAndSpread) {
                            "    1 long period in every 3, error 0.000 ppm, jitter 1 clock peak to peak\n",
                            "  sel 1: ratio 10, whole: every period 10 clocks\n",
                            "  sel 2: ratio 217/4 = 54 + 1/4: periods of 54 and 55 enabled clocks,\n",
-                           "The fraction adds 3 flip flops: phase (2 bits)",
+                           "The fraction adds 7 flip flops: phase (2 bits)",
                            "clock 100MHz, target 48kHz, ratio 6250/3, reached 48kHz, error 0.000 ppm\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("54-1 code"), r.out.rfind("54-1 code")) << "each period length once";
@@ -590,7 +590,7 @@ TEST(FractionTest, JsonGivesTheExactValueBothPeriodsAndTheCost) {
   const process_result r = run_hdl({"--lang", "json", "D", "2083.3333", "7"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* text :
-       {"\"phase_bits\": 14,", "\"fraction_flip_flops\": 15,",
+       {"\"phase_bits\": 14,", "\"fraction_flip_flops\": 22,", "\"phase_unit\": \"pipelined\",",
         "{\"sel\": 0, \"ratio\": \"20833333/10000\", \"whole\": \"2083\", \"remainder\": \"3333\", "
         "\"denominator\": \"10000\", \"short_period\": \"2083\", \"short_pattern\": ",
         "\"long_period\": \"2084\", \"long_pattern\": ",
@@ -602,7 +602,7 @@ TEST(FractionTest, JsonGivesTheExactValueBothPeriodsAndTheCost) {
 // What the fractional divider does not have yet is refused by name.
 TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--style", "fast"}, {"--lang", "sv"}, {"--recover"}, {"--formal"},
+       {std::vector<std::string>{"--style", "fast"}, {"--lang", "sv"}, {"--formal"},
         {"--decode"}}) {
     std::vector<std::string> line = args;
     line.insert(line.end(), {"U", "10", "7/3"});
@@ -615,6 +615,30 @@ TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
   }
 }
 
+// A recovering fractional design states its bound in the header, the text
+// report and the JSON object, and counts the lock-up compare.
+TEST(FractionTest, RecoveringDesignStatesItsBoundEverywhere) {
+  const std::string bound = "exact again for that run within 2^7 + 3N";
+  for (const char* lang : {"verilog", "vhdl", "text"}) {
+    const process_result r = run_hdl({"--recover", "--lang", lang, "U", "100.25"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The words one space apart, without comment markers: a sentence reads
+    // as one line however it is wrapped.
+    std::istringstream in(r.out);
+    std::string joined;
+    for (std::string word; in >> word;)
+      if (word != "//" && word != "--" && word != "recovering:") joined += " " + word;
+    EXPECT_NE(joined.find(bound), std::string::npos) << lang << "\n" << r.out;
+    EXPECT_NE(joined.find("a phase of Q or more"), std::string::npos) << lang;
+  }
+  const process_result json = run_hdl({"--recover", "--lang", "json", "U", "100.25"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"recovers_within\": \"2^7 + 3N\","), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"lockup_state\": "), std::string::npos) << json.out;
+  const process_result header = run_hdl({"--recover", "U", "100.25"});
+  EXPECT_NE(header.out.find("one for the lock-up state"), std::string::npos) << header.out;
+}
+
 TEST(FractionTest, ModuleHeaderSaysTheValuesAndTheRuleForRuns) {
   for (const char* lang : {"verilog", "vhdl"}) {
     const process_result r = run_hdl({"--lang", lang, "U", "54.25", "10"});
@@ -623,7 +647,7 @@ TEST(FractionTest, ModuleHeaderSaysTheValuesAndTheRuleForRuns) {
                              "sel 0: ratio 217/4, periods 54 (pattern 0x0000003d) and 55 (pattern 0x0000003b)",
                              "in the ceil(j * q)-th enabled clock after the run's start",
                              "1 long period in every 4, error 0.000 ppm, jitter 1 clock peak to peak",
-                             "1 for period_sel, 3 for the"})
+                             "1 for period_sel, 7 for the"})
       EXPECT_NE(r.out.find(text), std::string::npos) << lang << ": " << text;
     // The timing paragraph gives the rule for runs, not a whole period.
     EXPECT_NE(r.out.find("ceil(q) enabled clocks long. For a whole ratio, N = 3"), std::string::npos) << lang;

@@ -1,10 +1,12 @@
 // The compact divider for fractional ratios as an RTL form: the compact
 // register and its compare, with the registers that make the average exact
-// (ratio_value.hpp): a phase that each period advances by the ratio's
-// remainder and that picks the period's pattern, the short or the long one,
-// and counting up a flag that keeps the choice for the compare.
+// (ratio_value.hpp): the phase unit (fraction_phase.hpp) says at each
+// period start whether the period is long, which picks where it starts:
+// counting down from the long pattern, counting up a step before zero, so
+// that every period of a ratio ends at one pattern, as a whole ratio's.
 #pragma once
 
+#include "fraction_phase.hpp"
 #include "hdl_design.hpp"
 #include "rtl.hpp"
 
@@ -18,8 +20,5 @@ rtl::module compact_fraction_form(const hdl_design& d);
 // in every module, and start_phase, the phase in a run before the period a
 // hooked reset starts, so that a testbench can start in any period of a run.
 void add_fraction_hook(const hdl_design& d, rtl::module& m);
-
-// Bits of the phase register: enough for the largest denominator.
-unsigned phase_width(const std::vector<ratio::value>& fractions);
 
 }  // namespace tapdiv::hdl
