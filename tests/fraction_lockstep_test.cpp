@@ -8,10 +8,15 @@
 // once per enabled clock. Random rst, ce and sel (out of range too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "design_for.hpp"
+#include "fast_fraction_form.hpp"
+#include "fast_plan.hpp"
 #include "fraction_form.hpp"
 #include "hdl_design.hpp"
 #include "rtl_sim.hpp"
@@ -24,6 +29,9 @@ struct fraction_case {
   std::string name;
   counting_mode mode;
   std::vector<ratio::value> ratios;
+  // Where each reset starts through the test hook: this many enabled
+  // clocks before the end of a run's first period of the longest ratio.
+  std::optional<std::uint64_t> hook_lead = std::nullopt;
 };
 
 void PrintTo(const fraction_case& c, std::ostream* os) { *os << c.name; }
@@ -148,6 +156,126 @@ INSTANTIATE_TEST_SUITE_P(
         fraction_case{"up_64_bit_phase", counting_mode::up, {{2, top - 1, top}, {2, 1, top}, {5, 0x9e3779b97f4a7c15, top}}},
         fraction_case{"down_64_bit_phase", counting_mode::down, {{2, top - 1, top}, {3, 1, top}}},
         fraction_case{"up_wide_register", counting_mode::up, {{300, 1, 3}, {2, 1, 3}}}),
+    [](const auto& info) { return info.param.name; });
+
+// The fast fractional form and the compact one, run side by side against
+// the rule: tick and the register at every clock. A period far longer than
+// the run is entered near its end, the run's first through the test hook
+// (sel is the long ratio at each reset) and every later one by depositing
+// the state its rule implies, far from both ends, into both forms.
+class FastFractionLockStep : public ::testing::TestWithParam<fraction_case> {};
+
+// The state that reset loads through the hook, lead enabled clocks before
+// the end of a run of q's first period, which is long.
+std::uint64_t hooked_state(const wide::design& d, const ratio::value& q, std::uint64_t lead) {
+  if (d.mode == counting_mode::up) return wide::state_after(d.config, q.long_period() - 1 - lead);
+  return wide::state_after(d.config, d.config.cycle_length - lead);
+}
+
+// Whether the fast form's register holds the compact one's now: counting
+// down, the first state of a period is the stepped zero while loaded flips it.
+std::uint64_t fast_expected(test::rtl_sim& fast, const wide::design& d, std::uint64_t compact) {
+  if (d.mode == counting_mode::down && fast.get("loaded")) return wide::state_after(d.config, 1);
+  return compact;
+}
+
+TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
+  const fraction_case& c = GetParam();
+  const hdl_design d = view_of(c);
+  constexpr std::uint64_t far = 300;
+  const std::uint64_t lead = c.hook_lead.value_or(40);
+  const auto longest = static_cast<std::size_t>(
+      std::max_element(c.ratios.begin(), c.ratios.end(), [](const auto& a, const auto& b) { return a.whole < b.whole; }) -
+      c.ratios.begin());
+  const ratio::value& q_long = c.ratios[longest];
+  const bool too_long = q_long.whole > 5000;
+  const bool hooked = too_long || c.hook_lead;
+  std::map<std::string, std::uint64_t> parameters;
+  if (hooked) {
+    const std::uint64_t near = hooked_state(d.design, q_long, lead);
+    const std::uint64_t pattern = d.design.patterns[2 * longest + (q_long.fractional() ? 1 : 0)];
+    parameters = {{"start_override", 1}, {"start_state", d.design.mode == counting_mode::up ? near : pattern ^ near}};
+  }
+  test::rtl_sim compact(compact_fraction_form(d), parameters);
+  test::rtl_sim fast(fast_fraction_form(d, fast::plan_for(d.design)), parameters);
+  const unsigned sel_bits = select_width(c.ratios.size());
+  std::mt19937_64 random(29);
+  std::bernoulli_distribution ce_high(0.75), reset(hooked ? 0.001 : 0.0005), new_sel(0.01);
+  std::uniform_int_distribution<std::size_t> any_sel(0, (std::size_t{1} << sel_bits) - 1);
+  fraction_rule rule{c.ratios, c.ratios[0]};
+  std::size_t sel = hooked ? longest : 0;
+  std::uint64_t ticks = 0, long_ticks = 0, jumps = 0;
+  const auto drive = [&](bool ce, bool rst) {
+    for (test::rtl_sim* sim : {&compact, &fast}) {
+      sim->set("ce", ce);
+      sim->set("rst", rst);
+      if (sel_bits) sim->set("sel", sel);
+    }
+  };
+  const auto reset_rule = [&] {
+    rule.clock(true, true, sel);
+    if (hooked) rule.clocks = q_long.long_period() - 1 - lead;
+  };
+  drive(true, true);
+  compact.clock();
+  fast.clock();
+  reset_rule();
+  for (int clock = 0; clock < 300000; ++clock) {
+    const bool rst = reset(random);
+    const bool ce = ce_high(random);
+    if (rst && hooked) sel = longest;
+    else if (new_sel(random)) sel = any_sel(random);
+    // Far from both ends of a long period, jump to near its end.
+    if (rule.in_period() == far && rule.length() > 2 * far) {
+      rule.clocks += rule.length() - 1 - lead - far;
+      compact.deposit("state", expected_state(d.design, rule));
+      fast.deposit("state", expected_state(d.design, rule));
+      ++jumps;
+    }
+    drive(ce, rst);
+    const bool tick = fast.get("tick");
+    ASSERT_EQ(tick, rule.tick(ce, rst)) << "clock " << clock << ", run of " << ratio::fraction_text(rule.run)
+                                        << ", tick " << rule.ticks + 1;
+    ASSERT_EQ(compact.get("tick"), tick) << "clock " << clock;
+    const std::uint64_t state = expected_state(d.design, rule);
+    ASSERT_EQ(compact.get("state"), state) << "clock " << clock;
+    ASSERT_EQ(fast.get("state"), fast_expected(fast, d.design, state)) << "clock " << clock;
+    ticks += tick;
+    long_ticks += tick && rule.length() > rule.run.whole;
+    compact.clock();
+    fast.clock();
+    if (rst) reset_rule();
+    else rule.clock(ce, rst, sel);
+  }
+  EXPECT_GT(ticks, 100u) << "too few periods ended to compare";
+  EXPECT_GT(long_ticks, 10u) << "the long periods were never seen";
+  if (too_long) {
+    EXPECT_GT(jumps, 10u) << "no later period of the long ratio was entered near its end";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, FastFractionLockStep,
+    ::testing::Values(
+        fraction_case{"up_7_3", counting_mode::up, {{2, 1, 3}}},
+        fraction_case{"down_7_3", counting_mode::down, {{2, 1, 3}}},
+        fraction_case{"down_5_2", counting_mode::down, {{2, 1, 2}}},
+        fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}},
+        fraction_case{"down_54_25_and_whole", counting_mode::down, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}},
+        fraction_case{"up_same_value", counting_mode::up, {{3, 1, 2}, {3, 1, 2}, {5, 2, 7}}},
+        fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {9, 8, 9}}},
+        fraction_case{"up_short_whole_beside", counting_mode::up, {{7, 2, 5}, {2, 0, 1}, {3, 0, 1}, {2, 1, 3}}},
+        fraction_case{"up_64_bit_phase", counting_mode::up, {{2, top - 1, top}, {2, 1, top}, {5, 0x9e3779b97f4a7c15, top}}},
+        fraction_case{"down_64_bit_phase", counting_mode::down, {{2, top - 1, top}, {3, 1, top}}},
+        // A run's first period entered through the hook at its end, so that it
+        // ends before the phase unit's first enabled clock, and one before.
+        fraction_case{"up_7_3_hooked_at_end", counting_mode::up, {{2, 1, 3}}, 0},
+        fraction_case{"down_hooked_at_end", counting_mode::down, {{3, 0, 1}, {11, 4, 5}, {7, 1, 2}}, 0},
+        fraction_case{"up_hooked_before_end", counting_mode::up, {{2, 0, 1}, {11, 4, 5}, {5, 2, 3}}, 1},
+        // 64-bit registers, the long periods entered near their ends.
+        fraction_case{"up_2_63_third", counting_mode::up, {{std::uint64_t{1} << 63, 1, 3}, {3, 1, 2}}},
+        fraction_case{"down_2_63_large_prime", counting_mode::down, {{std::uint64_t{1} << 63, 1, 4294967291}}},
+        fraction_case{"down_2_40_and_whole", counting_mode::down, {{std::uint64_t{1} << 40, 2, 3}, {9, 0, 1}, {5, 3, 4}}}),
     [](const auto& info) { return info.param.name; });
 
 // The lock-step catches a module built for another fraction: 7/3's form

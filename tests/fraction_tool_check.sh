@@ -2,7 +2,7 @@
 # Generates a fractional divider with the built tapdiv-hdl and checks it
 # in one real tool.
 #
-# usage: fraction_tool_check.sh TOOL TAPDIV_HDL U|D RATIO...
+# usage: fraction_tool_check.sh TOOL TAPDIV_HDL [--style fast] U|D RATIO...
 #   iverilog05, iverilog12  run the module with tests/fraction_tb.v, the
 #                           ratios' exact values given to it from the ratios
 #                           here (decimal P/Q, decimals or whole numbers):
@@ -21,6 +21,8 @@ set -euo pipefail
 
 tool="$1" tapdiv_hdl="$(realpath "$2")"
 shift 2
+style=()
+if [ "${1:-}" = --style ]; then style=("$1" "$2"); shift 2; fi
 design=("$@")
 here="$(dirname "$(realpath "$0")")"
 . "$here/tool_check_lib.sh"
@@ -115,7 +117,7 @@ run_harness() {  # pass|fault command...
 
 case "$tool" in
   iverilog05 | iverilog12 | iverilog-fault)
-    "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
+    "$tapdiv_hdl" "${style[@]}" "${design[@]}" > lfsr_divider.v
     if [ "$tool" = iverilog-fault ]; then
       params 1 vh
       run_harness fault iverilog_run 2005
@@ -124,7 +126,7 @@ case "$tool" in
       run_harness pass iverilog_run "20${tool#iverilog}"
     fi ;;
   verilator)
-    "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
+    "$tapdiv_hdl" "${style[@]}" "${design[@]}" > lfsr_divider.v
     params 0 vh
     for top in lfsr_divider fraction_tb; do
       verilator --lint-only -Wall --timing -I. --top-module "$top" lfsr_divider.v "$here/fraction_tb.v" > lint.log 2>&1 ||
@@ -132,11 +134,11 @@ case "$tool" in
       [ ! -s lint.log ] || { cat lint.log; fail "verilator printed warnings"; }
     done ;;
   yosys)
-    "$tapdiv_hdl" "${design[@]}" > lfsr_divider.v
+    "$tapdiv_hdl" "${style[@]}" "${design[@]}" > lfsr_divider.v
     yosys -q -p "read_verilog lfsr_divider.v; synth -top lfsr_divider; check -assert" > synth.log 2>&1 ||
       { cat synth.log; fail "yosys failed"; } ;;
   ghdl93 | ghdl08 | ghdl-fault)
-    "$tapdiv_hdl" --lang vhdl "${design[@]}" > lfsr_divider.vhd
+    "$tapdiv_hdl" "${style[@]}" --lang vhdl "${design[@]}" > lfsr_divider.vhd
     if [ "$tool" = ghdl-fault ]; then
       params 1 vhd
       run_harness fault ghdl_run 08

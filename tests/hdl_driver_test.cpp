@@ -602,17 +602,46 @@ TEST(FractionTest, JsonGivesTheExactValueBothPeriodsAndTheCost) {
 // What the fractional divider does not have yet is refused by name.
 TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--style", "fast"}, {"--lang", "sv"}, {"--recover"}, {"--formal"}, {"--testbench"},
-        {"--decode"}}) {
+       {std::vector<std::string>{"--lang", "sv"}, {"--recover"}, {"--formal"}, {"--testbench"}, {"--decode"}}) {
     std::vector<std::string> line = args;
     line.insert(line.end(), {"U", "10", "7/3"});
     const process_result r = run_hdl(line);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "tapdiv-hdl: ratio '7/3' is fractional: " + args[0] + (args.size() > 1 ? " " + args[1] : "") +
-                         " does not take fractional ratios yet (the compact module in Verilog or VHDL, --lang text "
-                         "and --lang json do)\n");
+                         " does not take fractional ratios yet (the compact and fast modules in Verilog or VHDL,"
+                         " --lang text and --lang json do)\n");
   }
+}
+
+// The fast style's reports add the phase unit to what the compact style's
+// say, and count the compact style's flip flops as its own report does.
+TEST(FractionTest, FastReportsAddThePhaseUnitToTheCompactOnes) {
+  const std::vector<std::string> design{"D", "2083.3333", "7", "7/2"};
+  const auto with = [&design](std::vector<std::string> options) {
+    options.insert(options.end(), design.begin(), design.end());
+    const process_result r = run_hdl(options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  const std::string compact = with({}), fast = with({"--style", "fast"});
+  const std::size_t all = compact.find(" in all)");
+  ASSERT_NE(all, std::string::npos) << compact;
+  const std::string compact_total = compact.substr(compact.rfind('(', all) + 1, all - compact.rfind('(', all) - 1);
+  for (const std::string& text :
+       {std::string("(the compact style has ") + compact_total + ")",
+        std::string("The fraction adds 30 flip flops: phase (14 bits)"), std::string("phase_next (14 bits) and"),
+        std::string("sel 0: ratio 20833333/10000, periods 2083 (pattern ")})
+    EXPECT_NE(fast.find(text), std::string::npos) << text << "\n" << fast;
+  const std::string text = with({"--style", "fast", "--lang", "text"});
+  const std::string compact_text = with({"--lang", "text"});
+  EXPECT_EQ(text.substr(0, text.find("  The fraction adds")), compact_text.substr(0, compact_text.find("  The fraction adds")));
+  EXPECT_NE(text.find("at most "), std::string::npos) << text;
+  EXPECT_NE(text.find("(the compact style has " + compact_total + ")"), std::string::npos) << text;
+  const std::string json = with({"--style", "fast", "--lang", "json"});
+  for (const std::string& member : {std::string("\"style\": \"fast\""), std::string("\"fraction_flip_flops\": 30,"),
+                                    "\"compact_flip_flops\": " + compact_total + ","})
+    EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
 }
 
 TEST(FractionTest, ModuleHeaderSaysTheValuesAndTheRuleForRuns) {

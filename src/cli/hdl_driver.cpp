@@ -12,6 +12,7 @@
 
 #include "decode_filter.hpp"
 #include "driver.hpp"
+#include "fast_header.hpp"
 #include "fast_plan.hpp"
 #include "formal_writer.hpp"
 #include "fraction_notes.hpp"
@@ -421,6 +422,8 @@ std::string fraction_report(const hdl_design& d) {
   }
   std::string out = text_report(lengths, {}, d.maximal_length);
   for (const std::string& line : fraction_lines(d)) out += line + "\n";
+  if (d.style == hdl_style::fast)
+    for (const std::string& line : fast_fraction_summary(d, fast::plan_for(d.design))) out += line + "\n";
   return out;
 }
 
@@ -462,7 +465,6 @@ std::string written(const options& opts, const hdl_design& d) {
 
 // What a design with a fractional ratio cannot have yet, or an empty view.
 std::string_view fractional_limit(const options& opts) {
-  if (opts.style == hdl_style::fast) return "--style fast";
   if (opts.lang == language::sv) return "--lang sv";
   if (opts.recover) return "--recover";
   if (opts.formal) return "--formal";
@@ -479,8 +481,8 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
   const std::string_view limit = fractional_limit(opts);
   if (!limit.empty())
     return failure(status_usage, "ratio " + shown(fraction_text) + " is fractional: " + std::string(limit) +
-                                     " does not take fractional ratios yet (the compact module in Verilog or VHDL,"
-                                     " --lang text and --lang json do)");
+                                     " does not take fractional ratios yet (the compact and fast modules in Verilog or"
+                                     " VHDL, --lang text and --lang json do)");
   const std::vector<std::uint64_t> lengths = ratio::period_lengths(values);
   const std::optional<wide::design> usual = wide::design_divider(mode, lengths, true);
   const wide::design design = usual ? *usual : wide::design_on_maximal_cycle(mode, lengths);
@@ -488,6 +490,7 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
   hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION, opts.clock ? opts.clock->text : std::string(),
                any_target ? notes : std::vector<std::optional<target_note>>{}, {}, !usual};
   d.fractions = values;
+  d.style = opts.style;
   return {status_ok, written(opts, d), std::nullopt};
 }
 

@@ -29,14 +29,6 @@ std::vector<rtl::table_entry> pattern_entries(const hdl_design& d) {
   return out;
 }
 
-// One table of phase values, entry i for ratio i.
-rtl::table phase_table(const hdl_design& d, const shape& s, std::string name, std::string lead,
-                       std::uint64_t (*of)(const ratio::value&, unsigned)) {
-  rtl::table t{.name = std::move(name), .type_name = "phase_table", .of = rtl::bits(s.p), .lead = {std::move(lead)}};
-  for (const ratio::value& q : d.fractions) t.entries.push_back({of(q, s.p), "ratio " + ratio::fraction_text(q)});
-  return t;
-}
-
 std::uint64_t masked(std::uint64_t value, unsigned bits) { return bits >= 64 ? value : value & ((std::uint64_t{1} << bits) - 1); }
 
 void add_tables(const hdl_design& d, const shape& s, rtl::module& m) {
@@ -45,16 +37,7 @@ void add_tables(const hdl_design& d, const shape& s, rtl::module& m) {
                       .of = rtl::bits(s.n),
                       .entries = pattern_entries(d),
                       .lead = {"Each ratio's short and long period, entry 2 * sel + 1 the long one."}});
-  m.tables.push_back(phase_table(d, s, "advances", "What a period adds to the phase: the remainder R of q = I + R/Q.",
-                                 [](const ratio::value& q, unsigned) { return q.remainder; }));
-  m.tables.push_back(phase_table(d, s, "wrap_afters", "A period is long when the phase is above Q - R - 1.",
-                                 [](const ratio::value& q, unsigned) { return q.denominator - q.remainder - 1; }));
-  m.tables.push_back(phase_table(d, s, "wrap_backs", "Added to the phase when it wraps: R - Q, modulo 2 to the width.",
-                                 [](const ratio::value& q, unsigned p) {
-                                   return masked(q.remainder - q.denominator, p);
-                                 }));
-  m.tables.push_back(phase_table(d, s, "first_phases", "The phase after a run's first period, the long one.",
-                                 [](const ratio::value& q, unsigned) { return ratio::next_period(q, ratio::start_phase(q)).phase; }));
+  add_phase_tables(d, m);
 }
 
 void add_ports(const shape& s, rtl::module& m) {
@@ -63,14 +46,6 @@ void add_ports(const shape& s, rtl::module& m) {
   m.ports.push_back({"ce", rtl::direction::in, rtl::one_bit});
   if (s.w > 0) m.ports.push_back({"sel", rtl::direction::in, rtl::bits(s.w)});
   m.ports.push_back({"tick", rtl::direction::out, rtl::one_bit});
-}
-
-// Whether two indexes select ratios of one value.
-bool values_distinct(const std::vector<ratio::value>& fractions) {
-  for (std::size_t i = 0; i < fractions.size(); ++i)
-    for (std::size_t j = i + 1; j < fractions.size(); ++j)
-      if (fractions[i] == fractions[j]) return false;
-  return true;
 }
 
 // The wires that choose the next period: its ratio's values, whether the
@@ -128,21 +103,52 @@ void add_choice(const hdl_design& d, const shape& s, rtl::module& m) {
        .lead = {"A run goes on while the ratio's value stays that of the period before."},
        .gap = distinct,
        .note = "the ratio's value is the period before's"});
-  if (!distinct) {
-    rtl::table runs{.name = "runs", .type_name = "run_table", .of = rtl::bits(s.w),
-                    .lead = {"Each ratio's first index of the same value."}};
-    for (std::size_t i = 0; i < s.k; ++i) {
-      const auto first = std::find(d.fractions.begin(), d.fractions.end(), d.fractions[i]) - d.fractions.begin();
-      runs.entries.push_back({static_cast<std::uint64_t>(first), "ratio " + ratio::fraction_text(d.fractions[i])});
-    }
-    m.tables.push_back(std::move(runs));
-  }
+  if (!distinct) m.tables.push_back(run_table(d.fractions));
   const expr same_run = rtl::ref("same_run", 1);
   m.wires.push_back({.name = "next_long", .of = rtl::one_bit, .value = rtl::choose(same_run, wraps, first_long)});
   m.wires.push_back({.name = "next_phase", .of = rtl::bits(s.p), .value = rtl::choose(same_run, advanced, first_phase)});
 }
 
+// One table of phase values, entry i for ratio i.
+rtl::table phase_table(const std::vector<ratio::value>& fractions, std::string name, std::string lead,
+                       std::uint64_t (*of)(const ratio::value&, unsigned)) {
+  const unsigned p = phase_width(fractions);
+  rtl::table t{.name = std::move(name), .type_name = "phase_table", .of = rtl::bits(p), .lead = {std::move(lead)}};
+  for (const ratio::value& q : fractions) t.entries.push_back({of(q, p), "ratio " + ratio::fraction_text(q)});
+  return t;
+}
+
 }  // namespace
+
+void add_phase_tables(const hdl_design& d, rtl::module& m) {
+  m.tables.push_back(phase_table(d.fractions, "advances", "What a period adds to the phase: the remainder R of q = I + R/Q.",
+                                 [](const ratio::value& q, unsigned) { return q.remainder; }));
+  m.tables.push_back(phase_table(d.fractions, "wrap_afters", "A period is long when the phase is above Q - R - 1.",
+                                 [](const ratio::value& q, unsigned) { return q.denominator - q.remainder - 1; }));
+  m.tables.push_back(phase_table(d.fractions, "wrap_backs", "Added to the phase when it wraps: R - Q, modulo 2 to the width.",
+                                 [](const ratio::value& q, unsigned p) {
+                                   return masked(q.remainder - q.denominator, p);
+                                 }));
+  m.tables.push_back(phase_table(d.fractions, "first_phases", "The phase after a run's first period, the long one.",
+                                 [](const ratio::value& q, unsigned) { return ratio::next_period(q, ratio::start_phase(q)).phase; }));
+}
+
+bool values_distinct(const std::vector<ratio::value>& fractions) {
+  for (std::size_t i = 0; i < fractions.size(); ++i)
+    for (std::size_t j = i + 1; j < fractions.size(); ++j)
+      if (fractions[i] == fractions[j]) return false;
+  return true;
+}
+
+rtl::table run_table(const std::vector<ratio::value>& fractions) {
+  rtl::table runs{.name = "runs", .type_name = "run_table", .of = rtl::bits(select_width(fractions.size())),
+                  .lead = {"Each ratio's first index of the same value."}};
+  for (std::size_t i = 0; i < fractions.size(); ++i) {
+    const auto first = std::find(fractions.begin(), fractions.end(), fractions[i]) - fractions.begin();
+    runs.entries.push_back({static_cast<std::uint64_t>(first), "ratio " + ratio::fraction_text(fractions[i])});
+  }
+  return runs;
+}
 
 unsigned phase_width(const std::vector<ratio::value>& fractions) {
   unsigned p = 1;

@@ -17,4 +17,15 @@ rtl::module compact_fraction_form(const hdl_design& d);
 // Bits of the phase register: enough for the largest denominator.
 unsigned phase_width(const std::vector<ratio::value>& fractions);
 
+// The tables both styles step the phase with, entry i for ratio i:
+// advances (R), wrap_afters (Q - R - 1), wrap_backs (R - Q) and
+// first_phases (the phase after a run's first period).
+void add_phase_tables(const hdl_design& d, rtl::module& m);
+
+// Whether no two indexes select ratios of one value; else run_table gives
+// each index the first index of its value, and a run goes on while that
+// stays the same.
+bool values_distinct(const std::vector<ratio::value>& fractions);
+rtl::table run_table(const std::vector<ratio::value>& fractions);
+
 }  // namespace tapdiv::hdl

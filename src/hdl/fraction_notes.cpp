@@ -32,7 +32,17 @@ std::vector<fraction_note> fraction_notes(const hdl_design& d) {
 unsigned fraction_flip_flops(const hdl_design& d) {
   const bool up = d.design.mode == counting_mode::up;
   const std::size_t k = d.fractions.size();
-  return phase_width(d.fractions) + (up ? 1 : 0) + (!up && k > 1 ? select_width(k) : 0);
+  const unsigned p = phase_width(d.fractions);
+  if (d.style == hdl_style::fast) return 2 * p + 2;
+  return p + (up ? 1 : 0) + (!up && k > 1 ? select_width(k) : 0);
+}
+
+unsigned compact_fraction_total(const hdl_design& d) {
+  const std::size_t k = d.fractions.size();
+  const unsigned own_sel = d.design.mode == counting_mode::up && k > 1 ? select_width(k) : 0;
+  hdl_design compact = d;
+  compact.style = hdl_style::compact;
+  return d.design.config.flip_flops + own_sel + fraction_flip_flops(compact);
 }
 
 std::vector<std::string> fraction_lines(const hdl_design& d) {
@@ -55,7 +65,14 @@ std::vector<std::string> fraction_lines(const hdl_design& d) {
                     " clock peak to peak");
   }
   const bool up = d.design.mode == counting_mode::up;
-  const std::string extra = "The fraction adds " + decimal(fraction_flip_flops(d)) + " flip flops: phase (" +
+  const std::string p = decimal(phase_width(d.fractions));
+  const std::string extra =
+      d.style == hdl_style::fast
+          ? "The fraction adds " + decimal(fraction_flip_flops(d)) + " flip flops: phase (" + p +
+                " bits), (j * R + Q - 1) mod Q after a run's j-th period of q = I + R/Q; phase_next (" + p +
+                " bits) and long_next, the phase after the run's next period and whether that period is long,"
+                " worked out a clock ahead; and period_sel's low bit, whether the period under way is the long one."
+          : "The fraction adds " + decimal(fraction_flip_flops(d)) + " flip flops: phase (" +
                             decimal(phase_width(d.fractions)) +
                             " bits), (j * R + Q - 1) mod Q after a run's j-th period of q = I + R/Q" +
                             (up ? "; long_period, whether the period under way is the long one" : "") +

@@ -147,7 +147,7 @@ void add_fraction_cost(const hdl_design& d, std::vector<std::string>& lines) {
   const unsigned own_sel = d.design.mode == counting_mode::up ? sel : 0;  // counted in fraction counting down
   const std::string cost = "Cost: " + decimal(n) + " flip flops for the register, " +
                            (own_sel > 0 ? decimal(own_sel) + " for period_sel, " : std::string()) + decimal(fraction) +
-                           " for the fraction (" + decimal(n + own_sel + fraction) +
+                           " for the fraction (" + decimal(compact_fraction_total(d)) +
                            " in all), one comparator, the XOR of the tapped bits, and an adder and a comparator of " +
                            decimal(phase_width(d.fractions)) + " bits for the phase.";
   for (std::string& line : wrapped(cost, note_width - 3)) lines.push_back(std::move(line));

@@ -74,6 +74,9 @@ struct hdl_design {
   // then holds each one's two period lengths, short then long
   // (ratio::period_lengths), and design.patterns their patterns.
   std::vector<ratio::value> fractions = {};
+  // The style the module is written in: a fractional design's reports
+  // count the fraction's flip flops by it.
+  hdl_style style = hdl_style::compact;
 };
 
 // The states from which the register can never tick again: those on a

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "fast_header.hpp"
 #include "fraction_form.hpp"
 #include "fraction_notes.hpp"
 
@@ -86,6 +87,12 @@ std::string json_design(const hdl_design& d, std::string_view style) {
   if (!d.fractions.empty()) {
     line(member("phase_bits", decimal(phase_width(d.fractions))));
     line(member("fraction_flip_flops", decimal(fraction_flip_flops(d))));
+    if (d.style == hdl_style::fast) {
+      const fast::plan p = fast::plan_for(d.design);
+      line(member("prediction_depth", decimal(p.depth)));
+      line(member("fast_flip_flops", decimal(fast_fraction_total(d, p))));
+      line(member("compact_flip_flops", decimal(compact_fraction_total(d))));
+    }
   }
   const std::size_t k = d.fractions.empty() ? d.design.ratios.size() : d.fractions.size();
   out += "  \"ratios\": [\n";
