@@ -16,6 +16,9 @@
 #                           GHDL, --std=93c and --std=08: one PASS note
 #   ghdl-fault              that harness against the module for the ratios
 #                           with each whole part one more: must FAIL
+#   formal-mutant           the --formal proof file, changed by the sed
+#                           expression after the design and "--": the
+#                           proof (yosys-smtbmc and Z3) must fail
 # A missing tool skips the test (status 77), or fails it when CI is "true".
 set -euo pipefail
 
@@ -23,7 +26,9 @@ tool="$1" tapdiv_hdl="$(realpath "$2")"
 shift 2
 style=()
 if [ "${1:-}" = --style ]; then style=("$1" "$2"); shift 2; fi
-design=("$@")
+design=() mutation=""
+for arg in "$@"; do [ "$arg" = "--" ] && break; design+=("$arg"); done
+[ ${#design[@]} -eq $# ] || mutation="${*: -1}"
 here="$(dirname "$(realpath "$0")")"
 . "$here/tool_check_lib.sh"
 
@@ -95,6 +100,7 @@ case "$tool" in
   verilator) need verilator python3 ;;
   yosys) need yosys ;;
   ghdl93 | ghdl08 | ghdl-fault) need ghdl python3 ;;
+  formal-mutant) need yosys yosys-smtbmc z3 ;;
   *) fail "unknown tool $tool" ;;
 esac
 
@@ -137,6 +143,14 @@ case "$tool" in
     "$tapdiv_hdl" "${style[@]}" "${design[@]}" > lfsr_divider.v
     yosys -q -p "read_verilog lfsr_divider.v; synth -top lfsr_divider; check -assert" > synth.log 2>&1 ||
       { cat synth.log; fail "yosys failed"; } ;;
+  formal-mutant)
+    "$tapdiv_hdl" --formal "${design[@]}" > right.v
+    sed -E "$mutation" right.v > mutant.v
+    ! cmp -s right.v mutant.v || fail "the change $mutation matches nothing"
+    result="$(prove "$work" mutant.v lfsr_divider_formal -formal)"
+    echo "$result"
+    [ "$(tail -n 1 <<< "$result")" != proved ] || fail "the proof passed with $mutation"
+    echo "ok: the proof fails with $mutation" ;;
   ghdl93 | ghdl08 | ghdl-fault)
     "$tapdiv_hdl" "${style[@]}" --lang vhdl "${design[@]}" > lfsr_divider.vhd
     if [ "$tool" = ghdl-fault ]; then

@@ -602,7 +602,7 @@ TEST(FractionTest, JsonGivesTheExactValueBothPeriodsAndTheCost) {
 // What the fractional divider does not have yet is refused by name.
 TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--lang", "sv"}, {"--recover"}, {"--formal"}, {"--testbench"}, {"--decode"}}) {
+       {std::vector<std::string>{"--lang", "sv"}, {"--recover"}, {"--testbench"}, {"--decode"}}) {
     std::vector<std::string> line = args;
     line.insert(line.end(), {"U", "10", "7/3"});
     const process_result r = run_hdl(line);

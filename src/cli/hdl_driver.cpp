@@ -467,7 +467,6 @@ std::string written(const options& opts, const hdl_design& d) {
 std::string_view fractional_limit(const options& opts) {
   if (opts.lang == language::sv) return "--lang sv";
   if (opts.recover) return "--recover";
-  if (opts.formal) return "--formal";
   if (opts.testbench) return "--testbench";
   if (opts.decode) return "--decode";
   if (!opts.decode_setup.empty()) return "--decode-setup";

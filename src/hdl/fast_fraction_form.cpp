@@ -155,6 +155,20 @@ void choose_period(const shape& s, std::size_t unit_first, rtl::module& m) {
   period_sel->comment = "the period under way: its ratio, and long or short";
 }
 
+// What the proof reads beside fast_form's probes: the phase, and whether
+// phase_next and long_next are those worked out from it.
+void add_probes(const shape& s, rtl::module& m) {
+  const auto tick = std::find_if(m.ports.begin(), m.ports.end(), [](const rtl::port& port) { return port.name == "tick"; });
+  m.ports.insert(tick, {{"probe_phase", rtl::direction::out, rtl::bits(s.p)},
+                        {"probe_phase_ready", rtl::direction::out, rtl::one_bit}});
+  const expr phase = rtl::ref("phase", s.p, true);
+  m.outputs.push_back({.port = "probe_phase", .value = phase});
+  m.outputs.push_back(
+      {.port = "probe_phase_ready",
+       .value = rtl::equal(rtl::ref("phase_next", s.p, true), rtl::plus(phase, rtl::ref("phase_step", s.p, true))) &
+                rtl::equal(rtl::ref("long_next", 1), rtl::ref("wraps", 1))});
+}
+
 }  // namespace
 
 rtl::module fast_fraction_form(const hdl_design& d, const fast::plan& p, bool probes) {
@@ -168,6 +182,7 @@ rtl::module fast_fraction_form(const hdl_design& d, const fast::plan& p, bool pr
   const std::size_t unit_first = m.wires.size();
   add_phase_unit(d, s, m);
   choose_period(s, unit_first, m);
+  if (probes) add_probes(s, m);
   return m;
 }
 

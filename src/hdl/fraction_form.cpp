@@ -40,12 +40,25 @@ void add_tables(const hdl_design& d, const shape& s, rtl::module& m) {
   add_phase_tables(d, m);
 }
 
-void add_ports(const shape& s, rtl::module& m) {
+void add_ports(const shape& s, bool probes, rtl::module& m) {
   m.ports.push_back({"clk", rtl::direction::in, rtl::one_bit});
   m.ports.push_back({"rst", rtl::direction::in, rtl::one_bit});
   m.ports.push_back({"ce", rtl::direction::in, rtl::one_bit});
   if (s.w > 0) m.ports.push_back({"sel", rtl::direction::in, rtl::bits(s.w)});
+  if (probes) {
+    m.ports.push_back({"probe_state", rtl::direction::out, rtl::bits(s.n)});
+    if (s.k > 1) m.ports.push_back({"probe_period_sel", rtl::direction::out, rtl::bits(s.w)});
+    if (s.up) m.ports.push_back({"probe_long", rtl::direction::out, rtl::one_bit});
+    m.ports.push_back({"probe_phase", rtl::direction::out, rtl::bits(s.p)});
+  }
   m.ports.push_back({"tick", rtl::direction::out, rtl::one_bit});
+}
+
+void add_probes(const shape& s, rtl::module& m) {
+  m.outputs.push_back({.port = "probe_state", .value = rtl::ref("state", s.n), .gap = true});
+  if (s.k > 1) m.outputs.push_back({.port = "probe_period_sel", .value = rtl::ref("period_sel", s.w, true)});
+  if (s.up) m.outputs.push_back({.port = "probe_long", .value = rtl::ref("long_period", 1)});
+  m.outputs.push_back({.port = "probe_phase", .value = rtl::ref("phase", s.p, true)});
 }
 
 // The wires that choose the next period: its ratio's values, whether the
@@ -156,14 +169,14 @@ unsigned phase_width(const std::vector<ratio::value>& fractions) {
   return p;
 }
 
-rtl::module compact_fraction_form(const hdl_design& d) {
+rtl::module compact_fraction_form(const hdl_design& d, bool probes) {
   const shape s{d.design.config.flip_flops, select_width(d.fractions.size()), phase_width(d.fractions),
                 d.fractions.size(), d.design.mode == counting_mode::up};
   rtl::module m;
   m.name = d.name;
   m.header = module_header(d);
   add_hook(d.design, m);
-  add_ports(s, m);
+  add_ports(s, probes, m);
   add_feedback_constants(d.design, m);
   m.constants.push_back(zero_constant(s.n));
   add_tables(d, s, m);
@@ -230,6 +243,7 @@ rtl::module compact_fraction_form(const hdl_design& d) {
   m.wires.push_back({.name = "feedback", .of = rtl::one_bit, .value = feedback_of(state), .gap = true});
   m.wires.push_back({.name = "at_end", .of = rtl::one_bit, .value = rtl::equal(state, s.up ? rtl::ref("pattern", s.n) : zero)});
   m.outputs.push_back({.port = "tick", .value = rtl::ref("ce", 1) & ~rtl::ref("rst", 1) & at_end});
+  if (probes) add_probes(s, m);
   return m;
 }
 

@@ -11,8 +11,11 @@
 namespace tapdiv::hdl {
 
 // Needs d.fractions (one per ratio, at least one fractional) and d.design
-// made for ratio::period_lengths(d.fractions).
-rtl::module compact_fraction_form(const hdl_design& d);
+// made for ratio::period_lengths(d.fractions). With probes, the module also
+// shows its registers to the proof of agreement with the fast style:
+// probe_state, probe_period_sel (several ratios), probe_long (counting up)
+// and probe_phase.
+rtl::module compact_fraction_form(const hdl_design& d, bool probes = false);
 
 // Bits of the phase register: enough for the largest denominator.
 unsigned phase_width(const std::vector<ratio::value>& fractions);

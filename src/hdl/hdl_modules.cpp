@@ -15,7 +15,7 @@ namespace tapdiv::hdl {
 namespace {
 
 rtl::module compact_of(const hdl_design& d, bool probes) {
-  return d.fractions.empty() ? compact_form(d, probes) : compact_fraction_form(d);
+  return d.fractions.empty() ? compact_form(d, probes) : compact_fraction_form(d, probes);
 }
 
 rtl::module fast_of(const hdl_design& d, bool probes) {
