@@ -129,9 +129,17 @@ void add_phase_unit(const hdl_design& d, const shape& s, rtl::module& m) {
     m.registers.push_back(
         {.name = std::move(name), .of = of, .reset = std::move(reset), .step = std::move(step), .comment = std::move(comment)});
   };
-  add("phase", rtl::bits(s.p), first_phase,
-      rtl::branch(hit, rtl::ref("period_phase", s.p, true), phase),
-      "(j * R + Q - 1) mod Q after the run's j-th period, the one under way");
+  // Loaded as period_sel is, by rst and by the edge that takes a tick, as an
+  // and-or: an if would put that load on the clock-enable pins, through the
+  // LUT that makes tick.
+  const expr load = rtl::replicate(rtl::ref("rst", 1) | (rtl::ref("ce", 1) & hit), s.p);
+  m.registers.push_back({.name = "phase",
+                         .of = rtl::bits(s.p),
+                         .when = rtl::reg::timing::every,
+                         .step = (rtl::ref("period_phase", s.p, true) & load) | (phase & ~load),
+                         .comment = "(j * R + Q - 1) mod Q after the run's j-th period, the one under way",
+                         .lead = {"Loaded with period_phase by rst and by the edge that takes a tick, as",
+                                  "period_sel is."}});
   add("phase_next", rtl::bits(s.p), second_phase, rtl::plus(phase, rtl::ref("phase_step", s.p, true)),
       "the phase after the run's next period");
   add("long_next", rtl::one_bit,
