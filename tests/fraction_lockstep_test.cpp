@@ -18,6 +18,7 @@
 #include "fast_fraction_form.hpp"
 #include "fast_plan.hpp"
 #include "fraction_form.hpp"
+#include "fraction_phase.hpp"
 #include "hdl_design.hpp"
 #include "rtl_sim.hpp"
 #include "u128.hpp"
@@ -29,6 +30,7 @@ struct fraction_case {
   std::string name;
   counting_mode mode;
   std::vector<ratio::value> ratios;
+  bool pipelined = false;  // the phase unit the whole parts allow
   // Where each reset starts through the test hook: this many enabled
   // clocks before the end of a run's first period of the longest ratio.
   std::optional<std::uint64_t> hook_lead = std::nullopt;
@@ -85,12 +87,14 @@ struct fraction_rule {
 };
 
 // The register the rule implies: counting up, the state in_period clocks
-// after zero; counting down, in_period clocks after the pattern from which
-// length - 1 clocks reach zero.
+// after zero, or after the state before zero in a long period, so that
+// every period ends at the short pattern; counting down, in_period clocks
+// after the pattern from which length - 1 clocks reach zero.
 std::uint64_t expected_state(const wide::design& d, const fraction_rule& rule) {
   const std::uint64_t c = rule.in_period();
-  if (d.mode == counting_mode::up) return wide::state_after(d.config, c);
-  const u128 from_zero = static_cast<u128>(d.config.cycle_length) - (rule.length() - 1) + c;
+  const u128 cycle = d.config.cycle_length;
+  const u128 from_zero = d.mode == counting_mode::up ? cycle - (rule.length() - rule.run.whole) + c
+                                                     : cycle - (rule.length() - 1) + c;
   return wide::state_after(d.config, static_cast<std::uint64_t>(from_zero % d.config.cycle_length));
 }
 
@@ -99,6 +103,7 @@ class FractionLockStep : public ::testing::TestWithParam<fraction_case> {};
 TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
   const fraction_case& c = GetParam();
   const hdl_design d = view_of(c);
+  ASSERT_EQ(phase_shape_for(c.ratios, false).pipelined(), c.pipelined) << "the case is for the other phase unit";
   test::rtl_sim sim(compact_fraction_form(d));
   const unsigned sel_bits = select_width(c.ratios.size());
   std::mt19937_64 random(19);
@@ -146,16 +151,25 @@ INSTANTIATE_TEST_SUITE_P(
         fraction_case{"up_7_3", counting_mode::up, {{2, 1, 3}}},
         fraction_case{"down_7_3", counting_mode::down, {{2, 1, 3}}},
         fraction_case{"up_5_2", counting_mode::up, {{2, 1, 2}}},
-        fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}},
-        fraction_case{"down_54_25_and_whole", counting_mode::down, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}},
-        // Two indexes of one value: changing sel between them goes on with the run.
-        fraction_case{"up_same_value", counting_mode::up, {{3, 1, 2}, {3, 1, 2}, {5, 2, 7}}},
-        fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {9, 8, 9}}},
+        fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
+        fraction_case{"down_54_25_and_whole", counting_mode::down, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
+        // Two indexes of one value: changing sel between them goes on with
+        // the run (a whole part of 2 keeps the one-clock unit).
+        fraction_case{"up_same_value", counting_mode::up, {{3, 1, 2}, {3, 1, 2}, {2, 2, 7}}},
+        fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {2, 8, 9}}},
         // 64-bit phases: nearly every period long, nearly every one short,
         // and long ones spread by the golden ratio.
         fraction_case{"up_64_bit_phase", counting_mode::up, {{2, top - 1, top}, {2, 1, top}, {5, 0x9e3779b97f4a7c15, top}}},
         fraction_case{"down_64_bit_phase", counting_mode::down, {{2, top - 1, top}, {3, 1, top}}},
-        fraction_case{"up_wide_register", counting_mode::up, {{300, 1, 3}, {2, 1, 3}}}),
+        fraction_case{"up_wide_register", counting_mode::up, {{300, 1, 3}, {2, 1, 3}}},
+        // The pipelined phase unit: at its shortest whole part (2 * digits
+        // + 1 clocks; one digit for Q = 3, so 7/3 has the one-clock unit) and
+        // with 64-bit phases, 8 digits of 8 bits (whole parts from 17).
+        fraction_case{"up_10_3_pipelined", counting_mode::up, {{3, 1, 3}}, true},
+        fraction_case{"down_10_3_pipelined", counting_mode::down, {{3, 1, 3}}, true},
+        fraction_case{"up_same_value_pipelined", counting_mode::up, {{20, 1, 2}, {20, 1, 2}, {30, 0, 1}, {25, 2, 7}}, true},
+        fraction_case{"up_64_bit_pipelined", counting_mode::up, {{17, top - 1, top}, {18, 1, top}, {25, 0x9e3779b97f4a7c15, top}}, true},
+        fraction_case{"down_64_bit_pipelined", counting_mode::down, {{17, top - 1, top}, {19, 1, top}}, true}),
     [](const auto& info) { return info.param.name; });
 
 // The fast fractional form and the compact one, run side by side against
@@ -165,23 +179,30 @@ INSTANTIATE_TEST_SUITE_P(
 // the state its rule implies, far from both ends, into both forms.
 class FastFractionLockStep : public ::testing::TestWithParam<fraction_case> {};
 
-// The state that reset loads through the hook, lead enabled clocks before
-// the end of a run of q's first period, which is long.
-std::uint64_t hooked_state(const wide::design& d, const ratio::value& q, std::uint64_t lead) {
-  if (d.mode == counting_mode::up) return wide::state_after(d.config, q.long_period() - 1 - lead);
-  return wide::state_after(d.config, d.config.cycle_length - lead);
+// The fast register: counting up, a period's start stepped once per enabled
+// clock, a long one's too (the compact one starts a long period a step
+// before zero); counting down, the compact one's, but for the stepped zero
+// that starts a period while loaded flips it.
+std::uint64_t fast_state(test::rtl_sim& fast, const wide::design& d, const fraction_rule& rule, std::uint64_t compact) {
+  if (d.mode == counting_mode::up) return wide::state_after(d.config, rule.in_period());
+  if (fast.get("loaded")) return wide::state_after(d.config, 1);
+  return compact;
 }
 
-// Whether the fast form's register holds the compact one's now: counting
-// down, the first state of a period is the stepped zero while loaded flips it.
-std::uint64_t fast_expected(test::rtl_sim& fast, const wide::design& d, std::uint64_t compact) {
-  if (d.mode == counting_mode::down && fast.get("loaded")) return wide::state_after(d.config, 1);
-  return compact;
+// start_state for the hook: reset then loads the state lead enabled clocks
+// before the end of a run of q's first period, the long one, in the fast
+// form or the compact one (counting up, a step behind in a long period).
+std::uint64_t hooked_start(const hdl_design& d, const ratio::value& q, std::size_t index, std::uint64_t lead, bool fast) {
+  const wide::design& w = d.design;
+  if (w.mode == counting_mode::up) return wide::state_after(w.config, q.long_period() - 1 - lead - (fast ? 0 : 1));
+  const std::uint64_t near = wide::state_after(w.config, w.config.cycle_length - lead);
+  return w.patterns[2 * index + (q.fractional() ? 1 : 0)] ^ near;
 }
 
 TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
   const fraction_case& c = GetParam();
   const hdl_design d = view_of(c);
+  ASSERT_TRUE(phase_shape_for(c.ratios, false).pipelined()) << "the fast style takes the pipelined unit only";
   constexpr std::uint64_t far = 300;
   const std::uint64_t lead = c.hook_lead.value_or(40);
   const auto longest = static_cast<std::size_t>(
@@ -190,14 +211,13 @@ TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
   const ratio::value& q_long = c.ratios[longest];
   const bool too_long = q_long.whole > 5000;
   const bool hooked = too_long || c.hook_lead;
-  std::map<std::string, std::uint64_t> parameters;
+  std::map<std::string, std::uint64_t> compact_hook, fast_hook;
   if (hooked) {
-    const std::uint64_t near = hooked_state(d.design, q_long, lead);
-    const std::uint64_t pattern = d.design.patterns[2 * longest + (q_long.fractional() ? 1 : 0)];
-    parameters = {{"start_override", 1}, {"start_state", d.design.mode == counting_mode::up ? near : pattern ^ near}};
+    compact_hook = {{"start_override", 1}, {"start_state", hooked_start(d, q_long, longest, lead, false)}};
+    fast_hook = {{"start_override", 1}, {"start_state", hooked_start(d, q_long, longest, lead, true)}};
   }
-  test::rtl_sim compact(compact_fraction_form(d), parameters);
-  test::rtl_sim fast(fast_fraction_form(d, fast::plan_for(d.design)), parameters);
+  test::rtl_sim compact(compact_fraction_form(d), compact_hook);
+  test::rtl_sim fast(fast_fraction_form(d, fast::plan_for(d.design)), fast_hook);
   const unsigned sel_bits = select_width(c.ratios.size());
   std::mt19937_64 random(29);
   std::bernoulli_distribution ce_high(0.75), reset(hooked ? 0.001 : 0.0005), new_sel(0.01);
@@ -228,8 +248,9 @@ TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
     // Far from both ends of a long period, jump to near its end.
     if (rule.in_period() == far && rule.length() > 2 * far) {
       rule.clocks += rule.length() - 1 - lead - far;
-      compact.deposit("state", expected_state(d.design, rule));
-      fast.deposit("state", expected_state(d.design, rule));
+      const std::uint64_t state = expected_state(d.design, rule);
+      compact.deposit("state", state);
+      fast.deposit("state", fast_state(fast, d.design, rule, state));
       ++jumps;
     }
     drive(ce, rst);
@@ -239,7 +260,7 @@ TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
     ASSERT_EQ(compact.get("tick"), tick) << "clock " << clock;
     const std::uint64_t state = expected_state(d.design, rule);
     ASSERT_EQ(compact.get("state"), state) << "clock " << clock;
-    ASSERT_EQ(fast.get("state"), fast_expected(fast, d.design, state)) << "clock " << clock;
+    ASSERT_EQ(fast.get("state"), fast_state(fast, d.design, rule, state)) << "clock " << clock;
     ticks += tick;
     long_ticks += tick && rule.length() > rule.run.whole;
     compact.clock();
@@ -257,25 +278,24 @@ TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
 INSTANTIATE_TEST_SUITE_P(
     Designs, FastFractionLockStep,
     ::testing::Values(
-        fraction_case{"up_7_3", counting_mode::up, {{2, 1, 3}}},
-        fraction_case{"down_7_3", counting_mode::down, {{2, 1, 3}}},
-        fraction_case{"down_5_2", counting_mode::down, {{2, 1, 2}}},
-        fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}},
-        fraction_case{"down_54_25_and_whole", counting_mode::down, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}},
-        fraction_case{"up_same_value", counting_mode::up, {{3, 1, 2}, {3, 1, 2}, {5, 2, 7}}},
-        fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {9, 8, 9}}},
-        fraction_case{"up_short_whole_beside", counting_mode::up, {{7, 2, 5}, {2, 0, 1}, {3, 0, 1}, {2, 1, 3}}},
-        fraction_case{"up_64_bit_phase", counting_mode::up, {{2, top - 1, top}, {2, 1, top}, {5, 0x9e3779b97f4a7c15, top}}},
-        fraction_case{"down_64_bit_phase", counting_mode::down, {{2, top - 1, top}, {3, 1, top}}},
-        // A run's first period entered through the hook at its end, so that it
-        // ends before the phase unit's first enabled clock, and one before.
-        fraction_case{"up_7_3_hooked_at_end", counting_mode::up, {{2, 1, 3}}, 0},
-        fraction_case{"down_hooked_at_end", counting_mode::down, {{3, 0, 1}, {11, 4, 5}, {7, 1, 2}}, 0},
-        fraction_case{"up_hooked_before_end", counting_mode::up, {{2, 0, 1}, {11, 4, 5}, {5, 2, 3}}, 1},
+        fraction_case{"up_10_3", counting_mode::up, {{3, 1, 3}}, true},
+        fraction_case{"down_10_3", counting_mode::down, {{3, 1, 3}}, true},
+        fraction_case{"down_7_2", counting_mode::down, {{3, 1, 2}}, true},
+        fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
+        fraction_case{"down_54_25_and_whole", counting_mode::down, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
+        fraction_case{"up_same_value", counting_mode::up, {{3, 1, 2}, {3, 1, 2}, {5, 2, 7}}, true},
+        fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {9, 8, 9}}, true},
+        fraction_case{"up_short_whole_beside", counting_mode::up, {{7, 2, 5}, {3, 0, 1}, {4, 0, 1}, {3, 1, 3}}, true},
+        fraction_case{"up_64_bit_phase", counting_mode::up, {{17, top - 1, top}, {17, 1, top}, {20, 0x9e3779b97f4a7c15, top}}, true},
+        fraction_case{"down_64_bit_phase", counting_mode::down, {{17, top - 1, top}, {18, 1, top}}, true},
+        // A run's first period entered through the hook so that it lasts
+        // just the phase unit's latency (3 enabled clocks for these).
+        fraction_case{"up_hooked_shortest", counting_mode::up, {{3, 0, 1}, {11, 4, 5}, {5, 2, 3}}, true, 2},
+        fraction_case{"down_hooked_shortest", counting_mode::down, {{3, 0, 1}, {11, 4, 5}, {7, 1, 2}}, true, 2},
         // 64-bit registers, the long periods entered near their ends.
-        fraction_case{"up_2_63_third", counting_mode::up, {{std::uint64_t{1} << 63, 1, 3}, {3, 1, 2}}},
-        fraction_case{"down_2_63_large_prime", counting_mode::down, {{std::uint64_t{1} << 63, 1, 4294967291}}},
-        fraction_case{"down_2_40_and_whole", counting_mode::down, {{std::uint64_t{1} << 40, 2, 3}, {9, 0, 1}, {5, 3, 4}}}),
+        fraction_case{"up_2_63_third", counting_mode::up, {{std::uint64_t{1} << 63, 1, 3}, {3, 1, 2}}, true},
+        fraction_case{"down_2_63_large_prime", counting_mode::down, {{std::uint64_t{1} << 63, 1, 4294967291}}, true},
+        fraction_case{"down_2_40_and_whole", counting_mode::down, {{std::uint64_t{1} << 40, 2, 3}, {9, 0, 1}, {5, 3, 4}}, true}),
     [](const auto& info) { return info.param.name; });
 
 // The lock-step catches a module built for another fraction: 7/3's form

@@ -11,7 +11,10 @@
 #                           ratios with each whole part one more: must FAIL
 #   verilator               lint the module, and it under the harness, with
 #                           -Wall: no output at all
-#   yosys                   synthesise the module: it must pass check
+#   yosys                   synthesise the module: it must pass check and
+#                           keep the flip flops the header's cost counts
+#                           (in the fast style at most those, and no more
+#                           than two fewer: it may merge two of one value)
 #   ghdl93, ghdl08          the VHDL module with tests/fraction_tb.vhd in
 #                           GHDL, --std=93c and --std=08: one PASS note
 #   ghdl-fault              that harness against the module for the ratios
@@ -141,8 +144,20 @@ case "$tool" in
     done ;;
   yosys)
     "$tapdiv_hdl" "${style[@]}" "${design[@]}" > lfsr_divider.v
-    yosys -q -p "read_verilog lfsr_divider.v; synth -top lfsr_divider; check -assert" > synth.log 2>&1 ||
-      { cat synth.log; fail "yosys failed"; } ;;
+    yosys -q -p "read_verilog lfsr_divider.v; synth -top lfsr_divider; check -assert; tee -o stat.log stat" \
+      > synth.log 2>&1 || { cat synth.log; fail "yosys failed"; }
+    # the cost sentence may wrap, so it is read with the comment markers gone
+    counted="$(tr -d '\n/' < lfsr_divider.v | sed -n 's/.*for the fraction (\([0-9]*\) *in all).*/\1/p')"
+    kept="$(awk '$1 ~ /^\$_.*DFF/ { n += $2 } END { print n + 0 }' stat.log)"
+    if [ ${#style[@]} -gt 0 ]; then
+      counted="$(sed -n 's/^\/\/ Cost: at most \([0-9]*\) flip flops.*/\1/p' lfsr_divider.v)"
+      [ -n "$counted" ] || fail "no flip-flop count in the header"
+      [ "$kept" -le "$counted" ] && [ "$kept" -ge $((counted - 2)) ] ||
+        fail "synthesis keeps $kept flip flops, the header counts at most $counted"
+    else
+      [ -n "$counted" ] || fail "no flip-flop count in the header"
+      [ "$kept" = "$counted" ] || fail "synthesis keeps $kept flip flops, the header counts $counted"
+    fi ;;
   formal-mutant)
     "$tapdiv_hdl" --formal "${design[@]}" > right.v
     sed -E "$mutation" right.v > mutant.v

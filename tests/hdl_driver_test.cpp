@@ -580,7 +580,7 @@ TEST(FractionTest, TextReportSaysEachRatiosPeriodsAndSpread) {
                            "    1 long period in every 3, error 0.000 ppm, jitter 1 clock peak to peak\n",
                            "  sel 1: ratio 10, whole: every period 10 clocks\n",
                            "  sel 2: ratio 217/4 = 54 + 1/4: periods of 54 and 55 enabled clocks,\n",
-                           "The fraction adds 3 flip flops: phase (2 bits)",
+                           "The fraction adds 7 flip flops: phase (2 bits)",
                            "clock 100MHz, target 48kHz, ratio 6250/3, reached 48kHz, error 0.000 ppm\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("54-1 code"), r.out.rfind("54-1 code")) << "each period length once";
@@ -590,7 +590,7 @@ TEST(FractionTest, JsonGivesTheExactValueBothPeriodsAndTheCost) {
   const process_result r = run_hdl({"--lang", "json", "D", "2083.3333", "7"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* text :
-       {"\"phase_bits\": 14,", "\"fraction_flip_flops\": 15,",
+       {"\"phase_bits\": 14,", "\"fraction_flip_flops\": 22,", "\"phase_unit\": \"pipelined\",",
         "{\"sel\": 0, \"ratio\": \"20833333/10000\", \"whole\": \"2083\", \"remainder\": \"3333\", "
         "\"denominator\": \"10000\", \"short_period\": \"2083\", \"short_pattern\": ",
         "\"long_period\": \"2084\", \"long_pattern\": ",
@@ -617,21 +617,36 @@ TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
 // The fast style's reports add the phase unit to what the compact style's
 // say, and count the compact style's flip flops as its own report does.
 TEST(FractionTest, FastReportsAddThePhaseUnitToTheCompactOnes) {
-  const std::vector<std::string> design{"D", "2083.3333", "7", "7/2"};
+  const std::vector<std::string> design{"D", "2083.3333", "17", "17/2"};
   const auto with = [&design](std::vector<std::string> options) {
     options.insert(options.end(), design.begin(), design.end());
     const process_result r = run_hdl(options);
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
   };
-  const std::string compact = with({}), fast = with({"--style", "fast"});
+  // The header's words, its lines joined.
+  const auto flat = [](const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n') {
+        out += text[i];
+        continue;
+      }
+      out += ' ';
+      while (i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == ' ')) ++i;
+    }
+    return out;
+  };
+  const std::string compact = with({}), fast = flat(with({"--style", "fast"}));
   const std::size_t all = compact.find(" in all)");
   ASSERT_NE(all, std::string::npos) << compact;
   const std::string compact_total = compact.substr(compact.rfind('(', all) + 1, all - compact.rfind('(', all) - 1);
+  // The 14-bit phase in two digits of 7 bits: phase, begun, run_fresh, the
+  // 3-bit digit count, carry and long_after, and period_sel's long bit.
   for (const std::string& text :
        {std::string("(the compact style has ") + compact_total + ")",
-        std::string("The fraction adds 30 flip flops: phase (14 bits)"), std::string("phase_next (14 bits) and"),
-        std::string("sel 0: ratio 20833333/10000, periods 2083 (pattern ")})
+        std::string("The fraction adds 22 flip flops: phase (14 bits)"), std::string("begun, run_fresh, digit_count"),
+        std::string("and period_sel's low bit"), std::string("sel 0: ratio 20833333/10000, periods 2083 (pattern ")})
     EXPECT_NE(fast.find(text), std::string::npos) << text << "\n" << fast;
   const std::string text = with({"--style", "fast", "--lang", "text"});
   const std::string compact_text = with({"--lang", "text"});
@@ -639,9 +654,26 @@ TEST(FractionTest, FastReportsAddThePhaseUnitToTheCompactOnes) {
   EXPECT_NE(text.find("at most "), std::string::npos) << text;
   EXPECT_NE(text.find("(the compact style has " + compact_total + ")"), std::string::npos) << text;
   const std::string json = with({"--style", "fast", "--lang", "json"});
-  for (const std::string& member : {std::string("\"style\": \"fast\""), std::string("\"fraction_flip_flops\": 30,"),
+  for (const std::string& member : {std::string("\"style\": \"fast\""), std::string("\"fraction_flip_flops\": 22,"),
                                     "\"compact_flip_flops\": " + compact_total + ","})
     EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
+}
+
+// The fast style and the proof need every whole part to outlast the phase
+// unit's work; a shorter one is refused, naming the limit and the ratio.
+TEST(FractionTest, FastStyleRefusesAWholePartShorterThanThePhaseUnit) {
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"--style", "fast", "U", "54.25", "2.5"}, {"--formal", "D", "17.0000000000000000001", "16"}}) {
+    const process_result r = run_hdl(line);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(line[0] == "--formal" ? "option '--formal' needs every whole part of the ratios to be at least 17"
+                                               : "option '--style fast' needs every whole part of the ratios to be at "
+                                                 "least 3, the latency of the phase unit for a 2-bit phase: ratio 5/2's is 2"),
+              std::string::npos)
+        << r.err;
+  }
+  EXPECT_EQ(run_hdl({"--style", "fast", "U", "54.25", "3.5"}).status, 0);
 }
 
 TEST(FractionTest, ModuleHeaderSaysTheValuesAndTheRuleForRuns) {
@@ -652,7 +684,7 @@ TEST(FractionTest, ModuleHeaderSaysTheValuesAndTheRuleForRuns) {
                              "sel 0: ratio 217/4, periods 54 (pattern 0x0000003d) and 55 (pattern 0x0000003b)",
                              "in the ceil(j * q)-th enabled clock after the run's start",
                              "1 long period in every 4, error 0.000 ppm, jitter 1 clock peak to peak",
-                             "1 for period_sel, 3 for the"})
+                             "1 for period_sel, 7 for the"})
       EXPECT_NE(r.out.find(text), std::string::npos) << lang << ": " << text;
     // The timing paragraph gives the rule for runs, not a whole period.
     EXPECT_NE(r.out.find("ceil(q) enabled clocks long. For a whole ratio, N = 3"), std::string::npos) << lang;

@@ -16,6 +16,7 @@
 #include "fast_plan.hpp"
 #include "formal_writer.hpp"
 #include "fraction_notes.hpp"
+#include "fraction_phase.hpp"
 #include "frequency.hpp"
 #include "gtkwave_setup.hpp"
 #include "hdl_design.hpp"
@@ -65,7 +66,10 @@ constexpr std::string_view help_text =
     "                            pipelined detector, onto the cycle)\n"
     "  --style compact|fast      compact (default): the register compared whole\n"
     "                            with the pattern; fast: the same behaviour, clock\n"
-    "                            for clock, pipelined to at most two LUT levels\n"
+    "                            for clock, pipelined to at most two LUT levels;\n"
+    "                            with a fractional ratio every whole part must\n"
+    "                            reach the phase unit's latency, 3 for a phase\n"
+    "                            of up to 8 bits, 5, 9 or 17 up to 16, 32, 64\n"
     "  --formal                  write, in Verilog, the proof that both styles\n"
     "                            agree (module NAME_formal, for Yosys and Z3);\n"
     "                            not with --testbench or another --lang\n"
@@ -482,6 +486,18 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
     return failure(status_usage, "ratio " + shown(fraction_text) + " is fractional: " + std::string(limit) +
                                      " does not take fractional ratios yet (the compact and fast modules in Verilog or"
                                      " VHDL, --lang text and --lang json do)");
+  if (opts.style == hdl_style::fast || opts.formal) {
+    // The fast style needs the pipelined phase unit: a period must outlast its work.
+    const phase_shape unit = phase_shape_for(values, false);
+    const auto short_one = std::find_if(values.begin(), values.end(),
+                                        [&unit](const ratio::value& q) { return q.whole < unit.shortest_whole(); });
+    if (short_one != values.end())
+      return failure(status_usage, std::string(opts.formal ? "option '--formal'" : "option '--style fast'") +
+                                       " needs every whole part of the ratios to be at least " +
+                                       decimal(unit.shortest_whole()) + ", the latency of the phase unit for a " +
+                                       decimal(unit.phase_bits) + "-bit phase: ratio " +
+                                       ratio::fraction_text(*short_one) + "'s is " + decimal(short_one->whole));
+  }
   const std::vector<std::uint64_t> lengths = ratio::period_lengths(values);
   const std::optional<wide::design> usual = wide::design_divider(mode, lengths, true);
   const wide::design design = usual ? *usual : wide::design_on_maximal_cycle(mode, lengths);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "fraction_form.hpp"
 #include "fraction_notes.hpp"
 #include "hdl_recovery.hpp"
 
@@ -70,8 +69,8 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   if (!d.fractions.empty())
     for (std::string& line : wrapped("with the " + decimal(k) + " period lengths (each ratio's short and long one) no"
                                      " path from the register has more than " + decimal(fast::lut_levels(k)) +
-                                     " LUT4 levels; the phase unit's adder and comparator are carry chains of " +
-                                     decimal(phase_width(d.fractions)) + " bits, one enabled clock each.",
+                                     " LUT4 levels; the phase unit's longest path is a carry chain of " +
+                                     decimal(fraction_phase(d).digit_bits + 2) + " bits.",
                                      76))
       lines.push_back(std::move(line));
   else if (k <= 4)
@@ -168,20 +167,21 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
                 " before a global buffer would be the slowest path.",
                 lines);
   if (!d.fractions.empty())
-    add_wrapped("period_sel: the period under way, its ratio and, in the low bit, whether it is the long one. The"
-                " phase unit keeps the run's phase and, worked out from it in each enabled clock, phase_next and"
-                " long_next: the phase after the run's next period and whether that one is long. Every period lasts"
-                " two enabled clocks or more, so they are ready at its end; reset loads them from tables, for a"
-                " start through the test hook at the end of a period.",
+    add_wrapped("period_sel: the period under way, its ratio and, in the low bit, whether it is the long one,"
+                " which the phase unit says as the period starts (next_long). The unit works that out during the"
+                " period before, a digit of " + decimal(fraction_phase(d).digit_bits) +
+                    " bits a clock, and is done " + decimal(fraction_phase(d).latency()) +
+                    " clocks after the period's start: every whole part here is at least that. Its register run_fresh"
+                    " is the unit's fresh, renamed beside the divider's own.",
                 lines);
   lines.push_back("  A value that reaches the stages from before a period's start is always 0,");
   lines.push_back("  so the stages need no reload logic; reset clears them.");
   if (!d.fractions.empty()) {
-    const std::string phase = decimal(phase_width(d.fractions));
     for (std::string& line : wrapped("Cost: at most " + decimal(fast_fraction_total(d, p)) +
                                          " flip flops (the compact style has " + decimal(compact_fraction_total(d)) +
                                          "), one LUT per partial compare and per AND, the XOR of the tapped bits,"
-                                         " and an adder and a comparator of " + phase + " bits for the phase.",
+                                         " and an adder of " + decimal(fraction_phase(d).digit_bits + 2) +
+                                         " bits for the phase, a digit a clock.",
                                      76))
       lines.push_back(std::move(line));
     return;
@@ -220,7 +220,10 @@ unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
 }
 
 unsigned fast_fraction_total(const hdl_design& d, const fast::plan& p) {
-  return fast_flip_flops(d, p) + 2 * phase_width(d.fractions) + 1;
+  // period_sel: every bit, the ratio's ones being read by the phase unit's
+  // tables too, where the plan counts those the targets or masks read.
+  const unsigned period_sel = select_width(d.fractions.size()) + 1;
+  return fast_flip_flops(d, p) - p.period_sel_kept + period_sel + fraction_phase(d).flip_flops();
 }
 
 std::vector<std::string> fast_fraction_summary(const hdl_design& d, const fast::plan& p) {

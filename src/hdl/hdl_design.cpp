@@ -139,17 +139,25 @@ void add_reset(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("may hold a state from which it never ticks.");
 }
 
+std::string phase_cost(const hdl_design& d) {
+  const phase_shape s = fraction_phase(d);
+  if (!s.pipelined()) return "an adder and a comparator of " + decimal(s.phase_bits) + " bits for the phase";
+  return std::string(s.recovering ? "two adders" : "an adder") + " of " + decimal(s.digit_bits + 2) +
+         " bits for the phase, a digit a clock";
+}
+
 void add_fraction_cost(const hdl_design& d, std::vector<std::string>& lines) {
   const unsigned n = d.design.config.flip_flops;
   const std::size_t k = ratio_count(d);
   const unsigned sel = k > 1 ? select_width(k) : 0;
-  const unsigned fraction = fraction_flip_flops(d);
+  hdl_design compact = d;
+  compact.style = hdl_style::compact;
+  const unsigned fraction = fraction_flip_flops(compact);
   const unsigned own_sel = d.design.mode == counting_mode::up ? sel : 0;  // counted in fraction counting down
   const std::string cost = "Cost: " + decimal(n) + " flip flops for the register, " +
                            (own_sel > 0 ? decimal(own_sel) + " for period_sel, " : std::string()) + decimal(fraction) +
                            " for the fraction (" + decimal(compact_fraction_total(d)) +
-                           " in all), one comparator, the XOR of the tapped bits, and an adder and a comparator of " +
-                           decimal(phase_width(d.fractions)) + " bits for the phase.";
+                           " in all), one comparator, the XOR of the tapped bits, and " + phase_cost(d) + ".";
   for (std::string& line : wrapped(cost, note_width - 3)) lines.push_back(std::move(line));
 }
 

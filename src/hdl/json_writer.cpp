@@ -85,7 +85,8 @@ std::string json_design(const hdl_design& d, std::string_view style) {
   if (d.design.lockup_state) line(member("lockup_state", hex_string(d, *d.design.lockup_state)));
   if (!d.clock.empty()) line(member("clock", quoted(d.clock)));
   if (!d.fractions.empty()) {
-    line(member("phase_bits", decimal(phase_width(d.fractions))));
+    line(member("phase_bits", decimal(fraction_phase(d).width())));
+    line(member("phase_unit", quoted(fraction_phase(d).pipelined() ? "pipelined" : "one_clock")));
     line(member("fraction_flip_flops", decimal(fraction_flip_flops(d))));
     if (d.style == hdl_style::fast) {
       const fast::plan p = fast::plan_for(d.design);
