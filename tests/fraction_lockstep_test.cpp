@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <utility>
 #include <string>
 
 #include "design_for.hpp"
@@ -20,6 +21,7 @@
 #include "fraction_form.hpp"
 #include "fraction_phase.hpp"
 #include "hdl_design.hpp"
+#include "recovery.hpp"
 #include "rtl_sim.hpp"
 #include "u128.hpp"
 
@@ -98,6 +100,35 @@ std::uint64_t expected_state(const wide::design& d, const fraction_rule& rule) {
   return wide::state_after(d.config, static_cast<std::uint64_t>(from_zero % d.config.cycle_length));
 }
 
+// Random rst, ce and sel (out of range too), driven into the form's inputs
+// clock by clock; begin() resets both the form and the rule.
+struct random_inputs {
+  test::rtl_sim& sim;
+  unsigned sel_bits;
+  std::mt19937_64 random;
+  std::bernoulli_distribution ce_high, reset, new_sel;
+  std::size_t sel = 0;
+  bool ce = true, rst = true;
+
+  void drive() {
+    sim.set("ce", ce);
+    sim.set("rst", rst);
+    if (sel_bits) sim.set("sel", sel);
+  }
+  void begin(fraction_rule& rule) {
+    ce = rst = true;
+    drive();
+    sim.clock();
+    rule.clock(true, true, sel);
+  }
+  void next() {
+    rst = reset(random);
+    ce = ce_high(random);
+    if (new_sel(random)) sel = std::uniform_int_distribution<std::size_t>(0, (std::size_t{1} << sel_bits) - 1)(random);
+    drive();
+  }
+};
+
 class FractionLockStep : public ::testing::TestWithParam<fraction_case> {};
 
 TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
@@ -105,26 +136,14 @@ TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
   const hdl_design d = view_of(c);
   ASSERT_EQ(phase_shape_for(c.ratios, false).pipelined(), c.pipelined) << "the case is for the other phase unit";
   test::rtl_sim sim(compact_fraction_form(d));
-  const unsigned sel_bits = select_width(c.ratios.size());
-  std::mt19937_64 random(19);
-  std::bernoulli_distribution ce_high(0.75), reset(0.0005), new_sel(0.01);
-  std::uniform_int_distribution<std::size_t> any_sel(0, (std::size_t{1} << sel_bits) - 1);
+  random_inputs in{sim, select_width(c.ratios.size()), std::mt19937_64(19), std::bernoulli_distribution(0.75),
+                   std::bernoulli_distribution(0.0005), std::bernoulli_distribution(0.01)};
   fraction_rule rule{c.ratios, c.ratios[0]};
-  std::size_t sel = 0;
   std::uint64_t ticks = 0, long_ticks = 0;
-  const auto drive = [&](bool ce, bool rst) {
-    sim.set("ce", ce);
-    sim.set("rst", rst);
-    if (sel_bits) sim.set("sel", sel);
-  };
-  drive(true, true);
-  sim.clock();
-  rule.clock(true, true, sel);
+  in.begin(rule);
   for (int clock = 0; clock < 400000; ++clock) {
-    const bool rst = reset(random);
-    const bool ce = ce_high(random);
-    if (new_sel(random)) sel = any_sel(random);
-    drive(ce, rst);
+    in.next();
+    const bool ce = in.ce, rst = in.rst;
     const bool tick = sim.get("tick");
     ASSERT_EQ(tick, rule.tick(ce, rst)) << "clock " << clock << ", run of " << ratio::fraction_text(rule.run)
                                         << ", tick " << rule.ticks + 1;
@@ -132,7 +151,7 @@ TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
     ticks += tick;
     long_ticks += tick && rule.length() > rule.run.whole;
     sim.clock();
-    rule.clock(ce, rst, sel);
+    rule.clock(ce, rst, in.sel);
   }
   EXPECT_GT(ticks, 100u) << "too few periods ended to compare";
   const bool any_fraction_short = std::any_of(c.ratios.begin(), c.ratios.end(), [](const ratio::value& q) {
@@ -169,7 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
         fraction_case{"down_10_3_pipelined", counting_mode::down, {{3, 1, 3}}, true},
         fraction_case{"up_same_value_pipelined", counting_mode::up, {{20, 1, 2}, {20, 1, 2}, {30, 0, 1}, {25, 2, 7}}, true},
         fraction_case{"up_64_bit_pipelined", counting_mode::up, {{17, top - 1, top}, {18, 1, top}, {25, 0x9e3779b97f4a7c15, top}}, true},
-        fraction_case{"down_64_bit_pipelined", counting_mode::down, {{17, top - 1, top}, {19, 1, top}}, true}),
+        fraction_case{"down_64_bit_pipelined", counting_mode::down, {{17, top - 1, top}, {19, 1, top}}, true},
+        // Q = 3 beside a 64-bit phase: the digits of R - Q are mostly ones.
+        fraction_case{"up_mixed_pipelined", counting_mode::up, {{25, 1, 3}, {26, 1, top}, {30, 0x9e3779b97f4a7c16, top}}, true}),
     [](const auto& info) { return info.param.name; });
 
 // The fast fractional form and the compact one, run side by side against
@@ -319,6 +340,127 @@ TEST(FractionLockStep, AnotherFractionsModuleFails) {
   }
   EXPECT_GE(first_difference, 0);
 }
+
+// The j of the period a phase stands for, 1 to Q: the phase after a run's
+// j-th period is (j * R + Q - 1) mod Q, so j = (phase + 1) / R modulo Q.
+__extension__ typedef __int128 s128;
+
+std::uint64_t period_of_phase(const ratio::value& q, std::uint64_t phase) {
+  if (!q.fractional()) return 1;
+  s128 t = 0, next_t = 1, r = q.denominator, next_r = q.remainder;
+  while (next_r != 0) {
+    const s128 quotient = r / next_r;
+    t = std::exchange(next_t, t - quotient * next_t);
+    r = std::exchange(next_r, r - quotient * next_r);
+  }
+  if (t < 0) t += q.denominator;
+  const u128 j = static_cast<u128>((static_cast<u128>(phase) + 1) % q.denominator) * static_cast<u128>(t) % q.denominator;
+  return j == 0 ? q.denominator : static_cast<std::uint64_t>(j);
+}
+
+// Recovering designs, every register upset at random (the phase to any
+// value of its width, a value of Q or more too; half the upsets put the
+// register in its lock-up state): a tick must come within 2^n + 2N enabled
+// clocks of the upset (N the longest period), the next within N more, and
+// from that one on every period is as the rule has it for the run it goes
+// on with: the period j that the phase then names, or a new run where sel
+// changed the ratio's value.
+class FractionRecovery : public ::testing::TestWithParam<fraction_case> {};
+
+TEST_P(FractionRecovery, ExactAgainWithinTheBound) {
+  const fraction_case& c = GetParam();
+  hdl_design d = view_of(c);
+  d.design = wide::design_recovering_divider(c.mode, ratio::period_lengths(c.ratios));
+  ASSERT_TRUE(d.design.lockup_state);
+  ASSERT_LE(d.design.config.flip_flops, 20u) << "the bound must be short enough to wait for";
+  ASSERT_EQ(phase_shape_for(c.ratios, true).pipelined(), c.pipelined) << "the case is for the other phase unit";
+  test::rtl_sim sim(compact_fraction_form(d));
+  const unsigned sel_bits = select_width(c.ratios.size());
+  random_inputs in{sim, sel_bits, std::mt19937_64(1919), std::bernoulli_distribution(0.75),
+                   std::bernoulli_distribution(0.0001), std::bernoulli_distribution(0.002)};
+  std::mt19937_64 random(91);
+  std::bernoulli_distribution upset(0.0005);
+  std::uint64_t longest = 0;
+  for (const ratio::value& q : c.ratios) longest = std::max(longest, q.long_period());
+  const std::uint64_t first_limit = (std::uint64_t{1} << d.design.config.flip_flops) + 2 * longest;
+  fraction_rule rule{c.ratios, c.ratios[0]};
+  in.begin(rule);
+  enum class stage { exact, to_tick, to_next } now = stage::exact;
+  std::uint64_t since = 0, upsets = 0, recovered = 0;
+  for (int clock = 0; clock < 300000; ++clock) {
+    in.next();
+    const bool ce = in.ce, rst = in.rst;
+    const std::size_t sel = in.sel;
+    const bool tick = sim.get("tick");
+    ASSERT_FALSE(tick && (!ce || rst)) << "tick with ce low or rst high, clock " << clock;
+    if (now != stage::exact && ce) ++since;
+    if (rst && now != stage::exact) {  // a reset ends what an upset left
+      now = stage::exact;
+      sim.clock();
+      rule.clock(ce, rst, sel);
+      continue;
+    }
+    if (now == stage::to_tick) {
+      ASSERT_LE(since, first_limit) << "no tick within " << first_limit << " enabled clocks of an upset, clock " << clock;
+      if (tick) now = stage::to_next, since = 0;
+      sim.clock();
+      continue;
+    }
+    if (now == stage::to_next) {
+      ASSERT_LE(since, longest) << "a period longer than " << longest << " after an upset, clock " << clock;
+      if (!tick) {
+        sim.clock();
+        continue;
+      }
+      const std::size_t from = sel_bits ? fraction_rule::chosen(c.ratios, sim.get("period_sel")) : 0;
+      const ratio::value& next = c.ratios[fraction_rule::chosen(c.ratios, sel)];
+      sim.clock();
+      if (c.ratios[from] == next) {
+        const std::uint64_t phase = sim.get("phase");
+        ASSERT_LT(phase, next.denominator) << "the phase is out of range a period after the upset, clock " << clock;
+        const std::uint64_t j = period_of_phase(next, phase);
+        rule.run = next;
+        rule.ticks = j - 1;
+        rule.clocks = tick_clock(next, j - 1);
+      } else {
+        rule.start_run(next);
+      }
+      now = stage::exact;
+      ++recovered;
+      continue;
+    }
+    ASSERT_EQ(tick, rule.tick(ce, rst)) << "clock " << clock << ", run of " << ratio::fraction_text(rule.run)
+                                        << ", tick " << rule.ticks + 1;
+    ASSERT_EQ(sim.get("state"), expected_state(d.design, rule)) << "clock " << clock;
+    sim.clock();
+    rule.clock(ce, rst, sel);
+    if (upset(random)) {
+      for (const auto& r : sim.registers()) sim.deposit(r.name, random());
+      if (random() & 1) sim.deposit("state", *d.design.lockup_state);
+      now = stage::to_tick;
+      since = 0;
+      ++upsets;
+    }
+  }
+  EXPECT_GT(recovered, 20u) << "too few upsets recovered from to compare (" << upsets << " upsets)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, FractionRecovery,
+    ::testing::Values(
+        // The one-clock phase unit (whole parts below 3 * digits + 1).
+        fraction_case{"up_7_3", counting_mode::up, {{2, 1, 3}}},
+        fraction_case{"down_7_2_and_16_7", counting_mode::down, {{3, 1, 2}, {2, 2, 7}}},
+        // The pipelined one, from its shortest whole part; with a 64-bit
+        // phase beside Q = 3 an upset phase is nearly always far above Q.
+        fraction_case{"up_13_3", counting_mode::up, {{4, 1, 3}}, true},
+        fraction_case{"down_three", counting_mode::down, {{5, 2, 7}, {4, 0, 1}, {6, 1, 2}}, true},
+        fraction_case{"up_2083_3333", counting_mode::up, {{7, 3333, 10000}}, true},
+        // R near Q / golden ratio, prime to Q = 2^64 - 1 so that a phase
+        // names one period of the Q in a cycle.
+        fraction_case{"up_64_bit_phase", counting_mode::up, {{25, 1, 3}, {26, 1, top}, {30, 0x9e3779b97f4a7c16, top}}, true},
+        fraction_case{"down_64_bit_phase", counting_mode::down, {{27, top - 1, top}, {25, 2, 3}}, true}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tapdiv::hdl

@@ -2,7 +2,8 @@
 # Generates a fractional divider with the built tapdiv-hdl and checks it
 # in one real tool.
 #
-# usage: fraction_tool_check.sh TOOL TAPDIV_HDL [--style fast] U|D RATIO...
+# usage: fraction_tool_check.sh TOOL TAPDIV_HDL [--style fast] U|D RATIO... [--OPTION...] [-- SED]
+# (options after the ratios go to tapdiv-hdl as they are; SED for formal-mutant)
 #   iverilog05, iverilog12  run the module with tests/fraction_tb.v, the
 #                           ratios' exact values given to it from the ratios
 #                           here (decimal P/Q, decimals or whole numbers):
@@ -47,7 +48,7 @@ import sys
 from fractions import Fraction
 raise_by = int(sys.argv[1])
 language = sys.argv.pop(2)
-ratios = [Fraction(text) for text in sys.argv[2:]]
+ratios = [Fraction(text) for text in sys.argv[2:] if not text.startswith("--")]
 k = len(ratios)
 sel_bits = max(1, (k - 1).bit_length())
 wholes = [q.numerator // q.denominator + raise_by for q in ratios]
@@ -83,7 +84,8 @@ PY
 
 ghdl_run() {  # std
   local words=("${design[@]:1}")
-  if [ "${#words[@]}" -gt 1 ]; then
+  words=("${words[@]/--*/}")
+  if [ "$(printf '%s\n' "${words[@]}" | grep -c .)" -gt 1 ]; then
     sed 's/-- @SEL@/sel => sel,/' "$here/fraction_tb.vhd" > fraction_tb.vhd
   else
     cp "$here/fraction_tb.vhd" fraction_tb.vhd

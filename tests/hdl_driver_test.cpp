@@ -602,7 +602,7 @@ TEST(FractionTest, JsonGivesTheExactValueBothPeriodsAndTheCost) {
 // What the fractional divider does not have yet is refused by name.
 TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--lang", "sv"}, {"--recover"}, {"--testbench"}, {"--decode"}}) {
+       {std::vector<std::string>{"--lang", "sv"}, {"--testbench"}, {"--decode"}}) {
     std::vector<std::string> line = args;
     line.insert(line.end(), {"U", "10", "7/3"});
     const process_result r = run_hdl(line);
@@ -612,6 +612,11 @@ TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
                          " does not take fractional ratios yet (the compact and fast modules in Verilog or VHDL,"
                          " --lang text and --lang json do)\n");
   }
+  const process_result fast_recover = run_hdl({"--style", "fast", "--recover", "U", "10", "7/3"});
+  EXPECT_EQ(fast_recover.status, 1);
+  EXPECT_EQ(fast_recover.out, "");
+  EXPECT_NE(fast_recover.err.find("--recover with --style fast does not take fractional ratios yet"), std::string::npos)
+      << fast_recover.err;
 }
 
 // The fast style's reports add the phase unit to what the compact style's
@@ -674,6 +679,30 @@ TEST(FractionTest, FastStyleRefusesAWholePartShorterThanThePhaseUnit) {
         << r.err;
   }
   EXPECT_EQ(run_hdl({"--style", "fast", "U", "54.25", "3.5"}).status, 0);
+}
+
+// A recovering fractional design states its bound in the header, the text
+// report and the JSON object, and counts the lock-up compare.
+TEST(FractionTest, RecoveringDesignStatesItsBoundEverywhere) {
+  const std::string bound = "exact again for that run within 2^7 + 3N";
+  for (const char* lang : {"verilog", "vhdl", "text"}) {
+    const process_result r = run_hdl({"--recover", "--lang", lang, "U", "100.25"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The words one space apart, without comment markers: a sentence reads
+    // as one line however it is wrapped.
+    std::istringstream in(r.out);
+    std::string joined;
+    for (std::string word; in >> word;)
+      if (word != "//" && word != "--" && word != "recovering:") joined += " " + word;
+    EXPECT_NE(joined.find(bound), std::string::npos) << lang << "\n" << r.out;
+    EXPECT_NE(joined.find("a phase of Q or more"), std::string::npos) << lang;
+  }
+  const process_result json = run_hdl({"--recover", "--lang", "json", "U", "100.25"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"recovers_within\": \"2^7 + 3N\","), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"lockup_state\": "), std::string::npos) << json.out;
+  const process_result header = run_hdl({"--recover", "U", "100.25"});
+  EXPECT_NE(header.out.find("one for the lock-up state"), std::string::npos) << header.out;
 }
 
 TEST(FractionTest, ModuleHeaderSaysTheValuesAndTheRuleForRuns) {

@@ -424,7 +424,7 @@ std::string fraction_report(const hdl_design& d) {
     lengths.ratios.push_back(d.design.ratios[i]);
     lengths.patterns.push_back(d.design.patterns[i]);
   }
-  std::string out = text_report(lengths, {}, d.maximal_length);
+  std::string out = text_report(lengths, d.recovery_notes, d.maximal_length);
   for (const std::string& line : fraction_lines(d)) out += line + "\n";
   if (d.style == hdl_style::fast)
     for (const std::string& line : fast_fraction_summary(d, fast::plan_for(d.design))) out += line + "\n";
@@ -470,7 +470,7 @@ std::string written(const options& opts, const hdl_design& d) {
 // What a design with a fractional ratio cannot have yet, or an empty view.
 std::string_view fractional_limit(const options& opts) {
   if (opts.lang == language::sv) return "--lang sv";
-  if (opts.recover) return "--recover";
+  if (opts.recover && opts.style == hdl_style::fast) return "--recover with --style fast";
   if (opts.testbench) return "--testbench";
   if (opts.decode) return "--decode";
   if (!opts.decode_setup.empty()) return "--decode-setup";
@@ -500,10 +500,14 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
   }
   const std::vector<std::uint64_t> lengths = ratio::period_lengths(values);
   const std::optional<wide::design> usual = wide::design_divider(mode, lengths, true);
-  const wide::design design = usual ? *usual : wide::design_on_maximal_cycle(mode, lengths);
+  const wide::design design = opts.recover ? wide::design_recovering_divider(mode, lengths)
+                              : usual      ? *usual
+                                           : wide::design_on_maximal_cycle(mode, lengths);
   const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
   hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION, opts.clock ? opts.clock->text : std::string(),
-               any_target ? notes : std::vector<std::optional<target_note>>{}, {}, !usual};
+               any_target ? notes : std::vector<std::optional<target_note>>{},
+               opts.recover ? fraction_recovery_notes(design, usual) : std::vector<std::string>{},
+               !usual && !opts.recover};
   d.fractions = values;
   d.style = opts.style;
   return {status_ok, written(opts, d), std::nullopt};

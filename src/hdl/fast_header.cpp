@@ -69,8 +69,8 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   if (!d.fractions.empty())
     for (std::string& line : wrapped("with the " + decimal(k) + " period lengths (each ratio's short and long one) no"
                                      " path from the register has more than " + decimal(fast::lut_levels(k)) +
-                                     " LUT4 levels; the phase unit's longest path is a carry chain of " +
-                                     decimal(fraction_phase(d).digit_bits + 2) + " bits.",
+                                     " LUT4 levels; the phase unit's longest path is a " +
+                                     decimal(fraction_phase(d).digit_bits) + "-bit adder's carry chain.",
                                      76))
       lines.push_back(std::move(line));
   else if (k <= 4)
@@ -180,7 +180,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     for (std::string& line : wrapped("Cost: at most " + decimal(fast_fraction_total(d, p)) +
                                          " flip flops (the compact style has " + decimal(compact_fraction_total(d)) +
                                          "), one LUT per partial compare and per AND, the XOR of the tapped bits,"
-                                         " and an adder of " + decimal(fraction_phase(d).digit_bits + 2) +
+                                         " and an adder of " + decimal(fraction_phase(d).digit_bits) +
                                          " bits for the phase, a digit a clock.",
                                      76))
       lines.push_back(std::move(line));

@@ -104,6 +104,10 @@ rtl::module compact_fraction_form(const hdl_design& d, bool probes) {
   m.name = d.name;
   m.header = module_header(d);
   add_hook(design, m);
+  // Counting up, the hook loads start_state as it is: a run's own start
+  // is a step before zero, but the state it names is the one loaded.
+  if (s.up) m.parameter_lead[1] = "with @start_override@ set, reset loads @start_state@ instead of the normal start,";
+  if (s.up) m.parameter_lead[2] = "which counting up is before_zero (a run's first period is long).";
   add_ports(s, m);
   add_feedback_constants(design, m);
   m.constants.push_back(zero_constant(s.n));

@@ -52,8 +52,8 @@ std::string phase_unit_text(const hdl_design& d) {
   const phase_shape s = fraction_phase(d);
   const std::string rule = "The phase unit works a period's successor out during the period, " +
                            decimal(s.digit_bits) + " bits a clock, when every ratio's whole part is at least " +
-                           decimal(s.shortest_whole()) + " (then no path is longer than a " + decimal(s.digit_bits + 2) +
-                           "-bit carry chain), else in the clock that starts the period, with a " +
+                           decimal(s.shortest_whole()) + " (then no path is longer than a " + decimal(s.digit_bits) +
+                           "-bit adder's carry chain), else in the clock that starts the period, with a " +
                            decimal(s.phase_bits) + "-bit adder and compare: ";
   return rule + (s.pipelined() ? "here during the period, ready " + decimal(s.latency()) + " clocks after its start."
                                : "here in that clock.");
@@ -97,6 +97,23 @@ std::vector<std::string> fraction_lines(const hdl_design& d) {
       phase_unit_text(d);
   for (const std::string& line : wrapped(extra, 71)) lines.push_back("  " + line);
   return lines;
+}
+
+std::string fraction_recovery_bound(const wide::design& recovering) {
+  return "2^" + decimal(recovering.config.flip_flops) + " + 3N";
+}
+
+std::vector<std::string> fraction_recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual) {
+  // The register's two notes are the whole divider's; the upset's differs.
+  std::vector<std::string> notes = recovery_notes(recovering, usual);
+  const std::string n = decimal(recovering.config.flip_flops);
+  notes.back() =
+      "Whatever value the register, period_sel and the phase unit's registers are upset to (a phase of Q or more "
+      "too), with ce high the divider ticks within 2^" + n + " + 2N clocks; the period that tick starts is "
+      "floor(q) or ceil(q) clocks long, and from the next tick on every period is as in a run of q that started "
+      "some periods before, so the count is exact again for that run within " + fraction_recovery_bound(recovering) +
+      " clocks (N = ceil(q), the long period of the ratio sel selects). A reset or a new run starts the rule afresh.";
+  return notes;
 }
 
 }  // namespace tapdiv::hdl

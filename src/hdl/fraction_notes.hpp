@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,14 @@ unsigned compact_fraction_total(const hdl_design& d);
 
 // Which phase unit the design has, and the rule that chose it.
 std::string phase_unit_text(const hdl_design& d);
+
+// A recovering fractional design's notes: how its configuration compares
+// with the default one (usual), where its lock-up state goes, and the bound
+// within which it is exact again after an upset of any register.
+std::vector<std::string> fraction_recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual);
+
+// The bound of the last of those notes, in short: "2^n + 3N".
+std::string fraction_recovery_bound(const wide::design& recovering);
 
 // The header's and text report's lines on the fractions: one block per
 // ratio, the rule for runs, and the extra flip flops.

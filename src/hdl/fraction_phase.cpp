@@ -145,8 +145,9 @@ expr pipelined_unit(const hdl_design& d, const phase_shape& s, const phase_input
   m.tables.push_back(digit_table(d, s, "wrap_digits", "R - Q modulo 2 to the width, digit by digit: phase + R - Q carries out when the next period is long.",
                                  [](const ratio::value& q) { return q.remainder - q.denominator; }));
   if (s.recovering)
-    m.tables.push_back(digit_table(d, s, "bound_digits", "-Q modulo 2 to the width, digit by digit: phase - Q carries out when the phase is out of range.",
-                                   [](const ratio::value& q) { return std::uint64_t{0} - q.denominator; }));
+    // Digit c of Q - 1: the phase is out of range when it is above Q - 1.
+    m.tables.push_back(digit_table(d, s, "last_digits", "Q - 1, digit by digit: the largest phase.",
+                                   [](const ratio::value& q) { return q.denominator - 1; }));
   add_first_long(d, in.new_index ? in.new_index : rtl::index_lit(0, 1), m);
   m.wires.push_back({.name = "next_long", .of = rtl::one_bit, .value = rtl::choose(in.continues, long_after, rtl::ref("first_long", 1)),
                      .comment = "the period that starts at this edge is long"});
@@ -158,7 +159,7 @@ expr pipelined_unit(const hdl_design& d, const phase_shape& s, const phase_input
   const expr chunk = a ? rtl::slice(count, a - 1, 0) : expr{};
   // With one digit each digit is the first and the last.
   const auto last_digit_of_pass1 = [&](const expr& e) { return a ? e & rtl::all_ones(chunk) : e; };
-  const auto after_first_digit = [&](const expr& c) { return a ? c & ~rtl::group(rtl::equal(chunk, rtl::lit(0, a))) : rtl::lit(0, 1); };
+  const auto after_first_digit = [&](const expr& c) { return a ? c & ~rtl::group(rtl::equal(chunk, rtl::lit(0, a))) : rtl::bit_lit(false); };
   m.wires.push_back({.name = "working", .of = rtl::one_bit, .value = ~begun & ~done,
                      .lead = {"The work for the next period: a digit of the phase each clock."},
                      .gap = true, .note = "a digit is worked on in this clock"});
@@ -185,12 +186,17 @@ expr pipelined_unit(const hdl_design& d, const phase_shape& s, const phase_input
   expr restart = begun & fresh;
   expr count_restart = begun;
   if (s.recovering) {
-    m.wires.push_back({.name = "bound_digit", .of = rtl::bits(dg), .value = rtl::table_at("bound_digits", digit_index, dg)});
-    add_digit_sum(m, "bound_sum", low, rtl::ref("bound_digit", dg, true), after_first_digit(rtl::ref("bound_carry", 1)),
-                  "phase - Q, digit by digit");
+    // Compared from the lowest digit up: the phase is above Q - 1 so far
+    // when this digit is above Q - 1's, or equal to it and the phase was
+    // above in the digits below.
+    m.wires.push_back({.name = "last_digit", .of = rtl::bits(dg), .value = rtl::table_at("last_digits", digit_index, dg)});
+    const expr last = rtl::ref("last_digit", dg, true);
+    m.wires.push_back({.name = "above_last", .of = rtl::one_bit,
+                       .value = rtl::less(last, low) | (rtl::equal(last, low) & after_first_digit(rtl::ref("bound_carry", 1))),
+                       .comment = "the phase is above Q - 1 in its digits so far"});
     // A phase of Q or more, which only an upset leaves, starts the run's phases again.
     m.wires.push_back({.name = "out_of_range", .of = rtl::one_bit,
-                       .value = last_digit_of_pass1(working & ~second) & rtl::bit_of(rtl::ref("bound_sum", dg + 1, true), dg),
+                       .value = last_digit_of_pass1(working & ~second) & rtl::ref("above_last", 1),
                        .comment = "pass 1 found the phase at Q or more"});
     restart = restart | rtl::ref("out_of_range", 1);
     count_restart = count_restart | rtl::ref("out_of_range", 1);
@@ -220,7 +226,7 @@ expr pipelined_unit(const hdl_design& d, const phase_shape& s, const phase_input
         "The digit worked on next, and the pass.");
   if (a) every("carry", rtl::one_bit, carry_out, "The carry into the next digit.");
   if (a && s.recovering)
-    every("bound_carry", rtl::one_bit, rtl::bit_of(rtl::ref("bound_sum", dg + 1, true), dg), "The range check's carry.");
+    every("bound_carry", rtl::one_bit, rtl::ref("above_last", 1), "The range check so far.");
   // Cleared as a run starts, so that from the clock after it every register
   // of the unit is set by its inputs alone (the proof of agreement of two
   // designs with a unit each relies on it).
