@@ -14,9 +14,9 @@
 namespace tapdiv::hdl {
 
 // Needs d.fractions (at least one fractional) and p = fast::plan_for(d.design).
-// probes as for fast_form, probe_period_sel with the long bit; and
-// probe_phase, with probe_phase_ready: phase_next and long_next are those
-// worked out from the phase.
+// probes as for fast_form, probe_period_sel with the long bit, and
+// probe_unit_NAME for each register of the phase unit
+// (formal_fraction_form.hpp).
 rtl::module fast_fraction_form(const hdl_design& d, const fast::plan& p, bool probes = false);
 
 }  // namespace tapdiv::hdl
