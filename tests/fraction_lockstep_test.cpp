@@ -8,11 +8,16 @@
 // once per enabled clock. Random rst, ce and sel (out of range too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <random>
 #include <utility>
 #include <string>
 
 #include "design_for.hpp"
+#include "fast_fraction_form.hpp"
+#include "fast_plan.hpp"
 #include "fraction_form.hpp"
 #include "fraction_phase.hpp"
 #include "hdl_design.hpp"
@@ -29,6 +34,9 @@ struct fraction_case {
   counting_mode mode;
   std::vector<ratio::value> ratios;
   bool pipelined = false;  // the phase unit the whole parts allow
+  // Where each reset starts through the test hook: this many enabled
+  // clocks before the end of a run's first period of the longest ratio.
+  std::optional<std::uint64_t> hook_lead = std::nullopt;
 };
 
 void PrintTo(const fraction_case& c, std::ostream* os) { *os << c.name; }
@@ -233,6 +241,141 @@ INSTANTIATE_TEST_SUITE_P(
         fraction_case{"down_64_bit_pipelined", counting_mode::down, {{17, top - 1, top}, {19, 1, top}}, true},
         // Q = 3 beside a 64-bit phase: the digits of R - Q are mostly ones.
         fraction_case{"up_mixed_pipelined", counting_mode::up, {{25, 1, 3}, {26, 1, top}, {30, 0x9e3779b97f4a7c16, top}}, true}),
+    [](const auto& info) { return info.param.name; });
+
+// The fast fractional form and the compact one, run side by side against
+// the rule: tick and the register at every clock. A period far longer than
+// the run is entered near its end, the run's first through the test hook
+// (sel is the long ratio at each reset) and every later one by depositing
+// the state its rule implies, far from both ends, into both forms.
+class FastFractionLockStep : public ::testing::TestWithParam<fraction_case> {};
+
+// The fast register: counting up, a period's start stepped once per enabled
+// clock, a long one's too (the compact one starts a long period a step
+// before zero); counting down, the compact one's, but for the stepped zero
+// that starts a period while loaded flips it.
+std::uint64_t fast_state(test::rtl_sim& fast, const wide::design& d, const fraction_rule& rule, std::uint64_t compact) {
+  if (d.mode == counting_mode::up) return wide::state_after(d.config, rule.in_period());
+  if (fast.get("loaded")) return wide::state_after(d.config, 1);
+  return compact;
+}
+
+// start_state for the hook: reset then loads the state lead enabled clocks
+// before the end of a run of q's first period, the long one, in the fast
+// form or the compact one (counting up, a step behind in a long period,
+// which starts at the state before zero XOR start_state).
+std::uint64_t hooked_start(const hdl_design& d, const ratio::value& q, std::size_t index, std::uint64_t lead, bool fast) {
+  const wide::design& w = d.design;
+  if (w.mode == counting_mode::up) {
+    const bool behind = !fast && q.fractional();
+    const std::uint64_t state = wide::state_after(w.config, q.long_period() - 1 - lead - (behind ? 1 : 0));
+    return behind ? state ^ wide::state_after(w.config, w.config.cycle_length - 1) : state;
+  }
+  const std::uint64_t near = wide::state_after(w.config, w.config.cycle_length - lead);
+  return w.patterns[2 * index + (q.fractional() ? 1 : 0)] ^ near;
+}
+
+TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
+  const fraction_case& c = GetParam();
+  const hdl_design d = view_of(c);
+  ASSERT_TRUE(phase_shape_for(c.ratios, false).pipelined()) << "the fast style takes the pipelined unit only";
+  constexpr std::uint64_t far = 300;
+  const std::uint64_t lead = c.hook_lead.value_or(40);
+  const auto longest = static_cast<std::size_t>(
+      std::max_element(c.ratios.begin(), c.ratios.end(), [](const auto& a, const auto& b) { return a.whole < b.whole; }) -
+      c.ratios.begin());
+  const ratio::value& q_long = c.ratios[longest];
+  const bool too_long = q_long.whole > 5000;
+  const bool hooked = too_long || c.hook_lead;
+  std::map<std::string, std::uint64_t> compact_hook, fast_hook;
+  if (hooked) {
+    // start_phase: the phase before a run's first period.
+    const std::uint64_t first = ratio::start_phase(q_long);
+    compact_hook = {{"start_override", 1}, {"start_state", hooked_start(d, q_long, longest, lead, false)},
+                    {"start_phase", first}};
+    fast_hook = {{"start_override", 1}, {"start_state", hooked_start(d, q_long, longest, lead, true)},
+                 {"start_phase", first}};
+  }
+  test::rtl_sim compact(compact_fraction_form(d), compact_hook);
+  test::rtl_sim fast(fast_fraction_form(d, fast::plan_for(d.design)), fast_hook);
+  const unsigned sel_bits = select_width(c.ratios.size());
+  std::mt19937_64 random(29);
+  std::bernoulli_distribution ce_high(0.75), reset(hooked ? 0.001 : 0.0005), new_sel(0.01);
+  std::uniform_int_distribution<std::size_t> any_sel(0, (std::size_t{1} << sel_bits) - 1);
+  fraction_rule rule{c.ratios, c.ratios[0]};
+  std::size_t sel = hooked ? longest : 0;
+  std::uint64_t ticks = 0, long_ticks = 0, jumps = 0;
+  const auto drive = [&](bool ce, bool rst) {
+    for (test::rtl_sim* sim : {&compact, &fast}) {
+      sim->set("ce", ce);
+      sim->set("rst", rst);
+      if (sel_bits) sim->set("sel", sel);
+    }
+  };
+  const auto reset_rule = [&] {
+    rule.clock(true, true, sel);
+    if (hooked) rule.clocks = q_long.long_period() - 1 - lead;
+  };
+  drive(true, true);
+  compact.clock();
+  fast.clock();
+  reset_rule();
+  for (int clock = 0; clock < 300000; ++clock) {
+    const bool rst = reset(random);
+    const bool ce = ce_high(random);
+    if (rst && hooked) sel = longest;
+    else if (new_sel(random)) sel = any_sel(random);
+    // Far from both ends of a long period, jump to near its end.
+    if (rule.in_period() == far && rule.length() > 2 * far) {
+      rule.clocks += rule.length() - 1 - lead - far;
+      const std::uint64_t state = expected_state(d.design, rule);
+      compact.deposit("state", state);
+      fast.deposit("state", fast_state(fast, d.design, rule, state));
+      ++jumps;
+    }
+    drive(ce, rst);
+    const bool tick = fast.get("tick");
+    ASSERT_EQ(tick, rule.tick(ce, rst)) << "clock " << clock << ", run of " << ratio::fraction_text(rule.run)
+                                        << ", tick " << rule.ticks + 1;
+    ASSERT_EQ(compact.get("tick"), tick) << "clock " << clock;
+    const std::uint64_t state = expected_state(d.design, rule);
+    ASSERT_EQ(compact.get("state"), state) << "clock " << clock;
+    ASSERT_EQ(fast.get("state"), fast_state(fast, d.design, rule, state)) << "clock " << clock;
+    ticks += tick;
+    long_ticks += tick && rule.length() > rule.run.whole;
+    compact.clock();
+    fast.clock();
+    if (rst) reset_rule();
+    else rule.clock(ce, rst, sel);
+  }
+  EXPECT_GT(ticks, 100u) << "too few periods ended to compare";
+  EXPECT_GT(long_ticks, 10u) << "the long periods were never seen";
+  if (too_long) {
+    EXPECT_GT(jumps, 10u) << "no later period of the long ratio was entered near its end";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, FastFractionLockStep,
+    ::testing::Values(
+        fraction_case{"up_10_3", counting_mode::up, {{3, 1, 3}}, true},
+        fraction_case{"down_10_3", counting_mode::down, {{3, 1, 3}}, true},
+        fraction_case{"down_7_2", counting_mode::down, {{3, 1, 2}}, true},
+        fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
+        fraction_case{"down_54_25_and_whole", counting_mode::down, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
+        fraction_case{"up_same_value", counting_mode::up, {{3, 1, 2}, {3, 1, 2}, {5, 2, 7}}, true},
+        fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {9, 8, 9}}, true},
+        fraction_case{"up_short_whole_beside", counting_mode::up, {{7, 2, 5}, {3, 0, 1}, {4, 0, 1}, {3, 1, 3}}, true},
+        fraction_case{"up_64_bit_phase", counting_mode::up, {{17, top - 1, top}, {17, 1, top}, {20, 0x9e3779b97f4a7c15, top}}, true},
+        fraction_case{"down_64_bit_phase", counting_mode::down, {{17, top - 1, top}, {18, 1, top}}, true},
+        // A run's first period entered through the hook so that it lasts
+        // just the phase unit's latency (3 enabled clocks for these).
+        fraction_case{"up_hooked_shortest", counting_mode::up, {{3, 0, 1}, {11, 4, 5}, {5, 2, 3}}, true, 2},
+        fraction_case{"down_hooked_shortest", counting_mode::down, {{3, 0, 1}, {11, 4, 5}, {7, 1, 2}}, true, 2},
+        // 64-bit registers, the long periods entered near their ends.
+        fraction_case{"up_2_63_third", counting_mode::up, {{std::uint64_t{1} << 63, 1, 3}, {3, 1, 2}}, true},
+        fraction_case{"down_2_63_large_prime", counting_mode::down, {{std::uint64_t{1} << 63, 1, 4294967291}}, true},
+        fraction_case{"down_2_40_and_whole", counting_mode::down, {{std::uint64_t{1} << 40, 2, 3}, {9, 0, 1}, {5, 3, 4}}, true}),
     [](const auto& info) { return info.param.name; });
 
 // The lock-step catches a module built for another fraction: 7/3's form

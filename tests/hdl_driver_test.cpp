@@ -602,17 +602,83 @@ TEST(FractionTest, JsonGivesTheExactValueBothPeriodsAndTheCost) {
 // What the fractional divider does not have yet is refused by name.
 TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--style", "fast"}, {"--lang", "sv"}, {"--formal"},
-        {"--decode"}}) {
+       {std::vector<std::string>{"--lang", "sv"}, {"--decode"}}) {
     std::vector<std::string> line = args;
     line.insert(line.end(), {"U", "10", "7/3"});
     const process_result r = run_hdl(line);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "tapdiv-hdl: ratio '7/3' is fractional: " + args[0] + (args.size() > 1 ? " " + args[1] : "") +
-                         " does not take fractional ratios yet (the compact module in Verilog or VHDL, --lang text "
-                         "and --lang json do)\n");
+                         " does not take fractional ratios yet (the compact and fast modules in Verilog or VHDL,"
+                         " --lang text and --lang json do)\n");
   }
+  const process_result fast_recover = run_hdl({"--style", "fast", "--recover", "U", "10", "7/3"});
+  EXPECT_EQ(fast_recover.status, 1);
+  EXPECT_EQ(fast_recover.out, "");
+  EXPECT_NE(fast_recover.err.find("--recover with --style fast does not take fractional ratios yet"), std::string::npos)
+      << fast_recover.err;
+}
+
+// The fast style's reports add the phase unit to what the compact style's
+// say, and count the compact style's flip flops as its own report does.
+TEST(FractionTest, FastReportsAddThePhaseUnitToTheCompactOnes) {
+  const std::vector<std::string> design{"D", "2083.3333", "17", "17/2"};
+  const auto with = [&design](std::vector<std::string> options) {
+    options.insert(options.end(), design.begin(), design.end());
+    const process_result r = run_hdl(options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  // The header's words, its lines joined.
+  const auto flat = [](const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n') {
+        out += text[i];
+        continue;
+      }
+      out += ' ';
+      while (i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == ' ')) ++i;
+    }
+    return out;
+  };
+  const std::string compact = with({}), fast = flat(with({"--style", "fast"}));
+  const std::size_t all = compact.find(" in all)");
+  ASSERT_NE(all, std::string::npos) << compact;
+  const std::string compact_total = compact.substr(compact.rfind('(', all) + 1, all - compact.rfind('(', all) - 1);
+  // The 14-bit phase in two digits of 7 bits: phase, begun, run_fresh, the
+  // 3-bit digit count, carry and long_after, and period_sel's long bit.
+  for (const std::string& text :
+       {std::string("(the compact style has ") + compact_total + ")",
+        std::string("The fraction adds 22 flip flops: phase (14 bits)"), std::string("begun, run_fresh, digit_count"),
+        std::string("and period_sel's low bit"), std::string("sel 0: ratio 20833333/10000, periods 2083 (pattern ")})
+    EXPECT_NE(fast.find(text), std::string::npos) << text << "\n" << fast;
+  const std::string text = with({"--style", "fast", "--lang", "text"});
+  const std::string compact_text = with({"--lang", "text"});
+  EXPECT_EQ(text.substr(0, text.find("  The fraction adds")), compact_text.substr(0, compact_text.find("  The fraction adds")));
+  EXPECT_NE(text.find("at most "), std::string::npos) << text;
+  EXPECT_NE(text.find("(the compact style has " + compact_total + ")"), std::string::npos) << text;
+  const std::string json = with({"--style", "fast", "--lang", "json"});
+  for (const std::string& member : {std::string("\"style\": \"fast\""), std::string("\"fraction_flip_flops\": 22,"),
+                                    "\"compact_flip_flops\": " + compact_total + ","})
+    EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
+}
+
+// The fast style and the proof need every whole part to outlast the phase
+// unit's work; a shorter one is refused, naming the limit and the ratio.
+TEST(FractionTest, FastStyleRefusesAWholePartShorterThanThePhaseUnit) {
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"--style", "fast", "U", "54.25", "2.5"}, {"--formal", "D", "17.0000000000000000001", "16"}}) {
+    const process_result r = run_hdl(line);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(line[0] == "--formal" ? "option '--formal' needs every whole part of the ratios to be at least 17"
+                                               : "option '--style fast' needs every whole part of the ratios to be at "
+                                                 "least 3, the latency of the phase unit for a 2-bit phase: ratio 5/2's is 2"),
+              std::string::npos)
+        << r.err;
+  }
+  EXPECT_EQ(run_hdl({"--style", "fast", "U", "54.25", "3.5"}).status, 0);
 }
 
 // A recovering fractional design states its bound in the header, the text

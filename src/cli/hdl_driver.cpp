@@ -12,9 +12,11 @@
 
 #include "decode_filter.hpp"
 #include "driver.hpp"
+#include "fast_header.hpp"
 #include "fast_plan.hpp"
 #include "formal_writer.hpp"
 #include "fraction_notes.hpp"
+#include "fraction_phase.hpp"
 #include "frequency.hpp"
 #include "gtkwave_setup.hpp"
 #include "hdl_design.hpp"
@@ -66,7 +68,10 @@ constexpr std::string_view help_text =
     "                            pipelined detector, onto the cycle)\n"
     "  --style compact|fast      compact (default): the register compared whole\n"
     "                            with the pattern; fast: the same behaviour, clock\n"
-    "                            for clock, pipelined to at most two LUT levels\n"
+    "                            for clock, pipelined to at most two LUT levels;\n"
+    "                            with a fractional ratio every whole part must\n"
+    "                            reach the phase unit's latency, 3 for a phase\n"
+    "                            of up to 8 bits, 5, 9 or 17 up to 16, 32, 64\n"
     "  --formal                  write, in Verilog, the proof that both styles\n"
     "                            agree (module NAME_formal, for Yosys and Z3);\n"
     "                            not with --testbench or another --lang\n"
@@ -434,6 +439,8 @@ std::string fraction_report(const hdl_design& d) {
   }
   std::string out = text_report(lengths, d.recovery_notes, d.maximal_length);
   for (const std::string& line : fraction_lines(d)) out += line + "\n";
+  if (d.style == hdl_style::fast)
+    for (const std::string& line : fast_fraction_summary(d, fast::plan_for(d.design))) out += line + "\n";
   return out;
 }
 
@@ -481,26 +488,42 @@ std::string written(const options& opts, const hdl_design& d) {
   return hardware_module(opts, d);
 }
 
-// The first option asked for that neither a fractional nor a run-time
-// design takes yet, or an empty view.
-std::string_view option_not_taken(const options& opts) {
-  if (opts.style == hdl_style::fast) return "--style fast";
-  if (opts.lang == language::sv) return "--lang sv";
-  if (opts.formal) return "--formal";
+// The first of --decode and --decode-setup asked for, which neither a
+// fractional nor a run-time design takes yet, or an empty view.
+std::string_view decoding_asked(const options& opts) {
   if (opts.decode) return "--decode";
   if (!opts.decode_setup.empty()) return "--decode-setup";
   return {};
 }
 
-// A design in which at least one ratio is fractional: the compact style,
+// What a design with a fractional ratio cannot have yet, or an empty view.
+std::string_view fractional_limit(const options& opts) {
+  if (opts.lang == language::sv) return "--lang sv";
+  if (opts.recover && opts.style == hdl_style::fast) return "--recover with --style fast";
+  return decoding_asked(opts);
+}
+
+// A design in which at least one ratio is fractional, in either style,
 // with patterns for each ratio's short and long period.
 outcome run_fractional(const options& opts, counting_mode mode, const std::vector<ratio::value>& values,
                        const std::vector<std::optional<target_note>>& notes, std::string_view fraction_text) {
-  const std::string_view limit = option_not_taken(opts);
+  const std::string_view limit = fractional_limit(opts);
   if (!limit.empty())
     return failure(status_usage, "ratio " + shown(fraction_text) + " is fractional: " + std::string(limit) +
-                                     " does not take fractional ratios yet (the compact module in Verilog or VHDL,"
-                                     " --lang text and --lang json do)");
+                                     " does not take fractional ratios yet (the compact and fast modules in Verilog or"
+                                     " VHDL, --lang text and --lang json do)");
+  if (opts.style == hdl_style::fast || opts.formal) {
+    // The fast style needs the pipelined phase unit: a period must outlast its work.
+    const phase_shape unit = phase_shape_for(values, false);
+    const auto short_one = std::find_if(values.begin(), values.end(),
+                                        [&unit](const ratio::value& q) { return q.whole < unit.shortest_whole(); });
+    if (short_one != values.end())
+      return failure(status_usage, std::string(opts.formal ? "option '--formal'" : "option '--style fast'") +
+                                       " needs every whole part of the ratios to be at least " +
+                                       decimal(unit.shortest_whole()) + ", the latency of the phase unit for a " +
+                                       decimal(unit.phase_bits) + "-bit phase: ratio " +
+                                       ratio::fraction_text(*short_one) + "'s is " + decimal(short_one->whole));
+  }
   const std::vector<std::uint64_t> lengths = ratio::period_lengths(values);
   const std::optional<wide::design> usual = wide::design_divider(mode, lengths, true);
   const wide::design design = opts.recover ? wide::design_recovering_divider(mode, lengths)
@@ -512,16 +535,16 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
                opts.recover ? fraction_recovery_notes(design, usual) : std::vector<std::string>{},
                !usual && !opts.recover};
   d.fractions = values;
+  d.style = opts.style;
   return {status_ok, written(opts, d), std::nullopt};
 }
 
 // What a divider whose ratio is loaded at run time cannot have yet, or an
 // empty view: it has no ratio to reach from a clock either.
 std::string_view runtime_limit(const options& opts) {
-  options asked = opts;
-  if (asked.lang == language::sv) asked.lang = language::verilog;  // it has checks of its own
-  asked.recover = false;                                           // and its own lock-up exit
-  if (const std::string_view other = option_not_taken(asked); !other.empty()) return other;
+  if (opts.style == hdl_style::fast) return "--style fast";
+  if (opts.formal) return "--formal";
+  if (const std::string_view other = decoding_asked(opts); !other.empty()) return other;
   if (opts.clock) return "--clock";
   if (opts.ppm_limit) return "--ppm";
   return {};

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "form_parts.hpp"
+#include "formal_fraction_form.hpp"
 #include "fraction_phase.hpp"
 
 namespace tapdiv::hdl {
@@ -49,14 +50,6 @@ void add_ports(const shape& s, rtl::module& m) {
   m.ports.push_back({"tick", rtl::direction::out, rtl::one_bit});
 }
 
-// Whether two indexes select ratios of one value.
-bool values_distinct(const std::vector<ratio::value>& fractions) {
-  for (std::size_t i = 0; i < fractions.size(); ++i)
-    for (std::size_t j = i + 1; j < fractions.size(); ++j)
-      if (fractions[i] == fractions[j]) return false;
-  return true;
-}
-
 // Counting on from the period before: sel's ratio has its value.
 expr add_same_run(const hdl_design& d, const shape& s, rtl::module& m) {
   const expr index = rtl::ref("sel_index", s.w, true);
@@ -71,13 +64,7 @@ expr add_same_run(const hdl_design& d, const shape& s, rtl::module& m) {
   if (!distinct) {
     m.wires.push_back({.name = "sel_run", .of = rtl::bits(s.w), .value = rtl::table_at("runs", index, s.w), .gap = true});
     m.wires.push_back({.name = "period_run", .of = rtl::bits(s.w), .value = rtl::table_at("runs", period_sel, s.w)});
-    rtl::table runs{.name = "runs", .type_name = "run_table", .of = rtl::bits(s.w),
-                    .lead = {"Each ratio's first index of the same value."}};
-    for (std::size_t i = 0; i < s.k; ++i) {
-      const auto first = std::find(d.fractions.begin(), d.fractions.end(), d.fractions[i]) - d.fractions.begin();
-      runs.entries.push_back({static_cast<std::uint64_t>(first), "ratio " + ratio::fraction_text(d.fractions[i])});
-    }
-    m.tables.push_back(std::move(runs));
+    m.tables.push_back(run_table(d.fractions));
   }
   m.wires.push_back(
       {.name = "same_run",
@@ -93,26 +80,44 @@ expr add_same_run(const hdl_design& d, const shape& s, rtl::module& m) {
 }  // namespace
 
 void add_fraction_hook(const hdl_design& d, rtl::module& m) {
-  add_hook(d.design, m);
   const bool up = d.design.mode == counting_mode::up;
   m.parameter_lead = {
       "Test hook, for testbenches that start anywhere in a run: with",
       "@start_override@ set, reset loads the normal start XOR @start_state@ and",
       "starts the period that follows phase @start_phase@ in a run, as a tick",
       "that goes on with the run does: long when @start_phase@ is above Q - R - 1.",
-      up ? "Counting up the normal start is zero, or before_zero for a long period."
-         : "Counting down the normal start is that period's pattern for sel.",
+      !up ? "Counting down the normal start is that period's pattern for sel."
+      : d.style == hdl_style::fast ? "Counting up the normal start is zero, for either length."
+                                   : "Counting up the normal start is zero, or before_zero for a long period.",
       "Designs leave all three at their defaults."};
   m.parameters.push_back({"start_phase", rtl::bits(phase_width(d.fractions)), 0, false});
 }
 
-rtl::module compact_fraction_form(const hdl_design& d) {
+bool values_distinct(const std::vector<ratio::value>& fractions) {
+  for (std::size_t i = 0; i < fractions.size(); ++i)
+    for (std::size_t j = i + 1; j < fractions.size(); ++j)
+      if (fractions[i] == fractions[j]) return false;
+  return true;
+}
+
+rtl::table run_table(const std::vector<ratio::value>& fractions) {
+  rtl::table runs{.name = "runs", .type_name = "run_table", .of = rtl::bits(select_width(fractions.size())),
+                  .lead = {"Each ratio's first index of the same value."}};
+  for (std::size_t i = 0; i < fractions.size(); ++i) {
+    const auto first = std::find(fractions.begin(), fractions.end(), fractions[i]) - fractions.begin();
+    runs.entries.push_back({static_cast<std::uint64_t>(first), "ratio " + ratio::fraction_text(fractions[i])});
+  }
+  return runs;
+}
+
+rtl::module compact_fraction_form(const hdl_design& d, bool probes) {
   const shape s{d.design.config.flip_flops, select_width(d.fractions.size()), d.fractions.size(),
                 d.design.mode == counting_mode::up};
   const wide::design& design = d.design;
   rtl::module m;
   m.name = d.name;
   m.header = module_header(d);
+  add_hook(d.design, m);
   add_fraction_hook(d, m);
   add_ports(s, m);
   add_feedback_constants(design, m);
@@ -137,6 +142,7 @@ rtl::module compact_fraction_form(const hdl_design& d) {
   if (design.lockup_state) continues = continues & ~rtl::ref("locked", 1);
   if (s.k > 1) continues = continues & add_same_run(d, s, m);
   const phase_shape unit = phase_shape_for(d.fractions, design.lockup_state.has_value());
+  const std::size_t unit_first = m.registers.size();
   const expr next_long = add_phase_unit(d, unit,
                                         {.starts = rst | rtl::group(rtl::ref("ce", 1) & reload),
                                          .continues = continues,
@@ -145,6 +151,8 @@ rtl::module compact_fraction_form(const hdl_design& d) {
                                          .hooked = rst & rtl::ref("start_override", 1),
                                          .hook_phase = rtl::ref("start_phase", phase_width(d.fractions), true)},
                                         m);
+  const std::vector<rtl::reg> unit_registers(m.registers.begin() + static_cast<std::ptrdiff_t>(unit_first),
+                                             m.registers.end());
   // The index into patterns is a wire of its own: VHDL-93 selects only on
   // a name whose type is locally static. Reset has a start of its own, the
   // run's first, written with first_long rather than next_long (which is
@@ -200,6 +208,12 @@ rtl::module compact_fraction_form(const hdl_design& d) {
                        .lead = {"The lock-up state: the step would keep it for good."},
                        .note = "in the lock-up state, which the step keeps"});
   m.outputs.push_back({.port = "tick", .value = rtl::ref("ce", 1) & ~rst & at_end});
+  if (probes) {
+    std::vector<std::pair<std::string, rtl::expr>> shown{{"probe_state", state}};
+    if (s.k > 1) shown.emplace_back("probe_period_sel", period_sel);
+    add_probe_ports(shown, m);
+    add_phase_probes(unit_registers, {}, m);
+  }
   return m;
 }
 

@@ -36,7 +36,16 @@ phase_shape fraction_phase(const hdl_design& d) {
 unsigned fraction_flip_flops(const hdl_design& d) {
   const bool up = d.design.mode == counting_mode::up;
   const std::size_t k = d.fractions.size();
+  if (d.style == hdl_style::fast) return fraction_phase(d).flip_flops() + 1;  // and period_sel's low bit
   return fraction_phase(d).flip_flops() + (!up && k > 1 ? select_width(k) : 0);
+}
+
+unsigned compact_fraction_total(const hdl_design& d) {
+  const std::size_t k = d.fractions.size();
+  const unsigned own_sel = d.design.mode == counting_mode::up && k > 1 ? select_width(k) : 0;
+  hdl_design compact = d;
+  compact.style = hdl_style::compact;
+  return d.design.config.flip_flops + own_sel + fraction_flip_flops(compact);
 }
 
 std::string phase_unit_text(const hdl_design& d) {
@@ -74,13 +83,17 @@ std::vector<std::string> fraction_lines(const hdl_design& d) {
   const std::string extra =
       "The fraction adds " + decimal(fraction_flip_flops(d)) + " flip flops: phase (" + decimal(unit.width()) +
       " bits), (j * R + Q - 1) mod Q after a run's j-th period of q = I + R/Q" +
-      (unit.pipelined() ? "; begun, fresh, digit_count" +
+      (unit.pipelined() ? std::string(d.style == hdl_style::fast ? "; begun, run_fresh" : "; begun, fresh") +
+                              ", digit_count" +
                               std::string(unit.digits > 1 ? (unit.recovering ? ", carry, bound_carry" : ", carry") : "") +
                               " and long_after, the work on the next period"
                         : "") +
-      (!up && several ? "; period_sel, the ratio of the period under way" : "") + ". " +
-      (up ? "A long period starts a step before zero, so that each ratio's periods end at one pattern. "
-          : "A long period starts from the ratio's long pattern. ") +
+      (d.style == hdl_style::fast
+           ? "; and period_sel's low bit, whether the period under way is the long one, which picks its " +
+                 std::string(up ? "end" : "reload") + ". "
+           : (!up && several ? std::string("; period_sel, the ratio of the period under way. ") : std::string(". ")) +
+                 (up ? "A long period starts a step before zero, so that each ratio's periods end at one pattern. "
+                     : "A long period starts from the ratio's long pattern. ")) +
       phase_unit_text(d);
   for (const std::string& line : wrapped(extra, 71)) lines.push_back("  " + line);
   return lines;

@@ -30,10 +30,15 @@ std::vector<fraction_note> fraction_notes(const hdl_design& d);
 // The phase unit the design's builder adds (fraction_phase.hpp).
 phase_shape fraction_phase(const hdl_design& d);
 
-// Flip flops the fraction adds to the compact divider of the same patterns:
-// the phase unit's and period_sel where the integer divider would hold
-// none (counting down, several ratios).
+// Flip flops the fraction adds to the divider of the same patterns in
+// d.style: the phase unit's, and period_sel where the integer compact
+// divider would hold none (counting down, several ratios), or in the fast
+// style period_sel's bit for the long period.
 unsigned fraction_flip_flops(const hdl_design& d);
+
+// Flip flops of the compact fractional module: register, period_sel and
+// the fraction's.
+unsigned compact_fraction_total(const hdl_design& d);
 
 // Which phase unit the design has, and the rule that chose it.
 std::string phase_unit_text(const hdl_design& d);

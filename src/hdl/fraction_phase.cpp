@@ -271,7 +271,12 @@ expr pipelined_unit(const hdl_design& d, const phase_shape& s, const phase_input
   if (a) every("carry", rtl::one_bit, carry_out, "The carry into the next digit.");
   if (a && s.recovering)
     every("bound_carry", rtl::one_bit, rtl::ref("above_last", 1), "The range check so far.");
-  every("long_after", rtl::one_bit, rtl::choose(last_digit_of_pass1(working & ~second), carry_out, long_after),
+  // Cleared as a run starts, so that from the clock after it every register
+  // of the unit is set by its inputs alone (the proof of agreement of two
+  // designs with a unit each relies on it).
+  every("long_after", rtl::one_bit,
+        rtl::choose(rtl::ref("restart", 1), rtl::bit_lit(false),
+                    rtl::group(rtl::choose(last_digit_of_pass1(working & ~second), carry_out, long_after))),
         "Whether the next period of the run is long: phase >= Q - R.");
   return rtl::ref("next_long", 1);
 }

@@ -142,11 +142,13 @@ void add_fraction_cost(const hdl_design& d, std::vector<std::string>& lines) {
   const unsigned n = d.design.config.flip_flops;
   const std::size_t k = ratio_count(d);
   const unsigned sel = k > 1 ? select_width(k) : 0;
-  const unsigned fraction = fraction_flip_flops(d);
+  hdl_design compact = d;
+  compact.style = hdl_style::compact;
+  const unsigned fraction = fraction_flip_flops(compact);
   const unsigned own_sel = d.design.mode == counting_mode::up ? sel : 0;  // counted in fraction counting down
   const std::string cost = "Cost: " + decimal(n) + " flip flops for the register, " +
                            (own_sel > 0 ? decimal(own_sel) + " for period_sel, " : std::string()) + decimal(fraction) +
-                           " for the fraction (" + decimal(n + own_sel + fraction) +
+                           " for the fraction (" + decimal(compact_fraction_total(d)) +
                            " in all), " +
                            (d.design.lockup_state ? "a comparator for the pattern, one for the lock-up state"
                                                   : "one comparator") +
