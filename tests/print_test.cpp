@@ -128,6 +128,41 @@ TEST(Printers, SpellPlusAndDeclareTheVhdlHelperOnlyWhereUsed) {
   EXPECT_THROW(rtl::plus(count, rtl::ref("flag", 1)), std::logic_error) << "operands of one width";
 }
 
+// A register of every clock whose step branches is written as ifs, all such
+// registers in one block; VHDL's not, which binds tighter than a relation,
+// is kept off it by parentheses, and so is a logical operand of a relation,
+// which binds less tightly.
+TEST(Printers, WriteBranchingRegistersOfEveryClockAsIfsAndNotOfARelationInParentheses) {
+  rtl::module m = counter();
+  m.ports.push_back({"go", rtl::direction::in, rtl::one_bit});
+  m.wires.push_back({.name = "moved", .of = rtl::one_bit, .value = ~rtl::equal(rtl::ref("count", 2), rtl::ref("zero", 2))});
+  m.wires.push_back({.name = "stepped_to",
+                     .of = rtl::one_bit,
+                     .value = rtl::equal(rtl::ref("count", 2) ^ rtl::ref("step_by", 2), rtl::ref("limit", 2))});
+  const rtl::expr rst = rtl::ref("rst", 1), go = rtl::ref("go", 1);
+  m.registers.push_back({.name = "busy",
+                         .of = rtl::one_bit,
+                         .when = rtl::reg::timing::every,
+                         .step = rtl::branch(rst, rtl::bit_lit(false), rtl::branch(go, rtl::bit_lit(true), rtl::ref("busy", 1)))});
+  m.registers.push_back({.name = "seen",
+                         .of = rtl::one_bit,
+                         .when = rtl::reg::timing::every,
+                         .step = rtl::branch(rst, rtl::bit_lit(true), rtl::ref("moved", 1))});
+  const std::string verilog_code = verilog(m);
+  EXPECT_NE(verilog_code.find("  always @(posedge clk) begin\n    if (rst) begin\n      busy <= 1'b0;\n      seen <= 1'b1;\n"
+                              "    end else begin\n      if (go) begin\n        busy <= 1'b1;\n      end\n"
+                              "      seen <= moved;\n    end\n  end\n"),
+            std::string::npos)
+      << verilog_code;
+  const std::string vhdl_code = vhdl(m);
+  EXPECT_NE(vhdl_code.find("      if rst = '1' then\n        busy <= '0';\n        seen <= '1';\n      else\n"
+                           "        if go = '1' then\n          busy <= '1';\n        end if;\n        seen <= moved;\n"),
+            std::string::npos)
+      << vhdl_code;
+  EXPECT_NE(vhdl_code.find("moved <= '1' when not (count = zero) else '0';"), std::string::npos) << vhdl_code;
+  EXPECT_NE(vhdl_code.find("stepped_to <= '1' when (count xor step_by) = limit else '0';"), std::string::npos) << vhdl_code;
+}
+
 // The counter with a check of each kind: a watch, an assertion about the
 // clock before, and a cover.
 rtl::module checked_counter() {

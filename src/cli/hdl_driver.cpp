@@ -26,6 +26,8 @@
 #include "printed_names.hpp"
 #include "ratio_value.hpp"
 #include "report_lines.hpp"
+#include "runtime_header.hpp"
+#include "runtime_testbench.hpp"
 #include "hdl_modules.hpp"
 #include "verilog_testbench.hpp"
 #include "vhdl_testbench.hpp"
@@ -68,6 +70,11 @@ constexpr std::string_view help_text =
     "  --formal                  write, in Verilog, the proof that both styles\n"
     "                            agree (module NAME_formal, for Yosys and Z3);\n"
     "                            not with --testbench or another --lang\n"
+    "  --runtime MAX             a divider whose ratio is loaded while it runs\n"
+    "                            (inputs ratio and load, outputs ready and\n"
+    "                            refused): any whole ratio from 2 to MAX, the one\n"
+    "                            RATIO given after reset (compact style, Verilog,\n"
+    "                            VHDL, text or json)\n"
     "  --clock FREQ              the clock, for targets with a unit (100MHz)\n"
     "  --ppm LIMIT               refuse a target missed by more than LIMIT ppm\n"
     "  --fractional              take each target with a unit as the exact,\n"
@@ -105,6 +112,7 @@ struct options {
   bool formal = false;
   bool decode = false;
   bool fractional = false;
+  std::string_view runtime_text;  // --runtime's largest ratio, as given
   std::string_view decode_setup;  // the wrapper script's path, when asked for
   std::string name{default_name};
   std::optional<freq::quantity> clock;
@@ -210,6 +218,10 @@ std::optional<outcome> read_options(std::span<const char* const> args, options& 
       if (!value || value->empty())
         return failure(status_usage, "option '--decode-setup' needs the path of the script to write");
       opts.decode_setup = *value;
+    } else if (takes_value(arg, "--runtime")) {
+      const auto value = option_value(arg, "--runtime", args, at);
+      if (!value || value->empty()) return failure(status_usage, "option '--runtime' needs the largest ratio, MAX");
+      opts.runtime_text = *value;
     } else if (takes_value(arg, "--style")) {
       const auto value = option_value(arg, "--style", args, at);
       if (!value) return failure(status_usage, "option '--style' needs a value: compact or fast");
@@ -404,6 +416,7 @@ std::string command_line(const options& opts) {
   if (opts.clock) line.append(" --clock ").append(opts.clock_text);
   if (opts.ppm_limit) line.append(" --ppm ").append(opts.ppm_text);
   if (opts.fractional) line += " --fractional";
+  if (!opts.runtime_text.empty()) line.append(" --runtime ").append(opts.runtime_text);
   for (const std::string_view arg : opts.positional) line.append(" ").append(arg);
   return line;
 }
@@ -426,6 +439,11 @@ std::string fraction_report(const hdl_design& d) {
 
 // tapdiv's report, then a line for each target that had a unit.
 std::string text_with_targets(const hdl_design& d) {
+  if (d.runtime) {
+    std::string out = text_report(d.design, {}, false);
+    for (const std::string& line : runtime_report_lines(*d.runtime)) out += line + "\n";
+    return out;
+  }
   const bool fractional = !d.fractions.empty();
   std::string out = fractional ? fraction_report(d) : text_report(d.design, d.recovery_notes, d.maximal_length);
   for (std::size_t i = 0; i < d.targets.size(); ++i)
@@ -456,12 +474,16 @@ std::string written(const options& opts, const hdl_design& d) {
     case language::sv:
       break;
   }
+  if (opts.testbench && d.runtime)
+    return opts.lang == language::vhdl ? runtime_vhdl_testbench(runtime_bench_of(d))
+                                       : runtime_verilog_testbench(runtime_bench_of(d));
   if (opts.testbench) return opts.lang == language::vhdl ? vhdl_testbench(d) : verilog_testbench(d);
   return hardware_module(opts, d);
 }
 
-// What a design with a fractional ratio cannot have yet, or an empty view.
-std::string_view fractional_limit(const options& opts) {
+// The first option asked for that neither a fractional nor a run-time
+// design takes yet, or an empty view.
+std::string_view option_not_taken(const options& opts) {
   if (opts.style == hdl_style::fast) return "--style fast";
   if (opts.lang == language::sv) return "--lang sv";
   if (opts.formal) return "--formal";
@@ -474,7 +496,7 @@ std::string_view fractional_limit(const options& opts) {
 // with patterns for each ratio's short and long period.
 outcome run_fractional(const options& opts, counting_mode mode, const std::vector<ratio::value>& values,
                        const std::vector<std::optional<target_note>>& notes, std::string_view fraction_text) {
-  const std::string_view limit = fractional_limit(opts);
+  const std::string_view limit = option_not_taken(opts);
   if (!limit.empty())
     return failure(status_usage, "ratio " + shown(fraction_text) + " is fractional: " + std::string(limit) +
                                      " does not take fractional ratios yet (the compact module in Verilog or VHDL,"
@@ -490,6 +512,60 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
                opts.recover ? fraction_recovery_notes(design, usual) : std::vector<std::string>{},
                !usual && !opts.recover};
   d.fractions = values;
+  return {status_ok, written(opts, d), std::nullopt};
+}
+
+// What a divider whose ratio is loaded at run time cannot have yet, or an
+// empty view: it has no ratio to reach from a clock either.
+std::string_view runtime_limit(const options& opts) {
+  options asked = opts;
+  if (asked.lang == language::sv) asked.lang = language::verilog;  // it has checks of its own
+  asked.recover = false;                                           // and its own lock-up exit
+  if (const std::string_view other = option_not_taken(asked); !other.empty()) return other;
+  if (opts.clock) return "--clock";
+  if (opts.ppm_limit) return "--ppm";
+  return {};
+}
+
+// --runtime MAX U|D RATIO: the compact divider on the maximal-length
+// register of MAX's width, ratio RATIO after reset.
+outcome run_runtime(const options& opts, counting_mode mode, std::span<const std::string_view> ratio_texts) {
+  const std::optional<std::uint64_t> largest = parse_ratio_text(opts.runtime_text);
+  if (!largest)
+    return failure(status_usage, "bad largest ratio " + shown(opts.runtime_text) + " for --runtime: " +
+                                     (ratio::is_whole_text(opts.runtime_text)
+                                          ? "above 2^64 - 1"
+                                          : "not a plain decimal or 0x hexadecimal number"));
+  if (*largest < 2)
+    return failure(status_usage, "bad largest ratio " + shown(opts.runtime_text) +
+                                     " for --runtime: division ratios must be at least 2");
+  const std::string_view limit = runtime_limit(opts);
+  if (!limit.empty())
+    return failure(status_usage, "option '--runtime' does not take " + std::string(limit) +
+                                     " yet (the compact module in Verilog or VHDL, --lang text and --lang json do)");
+  if (ratio_texts.size() != 1)
+    return failure(status_usage, "option '--runtime' takes one ratio, the one after reset; " +
+                                     decimal(ratio_texts.size()) + " were given");
+  const std::string_view text = ratio_texts[0];
+  const std::optional<std::uint64_t> ratio = parse_ratio_text(text);
+  if (!ratio) return *bad_ratio(text);
+  if (*ratio < 2) return failure(status_usage, "bad ratio " + shown(text) + ": division ratios must be at least 2");
+  if (*ratio > *largest)
+    return failure(status_usage, "bad ratio " + shown(text) + ": above the largest ratio of --runtime, " +
+                                     decimal(*largest));
+  wide::runtime_design rd = wide::design_runtime(mode, *largest, *ratio);
+  if (opts.recover) rd.after_reset.lockup_state = rd.lockup;
+  hdl_design d{rd.after_reset, std::string(default_name), command_line(opts), TAPDIV_VERSION, std::string(), {}, {},
+               false};
+  d.runtime = rd;
+  if (opts.name != default_name) {
+    std::string folded(opts.name);
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string clash = runtime_clash(folded, d);
+    if (!clash.empty()) return failure(status_usage, "bad name " + shown(opts.name) + ": " + clash);
+    d.name = opts.name;
+  }
   return {status_ok, written(opts, d), std::nullopt};
 }
 
@@ -525,6 +601,7 @@ outcome run(std::span<const char* const> args) {
   if (opts.positional.size() < 2)
     return failure(status_usage, "missing ratios after " + shown(opts.positional[0]) + "; " + std::string(usage_line));
   const std::span<const std::string_view> ratio_texts = std::span(opts.positional).subspan(1);
+  if (!opts.runtime_text.empty()) return run_runtime(opts, *mode, ratio_texts);
   std::vector<ratio::value> values;
   std::vector<std::optional<target_note>> notes;
   if (auto bad = read_targets(opts, ratio_texts, values, notes)) return *bad;

@@ -5,6 +5,9 @@
 
 #include "fraction_form.hpp"
 #include "fraction_notes.hpp"
+#include "runtime_encoder.hpp"
+#include "runtime_header.hpp"
+#include "runtime_recovery.hpp"
 
 namespace tapdiv::hdl {
 namespace {
@@ -64,6 +67,34 @@ std::string ratio_object(const hdl_design& d, std::size_t i) {
   return out + "}";
 }
 
+// A divider whose ratio is loaded at run time: what a load takes, the ratio
+// after reset (the one entry of ratios), the maximal-length register's
+// lock-up state, the encoder's clocks (L) and cost.
+std::string runtime_object(const hdl_design& d) {
+  const wide::runtime_design& rd = *d.runtime;
+  const unsigned n = rd.after_reset.config.flip_flops;
+  std::string out = "{";
+  out += member("largest", quoted(decimal(rd.largest))) + ", ";
+  out += member("reset_ratio", quoted(decimal(rd.after_reset.ratios[0]))) + ", ";
+  out += member("configuration", quoted("maximal_length")) + ", ";
+  out += member("lockup_state", hex_string(d, rd.lockup)) + ", ";
+  out += member("encoding_clocks", decimal(wide::encoding_clocks(n))) + ", ";
+  out += member("encoder_flip_flops", decimal(encoder_flip_flops(n))) + ", ";
+  out += member("encoder_logic_cells", decimal(encoder_logic_cells(n))) + ", ";
+  // The header's drawing of a load: rows of one column per rising edge.
+  const load_timing load = load_drawing(wide::encoding_clocks(n));
+  out += member("load_timing_hidden_edges", decimal(load.hidden)) + ", ";
+  std::string rows;
+  for (const std::string& row : load.rows) rows += (rows.empty() ? "" : ", ") + quoted(row);
+  out += member("load_timing", "[" + rows + "]");
+  // Recovering: clocks within which the encoder is idle after an upset, and
+  // within which a tick starts a period of the encoder's pattern.
+  if (rd.after_reset.lockup_state)
+    out += ", " + member("upset_settling_clocks", decimal(encoder_settling_clocks(n))) + ", " +
+           member("upset_tick_clocks", quoted(upset_tick_clocks(n)));
+  return out + "}";
+}
+
 }  // namespace
 
 std::string json_design(const hdl_design& d, std::string_view style) {
@@ -90,6 +121,7 @@ std::string json_design(const hdl_design& d, std::string_view style) {
     // A recovering design: exact again within this many enabled clocks of an upset.
     if (d.design.lockup_state) line(member("recovers_within", quoted(fraction_recovery_bound(d.design))));
   }
+  if (d.runtime) line(member("runtime", runtime_object(d)));
   const std::size_t k = d.fractions.empty() ? d.design.ratios.size() : d.fractions.size();
   out += "  \"ratios\": [\n";
   for (std::size_t i = 0; i < k; ++i) out += "    " + ratio_object(d, i) + (i + 1 < k ? ",\n" : "\n");

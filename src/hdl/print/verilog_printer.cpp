@@ -455,14 +455,22 @@ std::string printer::assignments(const std::vector<const rtl::reg*>& regs, expr 
   return statements_text(statements(list), indent);
 }
 
-// A block per register updated in every clock, then one for the registers
-// reset by rst and enabled by ce, then one for those of a deferred reset.
+// A block per register updated in every clock, but one for all those whose
+// step branches, written as ifs; then one for the registers reset by rst
+// and enabled by ce, then one for those of a deferred reset.
 std::string printer::blocks() const {
   std::string out;
+  std::vector<const rtl::reg*> branching;
   for (const rtl::reg* r : registers_of(m_, rtl::reg::timing::every)) {
     out += comment_block(with_names(r->lead, [this](const std::string& n) { return spelled(n); }), "  //");
+    if (r->step->kind == op::branch) {
+      branching.push_back(r);
+      continue;
+    }
     out += "  " + clocked() + m_.clock + ")\n    " + r->name + " <= " + text(r->step) + ";\n\n";
   }
+  if (!branching.empty())
+    out += "  " + clocked() + m_.clock + ") begin\n" + assignments(branching, &rtl::reg::step, "    ") + "  end\n\n";
   const auto enabled = registers_of(m_, rtl::reg::timing::enabled);
   if (!enabled.empty()) {
     out += "  " + clocked() + m_.clock + ") begin\n";

@@ -152,6 +152,7 @@ class printer {
   std::string value(const expr& e) const;    // a std_logic or std_logic_vector
   std::string operand(const expr& e) const;  // the same, safe beside any operator
   std::string condition(const expr& e) const;
+  std::string related(const expr& e) const;
   std::string use(std::string_view helper_name, std::string text) const {
     used_.insert(std::string(helper_name));
     return text;
@@ -307,18 +308,27 @@ std::string printer::value(const expr& e) const {
   throw std::logic_error("vhdl printer: no expression form for this node here");
 }
 
+// An operand of a relation: a logical operator binds less tightly than =
+// and <, so (a xor b) = c needs its parentheses.
+std::string printer::related(const expr& e) const {
+  const bool logical = e->kind == op::bit_and || e->kind == op::bit_or || e->kind == op::bit_xor || e->kind == op::bit_not;
+  return logical ? "(" + value(e) + ")" : value(e);
+}
+
 std::string printer::condition(const expr& e) const {
   switch (e->kind) {
     case op::equal:
-      return value(e->args[0]) + " = " + value(e->args[1]);
+      return related(e->args[0]) + " = " + related(e->args[1]);
     case op::less:  // of vectors of one width: in order, bit by bit from the top
-      return value(e->args[0]) + " < " + value(e->args[1]);
+      return related(e->args[0]) + " < " + related(e->args[1]);
     case op::noted:
       return condition(e->args[0]);
     case op::ref:
       return names_.at(e->name).flag ? e->name : e->name + " = '1'";
     case op::bit_not:
       if (e->args[0]->kind == op::ref && !names_.at(e->args[0]->name).flag) return e->args[0]->name + " = '0'";
+      // not binds tighter than a relation or and/or: not (a = b).
+      if (e->args[0]->kind != op::ref && e->args[0]->kind != op::bit_not) return "not (" + condition(e->args[0]) + ")";
       return "not " + condition(e->args[0]);
     case op::bit_or:
     case op::bit_and: {
@@ -528,10 +538,15 @@ std::string clocked(const std::string& clock, const std::string& body) {
 
 std::string printer::processes() const {
   std::string out;
+  // One process for all the registers of every clock whose step branches,
+  // written as ifs.
+  std::vector<const rtl::reg*> branching;
   for (const rtl::reg* r : registers_of(m_, rtl::reg::timing::every)) {
     out += comment_block(comment_names(r->lead), "  --");
-    out += clocked(m_.clock, assignment("      ", r->name, r->step));
+    if (r->step->kind == op::branch) branching.push_back(r);
+    else out += clocked(m_.clock, assignment("      ", r->name, r->step));
   }
+  if (!branching.empty()) out += clocked(m_.clock, assignments(branching, &rtl::reg::step, "      "));
   const auto enabled = registers_of(m_, rtl::reg::timing::enabled);
   if (!enabled.empty())
     out += clocked(m_.clock, "      if " + m_.reset + " = '1' then\n" + assignments(enabled, &rtl::reg::reset, "        ") +
