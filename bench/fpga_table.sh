@@ -44,9 +44,6 @@ usage: bench/fpga_table.sh [options]
                     take only 5, the seeds their thresholds are for
   --recover         add rows for tapdiv-hdl --recover (both styles), beside
                     the default designs
-  --no-runtime      leave out the 64-bit run-time designs (--runtime); they
-                    are measured only with 64 among the widths and no
-                    --ratios, beside the fixed designs of 2^63 + 1
   --no-fractions    leave out the 64-bit fractional designs, 2^63 + 1/3 and
                     2^63 + 1/4294967291 (ratios 27670116110564327425/3 and
                     39614081211015308612498096129/4294967291) in each style,
@@ -56,6 +53,9 @@ usage: bench/fpga_table.sh [options]
   --no-fast-fractions  leave out only the fast style's fractional rows (for a
                     tapdiv-hdl whose fast style takes no fractions: without
                     this option such a tapdiv-hdl fails the run)
+  --no-runtime      leave out the 64-bit run-time designs (--runtime); they
+                    are measured only with 64 among the widths and no
+                    --ratios, beside the fixed designs of 2^63 + 1
   --tapdiv-hdl P    the tapdiv-hdl binary (default: build/tapdiv-hdl)
   --tsv FILE        also write the rows as tab-separated values
   --from-tsv FILE   print (and check) rows written by --tsv, run no flow
@@ -74,13 +74,13 @@ usage: bench/fpga_table.sh [options]
                     ce high: >= 4x binary's fmax, >= 3x compact's, <= 1.5x
                     compact's logic cells (the recovering fast design
                     against compact --recover); <= 2 LUT levels; each
-                    run-time design measured, with ce driven and ce high:
+                    fractional design's fmax >= 90 % of its style's
+                    integer design of 2^63 + 1, with ce driven and high;
+                    each run-time design measured, with ce driven and ce high:
                     >= 85 % of the fmax of the fixed design of its style,
                     in <= 4x its logic cells (a style tapdiv-hdl cannot
-                    build with --runtime is named, not checked); each
-                    fractional design's fmax >= 90 % of its style's
-                    integer design of 2^63 + 1, with ce driven and high.
-                    CI runs this one.
+                    build with --runtime is named, not checked). CI runs
+                    this one.
   --check-sampled   print every figure of the fast style (and of the
                     recovering fast design) over the ratios of each width
                     against issue 21's thresholds, and exit 1 when one
@@ -138,9 +138,9 @@ while [ $# -gt 0 ]; do
       shift 2 ;;
     --no-multi) multi=0; shift ;;
     --recover) recover=1; shift ;;
-    --no-runtime) runtime=0; shift ;;
     --no-fractions) fractions=0; shift ;;
     --no-fast-fractions) fast_fractions=0; shift ;;
+    --no-runtime) runtime=0; shift ;;
     --check) check=1; shift ;;
     --check-sampled) check_sampled=1; shift ;;
     --list) list_only=1; shift ;;
@@ -490,8 +490,8 @@ measure() {
     done
   done
 
-  add_runtime_rows
   add_fraction_rows
+  add_runtime_rows
 
   local built=() ce seed
   for id in "${ids[@]}"; do [ -d "$work/$id" ] && built+=("$id"); done
@@ -684,6 +684,15 @@ check_rows() {
       # the recovering fast design against the recovering compact one, where measured
       if ("64/fast --recover/1/high" in median)
         against("64/fast --recover/1/high", "64/compact --recover/1/high", "compact --recover")
+      # each fractional design against the integer design of 2^63 + 1 in its style
+      for (i = 1; i <= fraction_count; i++) {
+        g = fraction_groups[i]; split(g, k, "/")
+        whole = k[1] "/" substr(k[2], 1, length(k[2]) - length(" fraction")) "/1/" k[4]
+        if (missing[g] > 0 || !need(whole)) continue
+        report(g, 100 * lowest[g] >= 90 * median[whole],
+          "fmax " lowest[g] " MHz (" lowest_at[g] "), " sprintf("%.1f", 100 * lowest[g] / median[whole]) " % of the integer design (" median[whole] " MHz)",
+          "under 90 %", "at least 90 %")
+      }
       # each run-time design against the fixed design of its style, the same ratio after reset
       for (i = 1; reference_only && i <= groups; i++) {
         g = group[i]; split(g, k, "/")
@@ -698,15 +707,6 @@ check_rows() {
           "under 85 %", "at least 85 %")
         report(g, cells[g] <= 4 * cells[fixed], cells[g] " logic cells, " sprintf("%.2f", cells[g] / cells[fixed]) "x the fixed design (" cells[fixed] ")",
           "over 4x", "within 4x")
-      }
-      # each fractional design against the integer design of 2^63 + 1 in its style
-      for (i = 1; i <= fraction_count; i++) {
-        g = fraction_groups[i]; split(g, k, "/")
-        whole = k[1] "/" substr(k[2], 1, length(k[2]) - length(" fraction")) "/1/" k[4]
-        if (missing[g] > 0 || !need(whole)) continue
-        report(g, 100 * lowest[g] >= 90 * median[whole],
-          "fmax " lowest[g] " MHz (" lowest_at[g] "), " sprintf("%.1f", 100 * lowest[g] / median[whole]) " % of the integer design (" median[whole] " MHz)",
-          "under 90 %", "at least 90 %")
       }
       if (reference_only && !failed) print "PASS every fast-style figure meets its threshold"
       else if (!reference_only) print (failed ? failed " of " figures " sampled figures miss" : "PASS all " figures " sampled figures meet") " the thresholds of issue 21"
