@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <random>
 #include <utility>
 #include <string>
 
+#include "decode_filter.hpp"
 #include "design_for.hpp"
 #include "fast_fraction_form.hpp"
 #include "fast_plan.hpp"
@@ -161,6 +163,39 @@ TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
   if (any_fraction_short) {
     EXPECT_GT(long_ticks, 10u) << "the long periods were never seen";
   }
+}
+
+// --decode reads the register alone: counting down, the enabled clocks left
+// to the period's end, in a long period or a short one; counting up, those
+// since zero, so -1 at a long period's first clock, a step before zero.
+// Random rst, ce and sel; every state read, long periods' ends among them.
+TEST_P(FractionLockStep, DecodeReadsTheClocksOfThePeriod) {
+  const fraction_case& c = GetParam();
+  const hdl_design d = view_of(c);
+  test::rtl_sim sim(compact_fraction_form(d));
+  decode::line_filter filter = decode::fraction_filter(d.design, c.ratios);
+  random_inputs in{sim, select_width(c.ratios.size()), std::mt19937_64(23), std::bernoulli_distribution(0.75),
+                   std::bernoulli_distribution(0.0005), std::bernoulli_distribution(0.01)};
+  fraction_rule rule{c.ratios, c.ratios[0]};
+  std::uint64_t long_starts = 0, long_ends = 0;
+  in.begin(rule);
+  for (int clock = 0; clock < 20000; ++clock) {
+    in.next();
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(sim.get("state")));
+    const bool long_one = rule.length() > rule.run.whole;
+    const std::string expected =
+        c.mode == counting_mode::down ? std::to_string(rule.length() - 1 - rule.in_period())
+        : long_one                    ? std::to_string(static_cast<std::int64_t>(rule.in_period()) - 1)
+                                      : std::to_string(rule.in_period());
+    ASSERT_EQ(filter.respond(hex).text, expected) << "clock " << clock << ", state " << hex;
+    long_starts += long_one && rule.in_period() == 0;
+    long_ends += long_one && rule.in_period() + 1 == rule.length();
+    sim.clock();
+    rule.clock(in.ce, in.rst, in.sel);
+  }
+  EXPECT_GT(long_starts, 0u) << "no long period's start was read";
+  EXPECT_GT(long_ends, 0u) << "no long period's end was read";
 }
 
 // Each near-end instance the testbench plans, its reset through the hook,

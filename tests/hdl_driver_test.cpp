@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -601,14 +603,19 @@ TEST(FractionTest, JsonGivesTheExactValueBothPeriodsAndTheCost) {
 
 // What the fractional divider does not have yet is refused by name.
 TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--lang", "sv"}, {"--decode"}}) {
-    std::vector<std::string> line = args;
+  struct refused {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  for (const refused& c : {refused{{"--lang", "sv"}, "--lang sv"},
+                           refused{{"--style", "fast", "--decode"}, "--decode with --style fast"},
+                           refused{{"--style", "fast", "--decode-setup", "x.sh"}, "--decode-setup with --style fast"}}) {
+    std::vector<std::string> line = c.args;
     line.insert(line.end(), {"U", "10", "7/3"});
     const process_result r = run_hdl(line);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "tapdiv-hdl: ratio '7/3' is fractional: " + args[0] + (args.size() > 1 ? " " + args[1] : "") +
+    EXPECT_EQ(r.err, "tapdiv-hdl: ratio '7/3' is fractional: " + c.named +
                          " does not take fractional ratios yet (the compact and fast modules in Verilog or VHDL,"
                          " --lang text and --lang json do)\n");
   }
@@ -617,6 +624,38 @@ TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
   EXPECT_EQ(fast_recover.out, "");
   EXPECT_NE(fast_recover.err.find("--recover with --style fast does not take fractional ratios yet"), std::string::npos)
       << fast_recover.err;
+}
+
+// --decode reads a fractional design's register alone. U 7/3 5 walks 0 1 2
+// 5 3 from zero; 7/3's periods all end at 1 (its short pattern), and its
+// long ones start a step before zero, at 4, which answers -1.
+TEST(FractionTest, DecodeAnswersTheClocksOfThePeriod) {
+  const std::vector<const char*> up = {"tapdiv-hdl", "--decode", "U", "7/3", "5"};
+  std::istringstream in("0\n1\n2\n5\n3\n4\n6\n$2\nx\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(run_tapdiv_hdl(up, in, out, err), 0);
+  EXPECT_EQ(out.str(), "0\n1\n2\n3\n4\n-1\noff\n2\nx\n");
+  EXPECT_EQ(err.str(), "");
+  // Counting down the periods start from their patterns and end at zero:
+  // 6 (3 clocks), 4 (2 clocks) and 5 (5 clocks) of D 7/3 5.
+  const std::vector<const char*> down = {"tapdiv-hdl", "--decode", "D", "7/3", "5"};
+  std::istringstream in2("6\n4\n5\n0\n");
+  std::ostringstream out2, err2;
+  EXPECT_EQ(run_tapdiv_hdl(down, in2, out2, err2), 0);
+  EXPECT_EQ(out2.str(), "2\n1\n4\n0\n");
+}
+
+// The script --decode-setup writes hands --fractional on: without it, 7Hz
+// over 3Hz is the whole ratio 2, another design.
+TEST(FractionTest, DecodeSetupScriptKeepsTheFraction) {
+  const std::string script = ::testing::TempDir() + "decode_fraction";
+  const process_result r = run_hdl({"--decode-setup", script, "--clock", "7Hz", "--fractional", "U", "3Hz"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("lfsr_divider_tb.dut.state[1:0]"), std::string::npos) << r.out;
+  std::ifstream file(script);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("'--decode' '--clock' '7Hz' '--fractional' '--' 'U' '3Hz'"), std::string::npos) << text;
+  std::remove(script.c_str());
 }
 
 // The fast style's reports add the phase unit to what the compact style's

@@ -135,13 +135,14 @@ struct script_file {
 };
 
 // What a run produced: the bytes for standard output, or one error line;
-// for --decode, the design whose values the filter is to read; for
-// --decode-setup, the wrapper script.
+// for --decode, the design whose values the filter is to read (and its
+// fractional ratios, if any); for --decode-setup, the wrapper script.
 struct outcome {
   int status = status_ok;
   std::string text;
   std::optional<wide::design> to_decode;
   std::optional<script_file> script = std::nullopt;
+  std::vector<ratio::value> fractions_to_decode = {};
 };
 
 outcome failure(int status, std::string line) {
@@ -488,8 +489,8 @@ std::string written(const options& opts, const hdl_design& d) {
   return hardware_module(opts, d);
 }
 
-// The first of --decode and --decode-setup asked for, which neither a
-// fractional nor a run-time design takes yet, or an empty view.
+// The first of --decode and --decode-setup asked for, which a run-time
+// design does not take yet, or an empty view.
 std::string_view decoding_asked(const options& opts) {
   if (opts.decode) return "--decode";
   if (!opts.decode_setup.empty()) return "--decode-setup";
@@ -497,16 +498,24 @@ std::string_view decoding_asked(const options& opts) {
 }
 
 // What a design with a fractional ratio cannot have yet, or an empty view.
+// --decode reads the compact register: a fast one starts and ends its
+// periods elsewhere.
 std::string_view fractional_limit(const options& opts) {
   if (opts.lang == language::sv) return "--lang sv";
   if (opts.recover && opts.style == hdl_style::fast) return "--recover with --style fast";
-  return decoding_asked(opts);
+  if (opts.style == hdl_style::fast && opts.decode) return "--decode with --style fast";
+  if (opts.style == hdl_style::fast && !opts.decode_setup.empty()) return "--decode-setup with --style fast";
+  return {};
 }
+
+// Below, beside the --decode command line its script runs.
+outcome decode_setup(const options& opts, std::string_view argv0, const wide::design& design);
 
 // A design in which at least one ratio is fractional, in either style,
 // with patterns for each ratio's short and long period.
-outcome run_fractional(const options& opts, counting_mode mode, const std::vector<ratio::value>& values,
-                       const std::vector<std::optional<target_note>>& notes, std::string_view fraction_text) {
+outcome run_fractional(const options& opts, std::string_view argv0, counting_mode mode,
+                       const std::vector<ratio::value>& values, const std::vector<std::optional<target_note>>& notes,
+                       std::string_view fraction_text) {
   const std::string_view limit = fractional_limit(opts);
   if (!limit.empty())
     return failure(status_usage, "ratio " + shown(fraction_text) + " is fractional: " + std::string(limit) +
@@ -529,6 +538,8 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
   const wide::design design = opts.recover ? wide::design_recovering_divider(mode, lengths)
                               : usual      ? *usual
                                            : wide::design_on_maximal_cycle(mode, lengths);
+  if (!opts.decode_setup.empty()) return decode_setup(opts, argv0, design);
+  if (opts.decode) return {status_ok, std::string(), design, std::nullopt, values};
   const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
   hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION, opts.clock ? opts.clock->text : std::string(),
                any_target ? notes : std::vector<std::optional<target_note>>{},
@@ -598,6 +609,7 @@ std::vector<std::string> decode_arguments(const options& opts) {
   if (opts.recover) out.emplace_back("--recover");
   if (opts.clock) out.insert(out.end(), {"--clock", std::string(opts.clock_text)});
   if (opts.ppm_limit) out.insert(out.end(), {"--ppm", std::string(opts.ppm_text)});
+  if (opts.fractional) out.emplace_back("--fractional");
   out.emplace_back("--");
   out.insert(out.end(), opts.positional.begin(), opts.positional.end());
   return out;
@@ -630,7 +642,7 @@ outcome run(std::span<const char* const> args) {
   if (auto bad = read_targets(opts, ratio_texts, values, notes)) return *bad;
   const auto fraction_at = std::find_if(values.begin(), values.end(), [](const auto& v) { return v.fractional(); });
   if (fraction_at != values.end())
-    return run_fractional(opts, *mode, values, notes,
+    return run_fractional(opts, args[0], *mode, values, notes,
                           ratio_texts[static_cast<std::size_t>(fraction_at - values.begin())]);
   std::vector<std::uint64_t> ratios;
   for (const ratio::value& v : values) ratios.push_back(v.whole);
@@ -715,8 +727,9 @@ bool write_script(const hdl::script_file& script) {
 }
 
 // The --decode filter over in; its status once the input ends.
-int decode_values(const wide::design& design, std::istream& in, std::ostream& out, std::ostream& err) {
-  decode::line_filter filter(design);
+int decode_values(const wide::design& design, const std::vector<ratio::value>& fractions, std::istream& in,
+                  std::ostream& out, std::ostream& err) {
+  decode::line_filter filter = fractions.empty() ? decode::line_filter(design) : decode::fraction_filter(design, fractions);
   const bool understood = decode::run_filter(filter, in, out);
   if (!out) {
     err << "tapdiv-hdl: cannot write standard output\n";
@@ -733,7 +746,7 @@ int decode_values(const wide::design& design, std::istream& in, std::ostream& ou
 
 int run_tapdiv_hdl(std::span<const char* const> args, std::istream& in, std::ostream& out, std::ostream& err) {
   const hdl::outcome result = hdl::run(args);
-  if (result.to_decode) return decode_values(*result.to_decode, in, out, err);
+  if (result.to_decode) return decode_values(*result.to_decode, result.fractions_to_decode, in, out, err);
   if (result.script && !write_script(*result.script)) {
     err << "tapdiv-hdl: cannot write " << result.script->shown_path << "\n";
     err.flush();
