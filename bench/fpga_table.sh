@@ -44,6 +44,15 @@ usage: bench/fpga_table.sh [options]
                     take only 5, the seeds their thresholds are for
   --recover         add rows for tapdiv-hdl --recover (both styles), beside
                     the default designs
+  --no-fractions    leave out the 64-bit fractional designs, 2^63 + 1/3 and
+                    2^63 + 1/4294967291 (ratios 27670116110564327425/3 and
+                    39614081211015308612498096129/4294967291) in each style,
+                    which are measured whenever 64 is among the widths and
+                    no --ratios are given ("compact fraction" and "fast
+                    fraction" rows)
+  --no-fast-fractions  leave out only the fast style's fractional rows (for a
+                    tapdiv-hdl whose fast style takes no fractions: without
+                    this option such a tapdiv-hdl fails the run)
   --no-runtime      leave out the 64-bit run-time designs (--runtime); they
                     are measured only with 64 among the widths and no
                     --ratios, beside the fixed designs of 2^63 + 1
@@ -65,7 +74,9 @@ usage: bench/fpga_table.sh [options]
                     ce high: >= 4x binary's fmax, >= 3x compact's, <= 1.5x
                     compact's logic cells (the recovering fast design
                     against compact --recover); <= 2 LUT levels; each
-                    run-time design measured, with ce driven and ce high:
+                    fractional design's fmax >= 90 % of its style's
+                    integer design of 2^63 + 1, with ce driven and high;
+                    each run-time design measured, with ce driven and ce high:
                     >= 85 % of the fmax of the fixed design of its style,
                     in <= 4x its logic cells (a style tapdiv-hdl cannot
                     build with --runtime is named, not checked). CI runs
@@ -103,6 +114,8 @@ user_ratios=""
 list_only=0
 ratio_seed=21
 drawn=8
+fractions=1
+fast_fractions=1
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -124,6 +137,8 @@ while [ $# -gt 0 ]; do
       shift 2 ;;
     --no-multi) multi=0; shift ;;
     --recover) recover=1; shift ;;
+    --no-fractions) fractions=0; shift ;;
+    --no-fast-fractions) fast_fractions=0; shift ;;
     --no-runtime) runtime=0; shift ;;
     --check) check=1; shift ;;
     --check-sampled) check_sampled=1; shift ;;
@@ -342,6 +357,38 @@ list_cases() {
   done
 }
 
+# The fractional designs at 64 bits: each ratio as the table shows it (the
+# exact value, whose numerator passes 2^64 and so cannot be given as P/Q)
+# and as tapdiv-hdl takes it, the exact ratio of a clock to a target.
+readonly fraction_ratios=("27670116110564327425/3" "39614081211015308612498096129/4294967291")
+fraction_words() {  # the ratio P/Q: U --clock PHz --fractional QHz
+  echo "U --clock ${1%/*}Hz --fractional ${1#*/}Hz"
+}
+
+# Rows "compact fraction" and "fast fraction" for each fractional ratio,
+# when 64 is among the widths and the sample is measured; the fast ones
+# fail the run where tapdiv-hdl's fast style takes no fractions, unless
+# --no-fast-fractions leaves them out.
+add_fraction_rows() {
+  [ "$fractions" = 1 ] && [ -z "$user_ratios" ] && [[ ",$widths," == *,64,* ]] || return 0
+  local styles=(compact) style r id
+  if [ "$fast_fractions" = 1 ]; then
+    # shellcheck disable=SC2046  # the words are the command line's
+    "$tapdiv_hdl" --style fast $(fraction_words "${fraction_ratios[0]}") > /dev/null 2>&1 || {
+      echo "fpga_table.sh: this tapdiv-hdl's fast style takes no fractional ratios;" \
+        "give --no-fast-fractions to leave their rows out" >&2; exit 1; }
+    styles+=(fast)
+  fi
+  for style in "${styles[@]}"; do
+    for r in "${!fraction_ratios[@]}"; do
+      id="fraction${r}_$style"
+      add_row "$id" 64 "$style fraction" "U ${fraction_ratios[$r]}"
+      # shellcheck disable=SC2046
+      add_lfsr_design "$id" 64 "$style" 0 $(fraction_words "${fraction_ratios[$r]}")
+    done
+  done
+}
+
 # ---- the flow steps, run in parallel by xargs ----------------------------
 
 # LUT4 levels of the divider on its own: the longest path, flattened so that
@@ -442,6 +489,7 @@ measure() {
     done
   done
 
+  add_fraction_rows
   add_runtime_rows
 
   local built=() ce seed
@@ -507,7 +555,7 @@ readonly group_awk='
   # the rows the table measured before it sampled: with reference_only set,
   # the only ones grouped
   function is_reference(width, design, ratios) {
-    return design == "johnson" || ratios == "U " one_ratio(width) ||
+    return design == "johnson" || design ~ / fraction$/ || ratios == "U " one_ratio(width) ||
       (width == 64 && (ratios == "U " fixed_four || ratios == "D " fixed_four))
   }
   NR == 1 { next }
@@ -612,6 +660,7 @@ check_rows() {
       for (i = 1; i <= bad; i++) { print "FAIL " bad_seeds[i] " seeds, not seeds 1 to 5"; failed++ }
       for (i = 1; i <= groups; i++) {
         g = group[i]; split(g, k, "/")
+        if (k[2] ~ / fraction$/ && reference_only) { fraction_groups[++fraction_count] = g; continue }
         if (k[2] != "fast" && k[2] != "fast --recover") continue
         fast_groups++
         if (missing[g] > 0 || members[g] == 0) { unavailable = 1; continue }
@@ -634,6 +683,15 @@ check_rows() {
       # the recovering fast design against the recovering compact one, where measured
       if ("64/fast --recover/1/high" in median)
         against("64/fast --recover/1/high", "64/compact --recover/1/high", "compact --recover")
+      # each fractional design against the integer design of 2^63 + 1 in its style
+      for (i = 1; i <= fraction_count; i++) {
+        g = fraction_groups[i]; split(g, k, "/")
+        whole = k[1] "/" substr(k[2], 1, length(k[2]) - length(" fraction")) "/1/" k[4]
+        if (missing[g] > 0 || !need(whole)) continue
+        report(g, 100 * lowest[g] >= 90 * median[whole],
+          "fmax " lowest[g] " MHz (" lowest_at[g] "), " sprintf("%.1f", 100 * lowest[g] / median[whole]) " % of the integer design (" median[whole] " MHz)",
+          "under 90 %", "at least 90 %")
+      }
       # each run-time design against the fixed design of its style, the same ratio after reset
       for (i = 1; reference_only && i <= groups; i++) {
         g = group[i]; split(g, k, "/")

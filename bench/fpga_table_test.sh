@@ -225,6 +225,28 @@ reference_table | awk -F'\t' -v OFS='\t' '$2 == "fast --runtime" { for (i = 5; i
 expect "--check: a run-time style that is not available is named, not checked" 0 \
   "NOTE fast --runtime is not available in this tapdiv-hdl: its figures are not checked"
 
+# The fractional rows: each at 90 % of its style's integer design of
+# 2^63 + 1 (compact 188 and 130 MHz, fast 216 and 390 MHz) passes --check;
+# a figure just under fails, naming the row; without the integer row it
+# fails too.
+fraction_table() {
+  reference_table
+  sed 's/ /\t/g; s/_/ /g' <<'EOF'
+64 compact_fraction U_27670116110564327425/3 driven 4 95 169.2 NA 70.5
+64 compact_fraction U_27670116110564327425/3 high 4 95 117 NA 30.8
+64 fast_fraction U_27670116110564327425/3 driven 2 130 194.4 NA 81.0
+64 fast_fraction U_27670116110564327425/3 high 2 140 351 NA 92.4
+EOF
+}
+fraction_table > "$work/table.tsv"
+expect "fractional rows at 90 % of the integer design pass" 0 "PASS every fast-style figure"
+expect_failures fraction <<'EOF'
+compact fraction under 90 % with ce driven|64 compact fraction U 27670116110564327425/3 driven|7|169.1|FAIL 64 bits, compact fraction, 1 ratio, ce driven: fmax 169.1 MHz (U 27670116110564327425/3), 89.9 % of the integer design (188 MHz), under 90 %
+fast fraction under 90 % with ce high|64 fast fraction U 27670116110564327425/3 high|7|350.9|FAIL 64 bits, fast fraction, 1 ratio, ce high: fmax 350.9 MHz
+EOF
+fraction_table | awk -F'\t' '!($2 == "compact" && $3 == "U 0x8000000000000001")' > "$work/table.tsv"
+expect "a fractional row without its integer design fails" 1 "FAIL no row 64/compact/1/driven"
+
 for check in --check --check-sampled; do
   reference_table | awk -F'\t' -v OFS='\t' '$2 == "fast" { for (i = 5; i <= 9; i++) $i = "NA" } { print }' \
     > "$work/table.tsv"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks of the fast style in real tools.
 #
-# usage: fast_tool_check.sh TOOL TAPDIV_HDL FLIP_FLOPS U|D RATIO... [-- U|D RATIO...]
+# usage: fast_tool_check.sh TOOL TAPDIV_HDL FLIP_FLOPS U|D RATIO... [-- U|D RATIO... | -- SED]
 #   depth           Yosys synth -flatten -lut 4; ltp -noff: no more LUT4
 #                   levels between flip flops than the header gives (2 up
 #                   to 16 ratios); and synth makes at most the
@@ -9,11 +9,16 @@
 #                   than two fewer (it may merge two that hold one value);
 #                   with one ratio, rst reaches the logic of starting (and
 #                   its copies) only, so that ce alone enables the others
+#   synth           Yosys synth and check -assert: the flip flops as for
+#                   depth (for a fractional design, whose header promises
+#                   the LUT4 levels from the register only)
 #   formal          the --formal file proves with yosys-smtbmc and Z3, base
 #                   case and induction, 4 steps each
 #   formal-fast-fault, formal-compact-fault
 #                   the same file with NAME_fast (or NAME_compact) taken from
 #                   the proof file of the design after --: the proof must fail
+#   formal-mutant   the --formal file changed by the sed expression after
+#                   --: the proof must fail
 #   anything else   the check of that name in hdl_tool_check.sh (the project's
 #                   testbench, lint, ...), with every module in the fast style
 # A missing tool skips the test (status 77), or fails it when CI is "true".
@@ -38,7 +43,26 @@ module_text() {  # file name
   awk -v name="$2" '$1 == "module" && $2 == name { on = 1 } on { print } on && /^endmodule/ { exit }' "$1"
 }
 
+# The flip flops Yosys made ($work/stat.txt of $work/fast.v): at most those
+# the header's cost line counts, and no more than two fewer (it may merge
+# two that hold one value). Prints their number.
+flip_flops_within_cost() {
+  local cells promised
+  cells="$(awk '$1 ~ /^\$_.*(DFF|FF|LATCH|SR).*_$/ { n += $2 } END { print n + 0 }' "$work/stat.txt")"
+  promised="$(sed -n 's/^\/\/ Cost: at most \([0-9]*\) flip flops.*/\1/p' "$work/fast.v")"
+  [ -n "$promised" ] || fail "the header has no cost line"
+  [ "$cells" -le "$promised" ] && [ "$cells" -ge $((promised - 2)) ] ||
+    fail "the header promises at most $promised flip flops, yosys made $cells"
+  echo "$cells"
+}
+
 case "$tool" in
+  synth)
+    need yosys
+    "$tapdiv_hdl" --style fast "${design[@]}" > "$work/fast.v"
+    yosys -q -l "$work/synth.log" -p "read_verilog $work/fast.v; synth -top lfsr_divider; check -assert;
+      tee -q -o $work/stat.txt stat" > /dev/null 2>&1 || { cat "$work/synth.log"; fail "yosys exited non-zero"; }
+    echo "ok: $(flip_flops_within_cost) flip flops: ${design[*]}" ;;
   depth)
     need yosys
     "$tapdiv_hdl" --style fast "${design[@]}" > "$work/fast.v"
@@ -54,11 +78,7 @@ case "$tool" in
     [ "$allowed" = two ] && allowed=2
     [ -n "$allowed" ] || fail "the header gives no LUT4 levels"
     [ "$levels" -le "$allowed" ] || fail "$levels LUT levels between flip flops, more than $allowed"
-    cells="$(awk '$1 ~ /^\$_.*(DFF|FF|LATCH|SR).*_$/ { n += $2 } END { print n + 0 }' "$work/stat.txt")"
-    promised="$(sed -n 's/^\/\/ Cost: at most \([0-9]*\) flip flops.*/\1/p' "$work/fast.v")"
-    [ -n "$promised" ] || fail "the header has no cost line"
-    [ "$cells" -le "$promised" ] && [ "$cells" -ge $((promised - 2)) ] ||
-      fail "the header promises at most $promised flip flops, yosys made $cells"
+    cells="$(flip_flops_within_cost)"
     report="$("$tapdiv_hdl" --lang text "${design[@]}")"
     width="$(sed -n 's/^number of flip flops required will be *//p' <<< "$report")"
     [ "$width" = "$flip_flops" ] || fail "expected $flip_flops stages, the design has $width"
@@ -93,6 +113,16 @@ case "$tool" in
     echo "$result"
     [ "$(tail -n 1 <<< "$result")" != proved ] || fail "the proof passed with $part for ${other[*]}"
     echo "ok: the proof fails with $part for ${other[*]}" ;;
+  formal-mutant)
+    need yosys yosys-smtbmc z3
+    [ ${#other[@]} -eq 1 ] || fail "formal-mutant takes one sed expression after --"
+    "$tapdiv_hdl" --formal "${design[@]}" > "$work/right.v"
+    sed -E "${other[0]}" "$work/right.v" > "$work/mutant.v"
+    ! cmp -s "$work/right.v" "$work/mutant.v" || fail "the change ${other[0]} matches nothing"
+    result="$(prove "$work" mutant.v lfsr_divider_formal -formal)"
+    echo "$result"
+    [ "$(tail -n 1 <<< "$result")" != proved ] || fail "the proof passed with ${other[0]}"
+    echo "ok: the proof fails with ${other[0]}" ;;
   *)
     # The project's own checks, with a tapdiv-hdl that writes the fast style.
     printf '#!/usr/bin/env bash\nexec %q --style fast "$@"\n' "$tapdiv_hdl" > "$work/tapdiv-hdl"

@@ -8,12 +8,22 @@
 // once per enabled clock. Random rst, ce and sel (out of range too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
 #include <random>
+#include <utility>
 #include <string>
 
+#include "decode_filter.hpp"
 #include "design_for.hpp"
+#include "fast_fraction_form.hpp"
+#include "fast_plan.hpp"
 #include "fraction_form.hpp"
+#include "fraction_phase.hpp"
 #include "hdl_design.hpp"
+#include "recovery.hpp"
 #include "rtl_sim.hpp"
 #include "testbench_plan.hpp"
 #include "u128.hpp"
@@ -25,6 +35,10 @@ struct fraction_case {
   std::string name;
   counting_mode mode;
   std::vector<ratio::value> ratios;
+  bool pipelined = false;  // the phase unit the whole parts allow
+  // Where each reset starts through the test hook: this many enabled
+  // clocks before the end of a run's first period of the longest ratio.
+  std::optional<std::uint64_t> hook_lead = std::nullopt;
 };
 
 void PrintTo(const fraction_case& c, std::ostream* os) { *os << c.name; }
@@ -78,41 +92,61 @@ struct fraction_rule {
 };
 
 // The register the rule implies: counting up, the state in_period clocks
-// after zero; counting down, in_period clocks after the pattern from which
-// length - 1 clocks reach zero.
+// after zero, or after the state before zero in a long period, so that
+// every period ends at the short pattern; counting down, in_period clocks
+// after the pattern from which length - 1 clocks reach zero.
 std::uint64_t expected_state(const wide::design& d, const fraction_rule& rule) {
   const std::uint64_t c = rule.in_period();
-  if (d.mode == counting_mode::up) return wide::state_after(d.config, c);
-  const u128 from_zero = static_cast<u128>(d.config.cycle_length) - (rule.length() - 1) + c;
+  const u128 cycle = d.config.cycle_length;
+  const u128 from_zero = d.mode == counting_mode::up ? cycle - (rule.length() - rule.run.whole) + c
+                                                     : cycle - (rule.length() - 1) + c;
   return wide::state_after(d.config, static_cast<std::uint64_t>(from_zero % d.config.cycle_length));
 }
+
+// Random rst, ce and sel (out of range too), driven into the form's inputs
+// clock by clock; begin() resets both the form and the rule.
+struct random_inputs {
+  test::rtl_sim& sim;
+  unsigned sel_bits;
+  std::mt19937_64 random;
+  std::bernoulli_distribution ce_high, reset, new_sel;
+  std::size_t sel = 0;
+  bool ce = true, rst = true;
+
+  void drive() {
+    sim.set("ce", ce);
+    sim.set("rst", rst);
+    if (sel_bits) sim.set("sel", sel);
+  }
+  void begin(fraction_rule& rule) {
+    ce = rst = true;
+    drive();
+    sim.clock();
+    rule.clock(true, true, sel);
+  }
+  void next() {
+    rst = reset(random);
+    ce = ce_high(random);
+    if (new_sel(random)) sel = std::uniform_int_distribution<std::size_t>(0, (std::size_t{1} << sel_bits) - 1)(random);
+    drive();
+  }
+};
 
 class FractionLockStep : public ::testing::TestWithParam<fraction_case> {};
 
 TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
   const fraction_case& c = GetParam();
   const hdl_design d = view_of(c);
+  ASSERT_EQ(phase_shape_for(c.ratios, false).pipelined(), c.pipelined) << "the case is for the other phase unit";
   test::rtl_sim sim(compact_fraction_form(d));
-  const unsigned sel_bits = select_width(c.ratios.size());
-  std::mt19937_64 random(19);
-  std::bernoulli_distribution ce_high(0.75), reset(0.0005), new_sel(0.01);
-  std::uniform_int_distribution<std::size_t> any_sel(0, (std::size_t{1} << sel_bits) - 1);
+  random_inputs in{sim, select_width(c.ratios.size()), std::mt19937_64(19), std::bernoulli_distribution(0.75),
+                   std::bernoulli_distribution(0.0005), std::bernoulli_distribution(0.01)};
   fraction_rule rule{c.ratios, c.ratios[0]};
-  std::size_t sel = 0;
   std::uint64_t ticks = 0, long_ticks = 0;
-  const auto drive = [&](bool ce, bool rst) {
-    sim.set("ce", ce);
-    sim.set("rst", rst);
-    if (sel_bits) sim.set("sel", sel);
-  };
-  drive(true, true);
-  sim.clock();
-  rule.clock(true, true, sel);
+  in.begin(rule);
   for (int clock = 0; clock < 400000; ++clock) {
-    const bool rst = reset(random);
-    const bool ce = ce_high(random);
-    if (new_sel(random)) sel = any_sel(random);
-    drive(ce, rst);
+    in.next();
+    const bool ce = in.ce, rst = in.rst;
     const bool tick = sim.get("tick");
     ASSERT_EQ(tick, rule.tick(ce, rst)) << "clock " << clock << ", run of " << ratio::fraction_text(rule.run)
                                         << ", tick " << rule.ticks + 1;
@@ -120,7 +154,7 @@ TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
     ticks += tick;
     long_ticks += tick && rule.length() > rule.run.whole;
     sim.clock();
-    rule.clock(ce, rst, sel);
+    rule.clock(ce, rst, in.sel);
   }
   EXPECT_GT(ticks, 100u) << "too few periods ended to compare";
   const bool any_fraction_short = std::any_of(c.ratios.begin(), c.ratios.end(), [](const ratio::value& q) {
@@ -129,6 +163,39 @@ TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
   if (any_fraction_short) {
     EXPECT_GT(long_ticks, 10u) << "the long periods were never seen";
   }
+}
+
+// --decode reads the register alone: counting down, the enabled clocks left
+// to the period's end, in a long period or a short one; counting up, those
+// since zero, so -1 at a long period's first clock, a step before zero.
+// Random rst, ce and sel; every state read, long periods' ends among them.
+TEST_P(FractionLockStep, DecodeReadsTheClocksOfThePeriod) {
+  const fraction_case& c = GetParam();
+  const hdl_design d = view_of(c);
+  test::rtl_sim sim(compact_fraction_form(d));
+  decode::line_filter filter = decode::fraction_filter(d.design, c.ratios);
+  random_inputs in{sim, select_width(c.ratios.size()), std::mt19937_64(23), std::bernoulli_distribution(0.75),
+                   std::bernoulli_distribution(0.0005), std::bernoulli_distribution(0.01)};
+  fraction_rule rule{c.ratios, c.ratios[0]};
+  std::uint64_t long_starts = 0, long_ends = 0;
+  in.begin(rule);
+  for (int clock = 0; clock < 20000; ++clock) {
+    in.next();
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(sim.get("state")));
+    const bool long_one = rule.length() > rule.run.whole;
+    const std::string expected =
+        c.mode == counting_mode::down ? std::to_string(rule.length() - 1 - rule.in_period())
+        : long_one                    ? std::to_string(static_cast<std::int64_t>(rule.in_period()) - 1)
+                                      : std::to_string(rule.in_period());
+    ASSERT_EQ(filter.respond(hex).text, expected) << "clock " << clock << ", state " << hex;
+    long_starts += long_one && rule.in_period() == 0;
+    long_ends += long_one && rule.in_period() + 1 == rule.length();
+    sim.clock();
+    rule.clock(in.ce, in.rst, in.sel);
+  }
+  EXPECT_GT(long_starts, 0u) << "no long period's start was read";
+  EXPECT_GT(long_ends, 0u) << "no long period's end was read";
 }
 
 // Each near-end instance the testbench plans, its reset through the hook,
@@ -188,16 +255,162 @@ INSTANTIATE_TEST_SUITE_P(
         fraction_case{"up_7_3", counting_mode::up, {{2, 1, 3}}},
         fraction_case{"down_7_3", counting_mode::down, {{2, 1, 3}}},
         fraction_case{"up_5_2", counting_mode::up, {{2, 1, 2}}},
-        fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}},
-        fraction_case{"down_54_25_and_whole", counting_mode::down, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}},
-        // Two indexes of one value: changing sel between them goes on with the run.
-        fraction_case{"up_same_value", counting_mode::up, {{3, 1, 2}, {3, 1, 2}, {5, 2, 7}}},
-        fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {9, 8, 9}}},
+        fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
+        fraction_case{"down_54_25_and_whole", counting_mode::down, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
+        // Two indexes of one value: changing sel between them goes on with
+        // the run (a whole part of 2 keeps the one-clock unit).
+        fraction_case{"up_same_value", counting_mode::up, {{3, 1, 2}, {3, 1, 2}, {2, 2, 7}}},
+        fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {2, 8, 9}}},
         // 64-bit phases: nearly every period long, nearly every one short,
         // and long ones spread by the golden ratio.
         fraction_case{"up_64_bit_phase", counting_mode::up, {{2, top - 1, top}, {2, 1, top}, {5, 0x9e3779b97f4a7c15, top}}},
         fraction_case{"down_64_bit_phase", counting_mode::down, {{2, top - 1, top}, {3, 1, top}}},
-        fraction_case{"up_wide_register", counting_mode::up, {{300, 1, 3}, {2, 1, 3}}}),
+        fraction_case{"up_wide_register", counting_mode::up, {{300, 1, 3}, {2, 1, 3}}},
+        // The pipelined phase unit: at its shortest whole part (2 * digits
+        // + 1 clocks; one digit for Q = 3, so 7/3 has the one-clock unit) and
+        // with 64-bit phases, 8 digits of 8 bits (whole parts from 17).
+        fraction_case{"up_10_3_pipelined", counting_mode::up, {{3, 1, 3}}, true},
+        fraction_case{"down_10_3_pipelined", counting_mode::down, {{3, 1, 3}}, true},
+        fraction_case{"up_same_value_pipelined", counting_mode::up, {{20, 1, 2}, {20, 1, 2}, {30, 0, 1}, {25, 2, 7}}, true},
+        fraction_case{"up_64_bit_pipelined", counting_mode::up, {{17, top - 1, top}, {18, 1, top}, {25, 0x9e3779b97f4a7c15, top}}, true},
+        fraction_case{"down_64_bit_pipelined", counting_mode::down, {{17, top - 1, top}, {19, 1, top}}, true},
+        // Q = 3 beside a 64-bit phase: the digits of R - Q are mostly ones.
+        fraction_case{"up_mixed_pipelined", counting_mode::up, {{25, 1, 3}, {26, 1, top}, {30, 0x9e3779b97f4a7c16, top}}, true}),
+    [](const auto& info) { return info.param.name; });
+
+// The fast fractional form and the compact one, run side by side against
+// the rule: tick and the register at every clock. A period far longer than
+// the run is entered near its end, the run's first through the test hook
+// (sel is the long ratio at each reset) and every later one by depositing
+// the state its rule implies, far from both ends, into both forms.
+class FastFractionLockStep : public ::testing::TestWithParam<fraction_case> {};
+
+// The fast register: counting up, a period's start stepped once per enabled
+// clock, a long one's too (the compact one starts a long period a step
+// before zero); counting down, the compact one's, but for the stepped zero
+// that starts a period while loaded flips it.
+std::uint64_t fast_state(test::rtl_sim& fast, const wide::design& d, const fraction_rule& rule, std::uint64_t compact) {
+  if (d.mode == counting_mode::up) return wide::state_after(d.config, rule.in_period());
+  if (fast.get("loaded")) return wide::state_after(d.config, 1);
+  return compact;
+}
+
+// start_state for the hook: reset then loads the state lead enabled clocks
+// before the end of a run of q's first period, the long one, in the fast
+// form or the compact one (counting up, a step behind in a long period,
+// which starts at the state before zero XOR start_state).
+std::uint64_t hooked_start(const hdl_design& d, const ratio::value& q, std::size_t index, std::uint64_t lead, bool fast) {
+  const wide::design& w = d.design;
+  if (w.mode == counting_mode::up) {
+    const bool behind = !fast && q.fractional();
+    const std::uint64_t state = wide::state_after(w.config, q.long_period() - 1 - lead - (behind ? 1 : 0));
+    return behind ? state ^ wide::state_after(w.config, w.config.cycle_length - 1) : state;
+  }
+  const std::uint64_t near = wide::state_after(w.config, w.config.cycle_length - lead);
+  return w.patterns[2 * index + (q.fractional() ? 1 : 0)] ^ near;
+}
+
+TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
+  const fraction_case& c = GetParam();
+  const hdl_design d = view_of(c);
+  ASSERT_TRUE(phase_shape_for(c.ratios, false).pipelined()) << "the fast style takes the pipelined unit only";
+  constexpr std::uint64_t far = 300;
+  const std::uint64_t lead = c.hook_lead.value_or(40);
+  const auto longest = static_cast<std::size_t>(
+      std::max_element(c.ratios.begin(), c.ratios.end(), [](const auto& a, const auto& b) { return a.whole < b.whole; }) -
+      c.ratios.begin());
+  const ratio::value& q_long = c.ratios[longest];
+  const bool too_long = q_long.whole > 5000;
+  const bool hooked = too_long || c.hook_lead;
+  std::map<std::string, std::uint64_t> compact_hook, fast_hook;
+  if (hooked) {
+    // start_phase: the phase before a run's first period.
+    const std::uint64_t first = ratio::start_phase(q_long);
+    compact_hook = {{"start_override", 1}, {"start_state", hooked_start(d, q_long, longest, lead, false)},
+                    {"start_phase", first}};
+    fast_hook = {{"start_override", 1}, {"start_state", hooked_start(d, q_long, longest, lead, true)},
+                 {"start_phase", first}};
+  }
+  test::rtl_sim compact(compact_fraction_form(d), compact_hook);
+  test::rtl_sim fast(fast_fraction_form(d, fast::plan_for(d.design)), fast_hook);
+  const unsigned sel_bits = select_width(c.ratios.size());
+  std::mt19937_64 random(29);
+  std::bernoulli_distribution ce_high(0.75), reset(hooked ? 0.001 : 0.0005), new_sel(0.01);
+  std::uniform_int_distribution<std::size_t> any_sel(0, (std::size_t{1} << sel_bits) - 1);
+  fraction_rule rule{c.ratios, c.ratios[0]};
+  std::size_t sel = hooked ? longest : 0;
+  std::uint64_t ticks = 0, long_ticks = 0, jumps = 0;
+  const auto drive = [&](bool ce, bool rst) {
+    for (test::rtl_sim* sim : {&compact, &fast}) {
+      sim->set("ce", ce);
+      sim->set("rst", rst);
+      if (sel_bits) sim->set("sel", sel);
+    }
+  };
+  const auto reset_rule = [&] {
+    rule.clock(true, true, sel);
+    if (hooked) rule.clocks = q_long.long_period() - 1 - lead;
+  };
+  drive(true, true);
+  compact.clock();
+  fast.clock();
+  reset_rule();
+  for (int clock = 0; clock < 300000; ++clock) {
+    const bool rst = reset(random);
+    const bool ce = ce_high(random);
+    if (rst && hooked) sel = longest;
+    else if (new_sel(random)) sel = any_sel(random);
+    // Far from both ends of a long period, jump to near its end.
+    if (rule.in_period() == far && rule.length() > 2 * far) {
+      rule.clocks += rule.length() - 1 - lead - far;
+      const std::uint64_t state = expected_state(d.design, rule);
+      compact.deposit("state", state);
+      fast.deposit("state", fast_state(fast, d.design, rule, state));
+      ++jumps;
+    }
+    drive(ce, rst);
+    const bool tick = fast.get("tick");
+    ASSERT_EQ(tick, rule.tick(ce, rst)) << "clock " << clock << ", run of " << ratio::fraction_text(rule.run)
+                                        << ", tick " << rule.ticks + 1;
+    ASSERT_EQ(compact.get("tick"), tick) << "clock " << clock;
+    const std::uint64_t state = expected_state(d.design, rule);
+    ASSERT_EQ(compact.get("state"), state) << "clock " << clock;
+    ASSERT_EQ(fast.get("state"), fast_state(fast, d.design, rule, state)) << "clock " << clock;
+    ticks += tick;
+    long_ticks += tick && rule.length() > rule.run.whole;
+    compact.clock();
+    fast.clock();
+    if (rst) reset_rule();
+    else rule.clock(ce, rst, sel);
+  }
+  EXPECT_GT(ticks, 100u) << "too few periods ended to compare";
+  EXPECT_GT(long_ticks, 10u) << "the long periods were never seen";
+  if (too_long) {
+    EXPECT_GT(jumps, 10u) << "no later period of the long ratio was entered near its end";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, FastFractionLockStep,
+    ::testing::Values(
+        fraction_case{"up_10_3", counting_mode::up, {{3, 1, 3}}, true},
+        fraction_case{"down_10_3", counting_mode::down, {{3, 1, 3}}, true},
+        fraction_case{"down_7_2", counting_mode::down, {{3, 1, 2}}, true},
+        fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
+        fraction_case{"down_54_25_and_whole", counting_mode::down, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
+        fraction_case{"up_same_value", counting_mode::up, {{3, 1, 2}, {3, 1, 2}, {5, 2, 7}}, true},
+        fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {9, 8, 9}}, true},
+        fraction_case{"up_short_whole_beside", counting_mode::up, {{7, 2, 5}, {3, 0, 1}, {4, 0, 1}, {3, 1, 3}}, true},
+        fraction_case{"up_64_bit_phase", counting_mode::up, {{17, top - 1, top}, {17, 1, top}, {20, 0x9e3779b97f4a7c15, top}}, true},
+        fraction_case{"down_64_bit_phase", counting_mode::down, {{17, top - 1, top}, {18, 1, top}}, true},
+        // A run's first period entered through the hook so that it lasts
+        // just the phase unit's latency (3 enabled clocks for these).
+        fraction_case{"up_hooked_shortest", counting_mode::up, {{3, 0, 1}, {11, 4, 5}, {5, 2, 3}}, true, 2},
+        fraction_case{"down_hooked_shortest", counting_mode::down, {{3, 0, 1}, {11, 4, 5}, {7, 1, 2}}, true, 2},
+        // 64-bit registers, the long periods entered near their ends.
+        fraction_case{"up_2_63_third", counting_mode::up, {{std::uint64_t{1} << 63, 1, 3}, {3, 1, 2}}, true},
+        fraction_case{"down_2_63_large_prime", counting_mode::down, {{std::uint64_t{1} << 63, 1, 4294967291}}, true},
+        fraction_case{"down_2_40_and_whole", counting_mode::down, {{std::uint64_t{1} << 40, 2, 3}, {9, 0, 1}, {5, 3, 4}}, true}),
     [](const auto& info) { return info.param.name; });
 
 // The lock-step catches a module built for another fraction: 7/3's form
@@ -221,6 +434,127 @@ TEST(FractionLockStep, AnotherFractionsModuleFails) {
   }
   EXPECT_GE(first_difference, 0);
 }
+
+// The j of the period a phase stands for, 1 to Q: the phase after a run's
+// j-th period is (j * R + Q - 1) mod Q, so j = (phase + 1) / R modulo Q.
+__extension__ typedef __int128 s128;
+
+std::uint64_t period_of_phase(const ratio::value& q, std::uint64_t phase) {
+  if (!q.fractional()) return 1;
+  s128 t = 0, next_t = 1, r = q.denominator, next_r = q.remainder;
+  while (next_r != 0) {
+    const s128 quotient = r / next_r;
+    t = std::exchange(next_t, t - quotient * next_t);
+    r = std::exchange(next_r, r - quotient * next_r);
+  }
+  if (t < 0) t += q.denominator;
+  const u128 j = static_cast<u128>((static_cast<u128>(phase) + 1) % q.denominator) * static_cast<u128>(t) % q.denominator;
+  return j == 0 ? q.denominator : static_cast<std::uint64_t>(j);
+}
+
+// Recovering designs, every register upset at random (the phase to any
+// value of its width, a value of Q or more too; half the upsets put the
+// register in its lock-up state): a tick must come within 2^n + 2N enabled
+// clocks of the upset (N the longest period), the next within N more, and
+// from that one on every period is as the rule has it for the run it goes
+// on with: the period j that the phase then names, or a new run where sel
+// changed the ratio's value.
+class FractionRecovery : public ::testing::TestWithParam<fraction_case> {};
+
+TEST_P(FractionRecovery, ExactAgainWithinTheBound) {
+  const fraction_case& c = GetParam();
+  hdl_design d = view_of(c);
+  d.design = wide::design_recovering_divider(c.mode, ratio::period_lengths(c.ratios));
+  ASSERT_TRUE(d.design.lockup_state);
+  ASSERT_LE(d.design.config.flip_flops, 20u) << "the bound must be short enough to wait for";
+  ASSERT_EQ(phase_shape_for(c.ratios, true).pipelined(), c.pipelined) << "the case is for the other phase unit";
+  test::rtl_sim sim(compact_fraction_form(d));
+  const unsigned sel_bits = select_width(c.ratios.size());
+  random_inputs in{sim, sel_bits, std::mt19937_64(1919), std::bernoulli_distribution(0.75),
+                   std::bernoulli_distribution(0.0001), std::bernoulli_distribution(0.002)};
+  std::mt19937_64 random(91);
+  std::bernoulli_distribution upset(0.0005);
+  std::uint64_t longest = 0;
+  for (const ratio::value& q : c.ratios) longest = std::max(longest, q.long_period());
+  const std::uint64_t first_limit = (std::uint64_t{1} << d.design.config.flip_flops) + 2 * longest;
+  fraction_rule rule{c.ratios, c.ratios[0]};
+  in.begin(rule);
+  enum class stage { exact, to_tick, to_next } now = stage::exact;
+  std::uint64_t since = 0, upsets = 0, recovered = 0;
+  for (int clock = 0; clock < 300000; ++clock) {
+    in.next();
+    const bool ce = in.ce, rst = in.rst;
+    const std::size_t sel = in.sel;
+    const bool tick = sim.get("tick");
+    ASSERT_FALSE(tick && (!ce || rst)) << "tick with ce low or rst high, clock " << clock;
+    if (now != stage::exact && ce) ++since;
+    if (rst && now != stage::exact) {  // a reset ends what an upset left
+      now = stage::exact;
+      sim.clock();
+      rule.clock(ce, rst, sel);
+      continue;
+    }
+    if (now == stage::to_tick) {
+      ASSERT_LE(since, first_limit) << "no tick within " << first_limit << " enabled clocks of an upset, clock " << clock;
+      if (tick) now = stage::to_next, since = 0;
+      sim.clock();
+      continue;
+    }
+    if (now == stage::to_next) {
+      ASSERT_LE(since, longest) << "a period longer than " << longest << " after an upset, clock " << clock;
+      if (!tick) {
+        sim.clock();
+        continue;
+      }
+      const std::size_t from = sel_bits ? fraction_rule::chosen(c.ratios, sim.get("period_sel")) : 0;
+      const ratio::value& next = c.ratios[fraction_rule::chosen(c.ratios, sel)];
+      sim.clock();
+      if (c.ratios[from] == next) {
+        const std::uint64_t phase = sim.get("phase");
+        ASSERT_LT(phase, next.denominator) << "the phase is out of range a period after the upset, clock " << clock;
+        const std::uint64_t j = period_of_phase(next, phase);
+        rule.run = next;
+        rule.ticks = j - 1;
+        rule.clocks = tick_clock(next, j - 1);
+      } else {
+        rule.start_run(next);
+      }
+      now = stage::exact;
+      ++recovered;
+      continue;
+    }
+    ASSERT_EQ(tick, rule.tick(ce, rst)) << "clock " << clock << ", run of " << ratio::fraction_text(rule.run)
+                                        << ", tick " << rule.ticks + 1;
+    ASSERT_EQ(sim.get("state"), expected_state(d.design, rule)) << "clock " << clock;
+    sim.clock();
+    rule.clock(ce, rst, sel);
+    if (upset(random)) {
+      for (const auto& r : sim.registers()) sim.deposit(r.name, random());
+      if (random() & 1) sim.deposit("state", *d.design.lockup_state);
+      now = stage::to_tick;
+      since = 0;
+      ++upsets;
+    }
+  }
+  EXPECT_GT(recovered, 20u) << "too few upsets recovered from to compare (" << upsets << " upsets)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, FractionRecovery,
+    ::testing::Values(
+        // The one-clock phase unit (whole parts below 3 * digits + 1).
+        fraction_case{"up_7_3", counting_mode::up, {{2, 1, 3}}},
+        fraction_case{"down_7_2_and_16_7", counting_mode::down, {{3, 1, 2}, {2, 2, 7}}},
+        // The pipelined one, from its shortest whole part; with a 64-bit
+        // phase beside Q = 3 an upset phase is nearly always far above Q.
+        fraction_case{"up_13_3", counting_mode::up, {{4, 1, 3}}, true},
+        fraction_case{"down_three", counting_mode::down, {{5, 2, 7}, {4, 0, 1}, {6, 1, 2}}, true},
+        fraction_case{"up_2083_3333", counting_mode::up, {{7, 3333, 10000}}, true},
+        // R near Q / golden ratio, prime to Q = 2^64 - 1 so that a phase
+        // names one period of the Q in a cycle.
+        fraction_case{"up_64_bit_phase", counting_mode::up, {{25, 1, 3}, {26, 1, top}, {30, 0x9e3779b97f4a7c16, top}}, true},
+        fraction_case{"down_64_bit_phase", counting_mode::down, {{27, top - 1, top}, {25, 2, 3}}, true}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tapdiv::hdl

@@ -6,22 +6,34 @@
 # walk from zero is 0 1 2 5 A 4 9 3 6 D), the value back for one with an x
 # or z digit, a blank for a blank. And GTKWave must get through three
 # windows of the waveform and quit, which it cannot if the filter hangs or
-# exits.
-#   gtkwave_check.sh TAPDIV_HDL
+# exits. With "fraction", the same for the fractional U 7/3, given as
+# --clock 7Hz --fractional U 3Hz, so that the script must pass --fractional
+# on (the nearest whole ratio, 2, makes another design): its walk from zero
+# is 0 1, the end of every period, and a long period starts a step before
+# zero, at 2, which answers -1.
+#   gtkwave_check.sh TAPDIV_HDL [fraction]
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=tool_check_lib.sh
 . "$here/tool_check_lib.sh"
 need gtkwave xvfb-run iverilog vvp
-tool="$1"
+tool="$1" shape="${2:-whole}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
-"$tool" U 10 5 > lfsr_divider.v && "$tool" --testbench U 10 5 > lfsr_divider_tb.v || fail "tapdiv-hdl failed"
+if [ "$shape" = fraction ]; then
+  design=(--clock 7Hz --fractional U 3Hz)
+  declare -A count=([0]=0 [1]=1 [2]=-1)
+else
+  design=(U 10 5)
+  declare -A count=([0]=0 [1]=1 [2]=2 [5]=3 [A]=4 [4]=5 [9]=6 [3]=7 [6]=8 [D]=9)
+fi
+"$tool" "${design[@]}" > lfsr_divider.v && "$tool" --testbench "${design[@]}" > lfsr_divider_tb.v ||
+  fail "tapdiv-hdl failed"
 iverilog -g2005 -o sim lfsr_divider.v lfsr_divider_tb.v || fail "iverilog failed"
 vvp -n sim +vcd > sim.log || fail "the testbench failed: $(tail -1 sim.log)"
-"$tool" --decode-setup "$work/decode" U 10 5 > view.gtkw || fail "--decode-setup failed"
+"$tool" --decode-setup "$work/decode" "${design[@]}" > view.gtkw || fail "--decode-setup failed"
 [ "$(sed -n 2p view.gtkw)" = "^>1 $work/decode" ] || fail "the save file names no filter: $(cat view.gtkw)"
 
 # The shim takes the script's path in the save file and logs both ways.
@@ -42,7 +54,6 @@ HOME="$work" timeout 120 xvfb-run -a -s "-screen 0 1280x720x24" \
 
 [ -s in.log ] || fail "GTKWave sent the filter nothing"
 [ "$(wc -l < in.log)" = "$(wc -l < out.log)" ] || fail "$(wc -l < in.log) lines sent, $(wc -l < out.log) answered"
-declare -A count=([0]=0 [1]=1 [2]=2 [5]=3 [A]=4 [4]=5 [9]=6 [3]=7 [6]=8 [D]=9)
 known=0
 while IFS=$'\t' read -r sent answer; do
   if [ -z "$sent" ]; then

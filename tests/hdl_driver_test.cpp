@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -580,7 +582,7 @@ TEST(FractionTest, TextReportSaysEachRatiosPeriodsAndSpread) {
                            "    1 long period in every 3, error 0.000 ppm, jitter 1 clock peak to peak\n",
                            "  sel 1: ratio 10, whole: every period 10 clocks\n",
                            "  sel 2: ratio 217/4 = 54 + 1/4: periods of 54 and 55 enabled clocks,\n",
-                           "The fraction adds 3 flip flops: phase (2 bits)",
+                           "The fraction adds 7 flip flops: phase (2 bits)",
                            "clock 100MHz, target 48kHz, ratio 6250/3, reached 48kHz, error 0.000 ppm\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("54-1 code"), r.out.rfind("54-1 code")) << "each period length once";
@@ -590,7 +592,7 @@ TEST(FractionTest, JsonGivesTheExactValueBothPeriodsAndTheCost) {
   const process_result r = run_hdl({"--lang", "json", "D", "2083.3333", "7"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* text :
-       {"\"phase_bits\": 14,", "\"fraction_flip_flops\": 15,",
+       {"\"phase_bits\": 14,", "\"fraction_flip_flops\": 22,", "\"phase_unit\": \"pipelined\",",
         "{\"sel\": 0, \"ratio\": \"20833333/10000\", \"whole\": \"2083\", \"remainder\": \"3333\", "
         "\"denominator\": \"10000\", \"short_period\": \"2083\", \"short_pattern\": ",
         "\"long_period\": \"2084\", \"long_pattern\": ",
@@ -601,18 +603,145 @@ TEST(FractionTest, JsonGivesTheExactValueBothPeriodsAndTheCost) {
 
 // What the fractional divider does not have yet is refused by name.
 TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--style", "fast"}, {"--lang", "sv"}, {"--recover"}, {"--formal"},
-        {"--decode"}}) {
-    std::vector<std::string> line = args;
+  struct refused {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  for (const refused& c : {refused{{"--lang", "sv"}, "--lang sv"},
+                           refused{{"--style", "fast", "--decode"}, "--decode with --style fast"},
+                           refused{{"--style", "fast", "--decode-setup", "x.sh"}, "--decode-setup with --style fast"}}) {
+    std::vector<std::string> line = c.args;
     line.insert(line.end(), {"U", "10", "7/3"});
     const process_result r = run_hdl(line);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "tapdiv-hdl: ratio '7/3' is fractional: " + args[0] + (args.size() > 1 ? " " + args[1] : "") +
-                         " does not take fractional ratios yet (the compact module in Verilog or VHDL, --lang text "
-                         "and --lang json do)\n");
+    EXPECT_EQ(r.err, "tapdiv-hdl: ratio '7/3' is fractional: " + c.named +
+                         " does not take fractional ratios yet (the compact and fast modules in Verilog or VHDL,"
+                         " --lang text and --lang json do)\n");
   }
+  const process_result fast_recover = run_hdl({"--style", "fast", "--recover", "U", "10", "7/3"});
+  EXPECT_EQ(fast_recover.status, 1);
+  EXPECT_EQ(fast_recover.out, "");
+  EXPECT_NE(fast_recover.err.find("--recover with --style fast does not take fractional ratios yet"), std::string::npos)
+      << fast_recover.err;
+}
+
+// --decode reads a fractional design's register alone. U 7/3 5 walks 0 1 2
+// 5 3 from zero; 7/3's periods all end at 1 (its short pattern), and its
+// long ones start a step before zero, at 4, which answers -1.
+TEST(FractionTest, DecodeAnswersTheClocksOfThePeriod) {
+  const std::vector<const char*> up = {"tapdiv-hdl", "--decode", "U", "7/3", "5"};
+  std::istringstream in("0\n1\n2\n5\n3\n4\n6\n$2\nx\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(run_tapdiv_hdl(up, in, out, err), 0);
+  EXPECT_EQ(out.str(), "0\n1\n2\n3\n4\n-1\noff\n2\nx\n");
+  EXPECT_EQ(err.str(), "");
+  // Counting down the periods start from their patterns and end at zero:
+  // 6 (3 clocks), 4 (2 clocks) and 5 (5 clocks) of D 7/3 5.
+  const std::vector<const char*> down = {"tapdiv-hdl", "--decode", "D", "7/3", "5"};
+  std::istringstream in2("6\n4\n5\n0\n");
+  std::ostringstream out2, err2;
+  EXPECT_EQ(run_tapdiv_hdl(down, in2, out2, err2), 0);
+  EXPECT_EQ(out2.str(), "2\n1\n4\n0\n");
+}
+
+// The script --decode-setup writes hands --fractional on: without it, 7Hz
+// over 3Hz is the whole ratio 2, another design.
+TEST(FractionTest, DecodeSetupScriptKeepsTheFraction) {
+  const std::string script = ::testing::TempDir() + "decode_fraction";
+  const process_result r = run_hdl({"--decode-setup", script, "--clock", "7Hz", "--fractional", "U", "3Hz"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("lfsr_divider_tb.dut.state[1:0]"), std::string::npos) << r.out;
+  std::ifstream file(script);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("'--decode' '--clock' '7Hz' '--fractional' '--' 'U' '3Hz'"), std::string::npos) << text;
+  std::remove(script.c_str());
+}
+
+// The fast style's reports add the phase unit to what the compact style's
+// say, and count the compact style's flip flops as its own report does.
+TEST(FractionTest, FastReportsAddThePhaseUnitToTheCompactOnes) {
+  const std::vector<std::string> design{"D", "2083.3333", "17", "17/2"};
+  const auto with = [&design](std::vector<std::string> options) {
+    options.insert(options.end(), design.begin(), design.end());
+    const process_result r = run_hdl(options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  // The header's words, its lines joined.
+  const auto flat = [](const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n') {
+        out += text[i];
+        continue;
+      }
+      out += ' ';
+      while (i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == ' ')) ++i;
+    }
+    return out;
+  };
+  const std::string compact = with({}), fast = flat(with({"--style", "fast"}));
+  const std::size_t all = compact.find(" in all)");
+  ASSERT_NE(all, std::string::npos) << compact;
+  const std::string compact_total = compact.substr(compact.rfind('(', all) + 1, all - compact.rfind('(', all) - 1);
+  // The 14-bit phase in two digits of 7 bits: phase, begun, run_fresh, the
+  // 3-bit digit count, carry and long_after, and period_sel's long bit.
+  for (const std::string& text :
+       {std::string("(the compact style has ") + compact_total + ")",
+        std::string("The fraction adds 22 flip flops: phase (14 bits)"), std::string("begun, run_fresh, digit_count"),
+        std::string("and period_sel's low bit"), std::string("sel 0: ratio 20833333/10000, periods 2083 (pattern ")})
+    EXPECT_NE(fast.find(text), std::string::npos) << text << "\n" << fast;
+  const std::string text = with({"--style", "fast", "--lang", "text"});
+  const std::string compact_text = with({"--lang", "text"});
+  EXPECT_EQ(text.substr(0, text.find("  The fraction adds")), compact_text.substr(0, compact_text.find("  The fraction adds")));
+  EXPECT_NE(text.find("at most "), std::string::npos) << text;
+  EXPECT_NE(text.find("(the compact style has " + compact_total + ")"), std::string::npos) << text;
+  const std::string json = with({"--style", "fast", "--lang", "json"});
+  for (const std::string& member : {std::string("\"style\": \"fast\""), std::string("\"fraction_flip_flops\": 22,"),
+                                    "\"compact_flip_flops\": " + compact_total + ","})
+    EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
+}
+
+// The fast style and the proof need every whole part to outlast the phase
+// unit's work; a shorter one is refused, naming the limit and the ratio.
+TEST(FractionTest, FastStyleRefusesAWholePartShorterThanThePhaseUnit) {
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"--style", "fast", "U", "54.25", "2.5"}, {"--formal", "D", "17.0000000000000000001", "16"}}) {
+    const process_result r = run_hdl(line);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(line[0] == "--formal" ? "option '--formal' needs every whole part of the ratios to be at least 17"
+                                               : "option '--style fast' needs every whole part of the ratios to be at "
+                                                 "least 3, the latency of the phase unit for a 2-bit phase: ratio 5/2's is 2"),
+              std::string::npos)
+        << r.err;
+  }
+  EXPECT_EQ(run_hdl({"--style", "fast", "U", "54.25", "3.5"}).status, 0);
+}
+
+// A recovering fractional design states its bound in the header, the text
+// report and the JSON object, and counts the lock-up compare.
+TEST(FractionTest, RecoveringDesignStatesItsBoundEverywhere) {
+  const std::string bound = "exact again for that run within 2^7 + 3N";
+  for (const char* lang : {"verilog", "vhdl", "text"}) {
+    const process_result r = run_hdl({"--recover", "--lang", lang, "U", "100.25"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The words one space apart, without comment markers: a sentence reads
+    // as one line however it is wrapped.
+    std::istringstream in(r.out);
+    std::string joined;
+    for (std::string word; in >> word;)
+      if (word != "//" && word != "--" && word != "recovering:") joined += " " + word;
+    EXPECT_NE(joined.find(bound), std::string::npos) << lang << "\n" << r.out;
+    EXPECT_NE(joined.find("a phase of Q or more"), std::string::npos) << lang;
+  }
+  const process_result json = run_hdl({"--recover", "--lang", "json", "U", "100.25"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"recovers_within\": \"2^7 + 3N\","), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"lockup_state\": "), std::string::npos) << json.out;
+  const process_result header = run_hdl({"--recover", "U", "100.25"});
+  EXPECT_NE(header.out.find("one for the lock-up state"), std::string::npos) << header.out;
 }
 
 TEST(FractionTest, ModuleHeaderSaysTheValuesAndTheRuleForRuns) {
@@ -623,7 +752,7 @@ TEST(FractionTest, ModuleHeaderSaysTheValuesAndTheRuleForRuns) {
                              "sel 0: ratio 217/4, periods 54 (pattern 0x0000003d) and 55 (pattern 0x0000003b)",
                              "in the ceil(j * q)-th enabled clock after the run's start",
                              "1 long period in every 4, error 0.000 ppm, jitter 1 clock peak to peak",
-                             "1 for period_sel, 3 for the"})
+                             "1 for period_sel, 7 for the"})
       EXPECT_NE(r.out.find(text), std::string::npos) << lang << ": " << text;
     // The timing paragraph gives the rule for runs, not a whole period.
     EXPECT_NE(r.out.find("ceil(q) enabled clocks long. For a whole ratio, N = 3"), std::string::npos) << lang;

@@ -45,11 +45,22 @@ std::optional<std::uint64_t> hex_value(std::string_view text) {
 
 }  // namespace
 
-line_filter::line_filter(const wide::design& design)
+line_filter::line_filter(const wide::design& design, std::optional<std::uint64_t> before_zero)
     : design_(design),
       largest_(*std::max_element(design.ratios.begin(), design.ratios.end())),
       feedback_(wide::step_of(design.config)),
-      decoder_(design) {}
+      decoder_(design),
+      before_zero_(before_zero) {}
+
+line_filter fraction_filter(const wide::design& design, const std::vector<ratio::value>& fractions) {
+  if (design.mode == counting_mode::down) return line_filter(design);
+  // Counting up every period ends at its whole part's pattern: the counts
+  // from zero run to the largest whole part less one.
+  wide::design ends = design;
+  ends.ratios.clear();
+  for (const ratio::value& q : fractions) ends.ratios.push_back(q.whole);
+  return line_filter(ends, wide::state_after(design.config, design.config.cycle_length - 1));
+}
 
 std::optional<std::uint64_t> line_filter::walk_from(position start, std::uint64_t value) const {
   // Up, each clock adds one to the count; down, each takes one away.
@@ -87,6 +98,10 @@ answer line_filter::respond(std::string_view line) {
   if (has_unknown_digit(digits)) return {std::string(text), true};
   const std::optional<std::uint64_t> value = hex_value(digits);
   if (!value) return {"?", false};
+  if (before_zero_ && *value == *before_zero_) {
+    last_ = position{0, 0};  // the walk goes on from zero, the next clock's state
+    return {"-1", true};
+  }
   const std::optional<std::uint64_t> count = clocks(*value);
   return {count ? std::to_string(*count) : "off", true};
 }

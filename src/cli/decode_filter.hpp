@@ -7,6 +7,12 @@
 // optional $ before them; a value with any x or z digit (X, Z for a partly
 // unknown nibble) is unknown and comes back as it came. There is no 0x
 // prefix: GTKWave's 0x5 is a nibble of x before a 5.
+//
+// A fractional divider's register is read by fraction_filter: counting
+// down, the clocks left until zero, as for whole ratios; counting up in the
+// compact style, every period ends at its ratio's short pattern and a long
+// one starts a step before zero, so the answer is the clocks since zero,
+// -1 for that first state of a long period.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +20,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cycle.hpp"
 #include "decode.hpp"
+#include "ratio_value.hpp"
 #include "wide.hpp"
 
 namespace tapdiv::decode {
@@ -28,7 +36,9 @@ struct answer {
 
 class line_filter {
  public:
-  explicit line_filter(const wide::design& design);
+  // before_zero: the state a period may start from a step before zero,
+  // answered -1 (a compact fractional divider counting up).
+  explicit line_filter(const wide::design& design, std::optional<std::uint64_t> before_zero = std::nullopt);
   answer respond(std::string_view line);
 
  private:
@@ -44,7 +54,12 @@ class line_filter {
   feedback feedback_;
   decoder decoder_;
   std::optional<position> last_;
+  std::optional<std::uint64_t> before_zero_;
 };
+
+// The filter for the compact divider made for fractions' period lengths
+// (ratio::period_lengths(fractions)) in design.
+line_filter fraction_filter(const wide::design& design, const std::vector<ratio::value>& fractions);
 
 // Answers every line of in on out until the end of input, or until out
 // fails. True when every line read was understood.

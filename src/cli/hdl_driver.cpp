@@ -12,9 +12,11 @@
 
 #include "decode_filter.hpp"
 #include "driver.hpp"
+#include "fast_header.hpp"
 #include "fast_plan.hpp"
 #include "formal_writer.hpp"
 #include "fraction_notes.hpp"
+#include "fraction_phase.hpp"
 #include "frequency.hpp"
 #include "gtkwave_setup.hpp"
 #include "hdl_design.hpp"
@@ -67,7 +69,10 @@ constexpr std::string_view help_text =
     "                            pipelined detector, onto the cycle)\n"
     "  --style compact|fast      compact (default): the register compared whole\n"
     "                            with the pattern; fast: the same behaviour, clock\n"
-    "                            for clock, pipelined to at most two LUT levels\n"
+    "                            for clock, pipelined to at most two LUT levels;\n"
+    "                            with a fractional ratio every whole part must\n"
+    "                            reach the phase unit's latency, 3 for a phase\n"
+    "                            of up to 8 bits, 5, 9 or 17 up to 16, 32, 64\n"
     "  --formal                  write, in Verilog, the proof that both styles\n"
     "                            agree (module NAME_formal, for Yosys and Z3);\n"
     "                            not with --testbench or another --lang\n"
@@ -131,13 +136,14 @@ struct script_file {
 };
 
 // What a run produced: the bytes for standard output, or one error line;
-// for --decode, the design whose values the filter is to read; for
-// --decode-setup, the wrapper script.
+// for --decode, the design whose values the filter is to read (and its
+// fractional ratios, if any); for --decode-setup, the wrapper script.
 struct outcome {
   int status = status_ok;
   std::string text;
   std::optional<wide::design> to_decode;
   std::optional<script_file> script = std::nullopt;
+  std::vector<ratio::value> fractions_to_decode = {};
 };
 
 outcome failure(int status, std::string line) {
@@ -433,8 +439,10 @@ std::string fraction_report(const hdl_design& d) {
     lengths.ratios.push_back(d.design.ratios[i]);
     lengths.patterns.push_back(d.design.patterns[i]);
   }
-  std::string out = text_report(lengths, {}, d.maximal_length);
+  std::string out = text_report(lengths, d.recovery_notes, d.maximal_length);
   for (const std::string& line : fraction_lines(d)) out += line + "\n";
+  if (d.style == hdl_style::fast)
+    for (const std::string& line : fast_fraction_summary(d, fast::plan_for(d.design))) out += line + "\n";
   return out;
 }
 
@@ -489,34 +497,64 @@ std::string written(const options& opts, const hdl_design& d) {
   return hardware_module(opts, d);
 }
 
-// The first option asked for that neither a fractional nor a run-time
-// design takes yet, or an empty view.
-std::string_view option_not_taken(const options& opts) {
-  if (opts.style == hdl_style::fast) return "--style fast";
-  if (opts.lang == language::sv) return "--lang sv";
-  if (opts.recover) return "--recover";
-  if (opts.formal) return "--formal";
+// The first of --decode and --decode-setup asked for, which a run-time
+// design does not take yet, or an empty view.
+std::string_view decoding_asked(const options& opts) {
   if (opts.decode) return "--decode";
   if (!opts.decode_setup.empty()) return "--decode-setup";
   return {};
 }
 
-// A design in which at least one ratio is fractional: the compact style,
+// What a design with a fractional ratio cannot have yet, or an empty view.
+// --decode reads the compact register: a fast one starts and ends its
+// periods elsewhere.
+std::string_view fractional_limit(const options& opts) {
+  if (opts.lang == language::sv) return "--lang sv";
+  if (opts.recover && opts.style == hdl_style::fast) return "--recover with --style fast";
+  if (opts.style == hdl_style::fast && opts.decode) return "--decode with --style fast";
+  if (opts.style == hdl_style::fast && !opts.decode_setup.empty()) return "--decode-setup with --style fast";
+  return {};
+}
+
+// Below, beside the --decode command line its script runs.
+outcome decode_setup(const options& opts, std::string_view argv0, const wide::design& design);
+
+// A design in which at least one ratio is fractional, in either style,
 // with patterns for each ratio's short and long period.
-outcome run_fractional(const options& opts, counting_mode mode, const std::vector<ratio::value>& values,
-                       const std::vector<std::optional<target_note>>& notes, std::string_view fraction_text) {
-  const std::string_view limit = option_not_taken(opts);
+outcome run_fractional(const options& opts, std::string_view argv0, counting_mode mode,
+                       const std::vector<ratio::value>& values, const std::vector<std::optional<target_note>>& notes,
+                       std::string_view fraction_text) {
+  const std::string_view limit = fractional_limit(opts);
   if (!limit.empty())
     return failure(status_usage, "ratio " + shown(fraction_text) + " is fractional: " + std::string(limit) +
-                                     " does not take fractional ratios yet (the compact module in Verilog or VHDL,"
-                                     " --lang text and --lang json do)");
+                                     " does not take fractional ratios yet (the compact and fast modules in Verilog or"
+                                     " VHDL, --lang text and --lang json do)");
+  if (opts.style == hdl_style::fast || opts.formal) {
+    // The fast style needs the pipelined phase unit: a period must outlast its work.
+    const phase_shape unit = phase_shape_for(values, false);
+    const auto short_one = std::find_if(values.begin(), values.end(),
+                                        [&unit](const ratio::value& q) { return q.whole < unit.shortest_whole(); });
+    if (short_one != values.end())
+      return failure(status_usage, std::string(opts.formal ? "option '--formal'" : "option '--style fast'") +
+                                       " needs every whole part of the ratios to be at least " +
+                                       decimal(unit.shortest_whole()) + ", the latency of the phase unit for a " +
+                                       decimal(unit.phase_bits) + "-bit phase: ratio " +
+                                       ratio::fraction_text(*short_one) + "'s is " + decimal(short_one->whole));
+  }
   const std::vector<std::uint64_t> lengths = ratio::period_lengths(values);
   const std::optional<wide::design> usual = wide::design_divider(mode, lengths, true);
-  const wide::design design = usual ? *usual : wide::design_on_maximal_cycle(mode, lengths);
+  const wide::design design = opts.recover ? wide::design_recovering_divider(mode, lengths)
+                              : usual      ? *usual
+                                           : wide::design_on_maximal_cycle(mode, lengths);
+  if (!opts.decode_setup.empty()) return decode_setup(opts, argv0, design);
+  if (opts.decode) return {status_ok, std::string(), design, std::nullopt, values};
   const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
   hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION, opts.clock ? opts.clock->text : std::string(),
-               any_target ? notes : std::vector<std::optional<target_note>>{}, {}, !usual};
+               any_target ? notes : std::vector<std::optional<target_note>>{},
+               opts.recover ? fraction_recovery_notes(design, usual) : std::vector<std::string>{},
+               !usual && !opts.recover};
   d.fractions = values;
+  d.style = opts.style;
   return {status_ok, written(opts, d), std::nullopt};
 }
 
@@ -525,11 +563,8 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
 std::string_view runtime_limit(const options& opts) {
   if (opts.style == hdl_style::fast && opts.lang == language::sv) return "--lang sv with --style fast";
   if (opts.style == hdl_style::fast && opts.recover) return "--recover with --style fast";
-  options asked = opts;
-  asked.style = hdl_style::compact;                                // both styles take a ratio loaded at run time
-  if (asked.lang == language::sv) asked.lang = language::verilog;  // it has checks of its own
-  asked.recover = false;                                           // and its own lock-up exit
-  if (const std::string_view other = option_not_taken(asked); !other.empty()) return other;
+  if (opts.formal) return "--formal";
+  if (const std::string_view other = decoding_asked(opts); !other.empty()) return other;
   if (opts.clock) return "--clock";
   if (opts.ppm_limit) return "--ppm";
   return {};
@@ -583,6 +618,7 @@ std::vector<std::string> decode_arguments(const options& opts) {
   if (opts.recover) out.emplace_back("--recover");
   if (opts.clock) out.insert(out.end(), {"--clock", std::string(opts.clock_text)});
   if (opts.ppm_limit) out.insert(out.end(), {"--ppm", std::string(opts.ppm_text)});
+  if (opts.fractional) out.emplace_back("--fractional");
   out.emplace_back("--");
   out.insert(out.end(), opts.positional.begin(), opts.positional.end());
   return out;
@@ -615,7 +651,7 @@ outcome run(std::span<const char* const> args) {
   if (auto bad = read_targets(opts, ratio_texts, values, notes)) return *bad;
   const auto fraction_at = std::find_if(values.begin(), values.end(), [](const auto& v) { return v.fractional(); });
   if (fraction_at != values.end())
-    return run_fractional(opts, *mode, values, notes,
+    return run_fractional(opts, args[0], *mode, values, notes,
                           ratio_texts[static_cast<std::size_t>(fraction_at - values.begin())]);
   std::vector<std::uint64_t> ratios;
   for (const ratio::value& v : values) ratios.push_back(v.whole);
@@ -700,8 +736,9 @@ bool write_script(const hdl::script_file& script) {
 }
 
 // The --decode filter over in; its status once the input ends.
-int decode_values(const wide::design& design, std::istream& in, std::ostream& out, std::ostream& err) {
-  decode::line_filter filter(design);
+int decode_values(const wide::design& design, const std::vector<ratio::value>& fractions, std::istream& in,
+                  std::ostream& out, std::ostream& err) {
+  decode::line_filter filter = fractions.empty() ? decode::line_filter(design) : decode::fraction_filter(design, fractions);
   const bool understood = decode::run_filter(filter, in, out);
   if (!out) {
     err << "tapdiv-hdl: cannot write standard output\n";
@@ -718,7 +755,7 @@ int decode_values(const wide::design& design, std::istream& in, std::ostream& ou
 
 int run_tapdiv_hdl(std::span<const char* const> args, std::istream& in, std::ostream& out, std::ostream& err) {
   const hdl::outcome result = hdl::run(args);
-  if (result.to_decode) return decode_values(*result.to_decode, in, out, err);
+  if (result.to_decode) return decode_values(*result.to_decode, result.fractions_to_decode, in, out, err);
   if (result.script && !write_script(*result.script)) {
     err << "tapdiv-hdl: cannot write " << result.script->shown_path << "\n";
     err.flush();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "fraction_notes.hpp"
 #include "hdl_recovery.hpp"
 
 namespace tapdiv::hdl {
@@ -100,7 +101,14 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   lines.push_back("the period is predicted " + decimal(p.depth) + " enabled clock" + (p.depth == 1 ? "" : "s") +
                   " ahead in registered stages, so that");
   const std::size_t k = d.design.ratios.size();
-  if (k <= 4)
+  if (!d.fractions.empty())
+    for (std::string& line : wrapped("with the " + decimal(k) + " period lengths (each ratio's short and long one) no"
+                                     " path from the register has more than " + decimal(fast::lut_levels(k)) +
+                                     " LUT4 levels; the phase unit's longest path is a " +
+                                     decimal(fraction_phase(d).digit_bits) + "-bit adder's carry chain.",
+                                     76))
+      lines.push_back(std::move(line));
+  else if (k <= 4)
     lines.push_back("with up to four ratios no path has more than two LUT4 levels (most have one).");
   else if (fast::lut_levels(k) == 2)
     lines.push_back("with up to 16 ratios no path has more than two LUT4 levels.");
@@ -212,8 +220,26 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
                     " most of them. Each is also set by starting where it is 0: the same value, but a function of"
                     " its own even with ce tied high, so that synthesis keeps the copies apart.",
                 lines);
+  if (!d.fractions.empty())
+    add_wrapped("period_sel: the period under way, its ratio and, in the low bit, whether it is the long one,"
+                " which the phase unit says as the period starts (next_long). The unit works that out during the"
+                " period before, a digit of " + decimal(fraction_phase(d).digit_bits) +
+                    " bits a clock, and is done " + decimal(fraction_phase(d).latency()) +
+                    " clocks after the period's start: every whole part here is at least that. Its register run_fresh"
+                    " is the unit's fresh, renamed beside the divider's own.",
+                lines);
   lines.push_back("  A value that reaches the stages from before a period's start is always 0,");
   lines.push_back("  so the stages need no reload logic; reset clears them.");
+  if (!d.fractions.empty()) {
+    for (std::string& line : wrapped("Cost: at most " + decimal(fast_fraction_total(d, p)) +
+                                         " flip flops (the compact style has " + decimal(compact_fraction_total(d)) +
+                                         "), one LUT per partial compare and per AND, the XOR of the tapped bits,"
+                                         " and an adder of " + decimal(fraction_phase(d).digit_bits) +
+                                         " bits for the phase, a digit a clock.",
+                                     76))
+      lines.push_back(std::move(line));
+    return;
+  }
   lines.push_back("Cost: at most " + decimal(fast_flip_flops(d, p)) + " flip flops (the compact style has " +
                   decimal(d.design.config.flip_flops + compact_period_sel_kept(d.design)) + "), one LUT per");
   lines.push_back("partial compare and per AND, the XOR of the tapped bits.");
@@ -264,6 +290,20 @@ unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
     for (const unsigned size : p.lock_levels) count += size;
   }
   return count;
+}
+
+unsigned fast_fraction_total(const hdl_design& d, const fast::plan& p) {
+  // period_sel: every bit, the ratio's ones being read by the phase unit's
+  // tables too, where the plan counts those the targets or masks read.
+  const unsigned period_sel = select_width(d.fractions.size()) + 1;
+  return fast_flip_flops(d, p) - p.period_sel_kept + period_sel + fraction_phase(d).flip_flops();
+}
+
+std::vector<std::string> fast_fraction_summary(const hdl_design& d, const fast::plan& p) {
+  return {"style fast: each period's end is predicted " + decimal(p.depth) + " enabled clocks ahead, from",
+          "  period_sel, which holds the period's ratio and whether it is the long one;",
+          "  at most " + decimal(fast_fraction_total(d, p)) + " flip flops (the compact style has " +
+              decimal(compact_fraction_total(d)) + ")"};
 }
 
 std::vector<std::string> fast_module_header(const hdl_design& d, const fast::plan& p) {

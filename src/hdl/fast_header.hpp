@@ -31,4 +31,12 @@ std::vector<std::string> fast_module_header(const hdl_design& d, const fast::pla
 // that short).
 unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p);
 
+// The same for a fractional design, with the phase unit and period_sel's
+// bit for the long period.
+unsigned fast_fraction_total(const hdl_design& d, const fast::plan& p);
+
+// The text report's lines on a fractional design's fast style: how far
+// ahead the end is predicted and what it costs beside the compact style.
+std::vector<std::string> fast_fraction_summary(const hdl_design& d, const fast::plan& p);
+
 }  // namespace tapdiv::hdl

@@ -4,7 +4,10 @@
 
 #include "compact_form.hpp"
 #include "fast_form.hpp"
+#include "fast_fraction_form.hpp"
 #include "formal_form.hpp"
+#include "formal_fraction_form.hpp"
+#include "fraction_form.hpp"
 #include "verilog_printer.hpp"
 
 namespace tapdiv::hdl {
@@ -21,11 +24,16 @@ hdl_design renamed(const hdl_design& d, std::string_view suffix) {
 
 std::string verilog_formal(const hdl_design& d) {
   const fast::plan p = fast::plan_for(d.design);
-  std::string out = print::verilog(formal_top_form(d, p));
+  const bool fractional = !d.fractions.empty();
+  rtl::module top = formal_top_form(d, p);
+  if (fractional) add_fraction_proof(d, top);
+  std::string out = print::verilog(top);
   out += "\n";
-  out += print::verilog(compact_form(renamed(d, "_compact"), true));
+  out += print::verilog(fractional ? compact_fraction_form(renamed(d, "_compact"), true)
+                                   : compact_form(renamed(d, "_compact"), true));
   out += "\n";
-  out += print::verilog(fast_form(renamed(d, "_fast"), p, true));
+  out += print::verilog(fractional ? fast_fraction_form(renamed(d, "_fast"), p, true)
+                                   : fast_form(renamed(d, "_fast"), p, true));
   return out;
 }
 

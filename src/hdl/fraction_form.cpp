@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "form_parts.hpp"
+#include "formal_fraction_form.hpp"
+#include "fraction_phase.hpp"
 
 namespace tapdiv::hdl {
 namespace {
@@ -16,7 +18,6 @@ using rtl::expr;
 struct shape {
   unsigned n;  // flip flops of the register
   unsigned w;  // bits of sel
-  unsigned p;  // bits of the phase
   std::size_t k;
   bool up;
 };
@@ -29,32 +30,16 @@ std::vector<rtl::table_entry> pattern_entries(const hdl_design& d) {
   return out;
 }
 
-// One table of phase values, entry i for ratio i.
-rtl::table phase_table(const hdl_design& d, const shape& s, std::string name, std::string lead,
-                       std::uint64_t (*of)(const ratio::value&, unsigned)) {
-  rtl::table t{.name = std::move(name), .type_name = "phase_table", .of = rtl::bits(s.p), .lead = {std::move(lead)}};
-  for (const ratio::value& q : d.fractions) t.entries.push_back({of(q, s.p), "ratio " + ratio::fraction_text(q)});
-  return t;
-}
-
-std::uint64_t masked(std::uint64_t value, unsigned bits) { return bits >= 64 ? value : value & ((std::uint64_t{1} << bits) - 1); }
-
 void add_tables(const hdl_design& d, const shape& s, rtl::module& m) {
-  m.tables.push_back({.name = "patterns",
-                      .type_name = "pattern_table",
-                      .of = rtl::bits(s.n),
-                      .entries = pattern_entries(d),
-                      .lead = {"Each ratio's short and long period, entry 2 * sel + 1 the long one."}});
-  m.tables.push_back(phase_table(d, s, "advances", "What a period adds to the phase: the remainder R of q = I + R/Q.",
-                                 [](const ratio::value& q, unsigned) { return q.remainder; }));
-  m.tables.push_back(phase_table(d, s, "wrap_afters", "A period is long when the phase is above Q - R - 1.",
-                                 [](const ratio::value& q, unsigned) { return q.denominator - q.remainder - 1; }));
-  m.tables.push_back(phase_table(d, s, "wrap_backs", "Added to the phase when it wraps: R - Q, modulo 2 to the width.",
-                                 [](const ratio::value& q, unsigned p) {
-                                   return masked(q.remainder - q.denominator, p);
-                                 }));
-  m.tables.push_back(phase_table(d, s, "first_phases", "The phase after a run's first period, the long one.",
-                                 [](const ratio::value& q, unsigned) { return ratio::next_period(q, ratio::start_phase(q)).phase; }));
+  rtl::table patterns{.name = "patterns", .type_name = "pattern_table", .of = rtl::bits(s.n)};
+  const std::vector<rtl::table_entry> all = pattern_entries(d);
+  // Counting up a period ends at its ratio's short pattern: a long one
+  // starts a step before zero.
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (!s.up || i % 2 == 0) patterns.entries.push_back(all[i]);
+  patterns.lead = {s.up ? "Each ratio's short period, which every period of the ratio ends with."
+                        : "Each ratio's short and long period, entry 2 * sel + 1 the long one."};
+  m.tables.push_back(std::move(patterns));
 }
 
 void add_ports(const shape& s, rtl::module& m) {
@@ -65,69 +50,21 @@ void add_ports(const shape& s, rtl::module& m) {
   m.ports.push_back({"tick", rtl::direction::out, rtl::one_bit});
 }
 
-// Whether two indexes select ratios of one value.
-bool values_distinct(const std::vector<ratio::value>& fractions) {
-  for (std::size_t i = 0; i < fractions.size(); ++i)
-    for (std::size_t j = i + 1; j < fractions.size(); ++j)
-      if (fractions[i] == fractions[j]) return false;
-  return true;
-}
-
-// The wires that choose the next period: its ratio's values, whether the
-// run goes on, whether the period is long and the phase after it.
-void add_choice(const hdl_design& d, const shape& s, rtl::module& m) {
-  const expr index = s.k > 1 ? rtl::ref("sel_index", s.w, true) : rtl::index_lit(0, 1);
-  const expr phase = rtl::ref("phase", s.p, true);
-  const auto per_ratio = [&](std::string name, std::string table) {
-    m.wires.push_back({.name = name, .of = rtl::bits(s.p), .value = rtl::table_at(std::move(table), index, s.p)});
-    return rtl::ref(std::move(name), s.p, true);
-  };
-  if (s.k > 1)
-    m.wires.push_back({.name = "sel_index",
-                       .of = rtl::bits(s.w),
-                       .value = rtl::below(rtl::ref("sel", s.w, true), s.k),
-                       .lead = {"The ratio of the period that starts at this edge, and its values."},
-                       .gap = true,
-                       .note = "the ratio of a period that starts now"});
-  const expr advance = per_ratio("advance", "advances");
-  const expr wrap_after = per_ratio("wrap_after", "wrap_afters");
-  const expr wrap_back = per_ratio("wrap_back", "wrap_backs");
-  const expr first_phase = per_ratio("first_phase", "first_phases");
-  const bool all_fractional =
-      std::all_of(d.fractions.begin(), d.fractions.end(), [](const ratio::value& q) { return q.fractional(); });
-  m.wires.push_back({.name = "first_long",
-                     .of = rtl::one_bit,
-                     .value = all_fractional ? rtl::bit_lit(true) : rtl::less(rtl::lit(0, s.p), advance),
-                     .comment = all_fractional ? "" : "a whole ratio's periods are all short"});
-  const expr first_long = rtl::ref("first_long", 1);
-  m.wires.push_back({.name = "run_phase",
-                     .of = rtl::bits(s.p),
-                     .value = rtl::choose(rtl::ref("start_override", 1) & rtl::ref("rst", 1),
-                                          rtl::ref("start_phase", s.p, true), phase),
-                     .lead = {"Going on with the run: the phase advances by R modulo Q. A reset",
-                              "through the test hook goes on from start_phase."},
-                     .gap = true,
-                     .note = "the phase before the period that starts"});
-  const expr run_phase = rtl::ref("run_phase", s.p, true);
-  m.wires.push_back({.name = "wraps",
-                     .of = rtl::one_bit,
-                     .value = rtl::less(wrap_after, run_phase),
-                     .note = "the run goes on with a long period"});
-  const expr wraps = rtl::ref("wraps", 1);
-  m.wires.push_back({.name = "phase_step", .of = rtl::bits(s.p), .value = rtl::choose(wraps, wrap_back, advance)});
-  m.wires.push_back(
-      {.name = "phase_after", .of = rtl::bits(s.p), .value = rtl::plus(run_phase, rtl::ref("phase_step", s.p, true))});
-  const expr advanced = rtl::ref("phase_after", s.p, true);
-  if (s.k == 1) {
-    m.wires.push_back({.name = "next_long", .of = rtl::one_bit, .value = wraps});
-    m.wires.push_back({.name = "next_phase", .of = rtl::bits(s.p), .value = advanced});
-    return;
-  }
+// Counting on from the period before: sel's ratio has its value.
+expr add_same_run(const hdl_design& d, const shape& s, rtl::module& m) {
+  const expr index = rtl::ref("sel_index", s.w, true);
   const expr period_sel = rtl::ref("period_sel", s.w, true);
+  m.wires.push_back({.name = "sel_index",
+                     .of = rtl::bits(s.w),
+                     .value = rtl::below(rtl::ref("sel", s.w, true), s.k),
+                     .lead = {"The ratio of the period that starts at this edge."},
+                     .gap = true,
+                     .note = "the ratio of a period that starts now"});
   const bool distinct = values_distinct(d.fractions);
   if (!distinct) {
     m.wires.push_back({.name = "sel_run", .of = rtl::bits(s.w), .value = rtl::table_at("runs", index, s.w), .gap = true});
     m.wires.push_back({.name = "period_run", .of = rtl::bits(s.w), .value = rtl::table_at("runs", period_sel, s.w)});
+    m.tables.push_back(run_table(d.fractions));
   }
   m.wires.push_back(
       {.name = "same_run",
@@ -137,127 +74,146 @@ void add_choice(const hdl_design& d, const shape& s, rtl::module& m) {
        .lead = {"A run goes on while the ratio's value stays that of the period before."},
        .gap = distinct,
        .note = "the ratio's value is the period before's"});
-  if (!distinct) {
-    rtl::table runs{.name = "runs", .type_name = "run_table", .of = rtl::bits(s.w),
-                    .lead = {"Each ratio's first index of the same value."}};
-    for (std::size_t i = 0; i < s.k; ++i) {
-      const auto first = std::find(d.fractions.begin(), d.fractions.end(), d.fractions[i]) - d.fractions.begin();
-      runs.entries.push_back({static_cast<std::uint64_t>(first), "ratio " + ratio::fraction_text(d.fractions[i])});
-    }
-    m.tables.push_back(std::move(runs));
-  }
-  const expr same_run = rtl::ref("same_run", 1);
-  m.wires.push_back({.name = "next_long", .of = rtl::one_bit, .value = rtl::choose(same_run, wraps, first_long)});
-  m.wires.push_back({.name = "next_phase", .of = rtl::bits(s.p), .value = rtl::choose(same_run, advanced, first_phase)});
+  return rtl::ref("same_run", 1);
 }
 
 }  // namespace
 
 void add_fraction_hook(const hdl_design& d, rtl::module& m) {
-  add_hook(d.design, m);
   const bool up = d.design.mode == counting_mode::up;
   m.parameter_lead = {
       "Test hook, for testbenches that start anywhere in a run: with",
       "@start_override@ set, reset loads the normal start XOR @start_state@ and",
       "starts the period that follows phase @start_phase@ in a run, as a tick",
       "that goes on with the run does: long when @start_phase@ is above Q - R - 1.",
-      up ? "Counting up the normal start is zero, so that is @start_state@ itself."
-         : "Counting down the normal start is that period's pattern for sel.",
+      !up ? "Counting down the normal start is that period's pattern for sel."
+      : d.style == hdl_style::fast ? "Counting up the normal start is zero, for either length."
+                                   : "Counting up the normal start is zero, or before_zero for a long period.",
       "Designs leave all three at their defaults."};
   m.parameters.push_back({"start_phase", rtl::bits(phase_width(d.fractions)), 0, false});
 }
 
-unsigned phase_width(const std::vector<ratio::value>& fractions) {
-  unsigned p = 1;
-  for (const ratio::value& q : fractions) p = std::max(p, ratio::phase_bits(q));
-  return p;
+bool values_distinct(const std::vector<ratio::value>& fractions) {
+  for (std::size_t i = 0; i < fractions.size(); ++i)
+    for (std::size_t j = i + 1; j < fractions.size(); ++j)
+      if (fractions[i] == fractions[j]) return false;
+  return true;
 }
 
-rtl::module compact_fraction_form(const hdl_design& d) {
-  const shape s{d.design.config.flip_flops, select_width(d.fractions.size()), phase_width(d.fractions),
-                d.fractions.size(), d.design.mode == counting_mode::up};
+rtl::table run_table(const std::vector<ratio::value>& fractions) {
+  rtl::table runs{.name = "runs", .type_name = "run_table", .of = rtl::bits(select_width(fractions.size())),
+                  .lead = {"Each ratio's first index of the same value."}};
+  for (std::size_t i = 0; i < fractions.size(); ++i) {
+    const auto first = std::find(fractions.begin(), fractions.end(), fractions[i]) - fractions.begin();
+    runs.entries.push_back({static_cast<std::uint64_t>(first), "ratio " + ratio::fraction_text(fractions[i])});
+  }
+  return runs;
+}
+
+rtl::module compact_fraction_form(const hdl_design& d, bool probes) {
+  const shape s{d.design.config.flip_flops, select_width(d.fractions.size()), d.fractions.size(),
+                d.design.mode == counting_mode::up};
+  const wide::design& design = d.design;
   rtl::module m;
   m.name = d.name;
   m.header = module_header(d);
+  add_hook(d.design, m);
   add_fraction_hook(d, m);
   add_ports(s, m);
-  add_feedback_constants(d.design, m);
+  add_feedback_constants(design, m);
   m.constants.push_back(zero_constant(s.n));
+  if (s.up)
+    m.constants.push_back({.name = "before_zero", .of = rtl::bits(s.n),
+                           .value = wide::state_after(design.config, design.config.cycle_length - 1),
+                           .comment = "a long period's start, a step before zero"});
   add_tables(d, s, m);
 
   const expr state = rtl::ref("state", s.n);
   const expr zero = rtl::ref("zero", s.n);
   const expr at_end = rtl::ref("at_end", 1);
+  const expr rst = rtl::ref("rst", 1);
+  const expr reload = design.lockup_state ? at_end | rtl::ref("locked", 1) : at_end;
   const expr sel_index = s.k > 1 ? rtl::ref("sel_index", s.w, true) : expr{};
+  const expr period_sel = s.k > 1 ? rtl::ref("period_sel", s.w, true) : expr{};
+  // A period starts at a reset or at the edge that takes its tick (or
+  // leaves the lock-up state); it goes on with the run when sel's ratio
+  // has the value of the period before.
+  expr continues = ~rst;
+  if (design.lockup_state) continues = continues & ~rtl::ref("locked", 1);
+  if (s.k > 1) continues = continues & add_same_run(d, s, m);
+  const phase_shape unit = phase_shape_for(d.fractions, design.lockup_state.has_value());
+  const std::size_t unit_first = m.registers.size();
+  const expr next_long = add_phase_unit(d, unit,
+                                        {.starts = rst | rtl::group(rtl::ref("ce", 1) & reload),
+                                         .continues = continues,
+                                         .new_index = sel_index,
+                                         .period_index = period_sel,
+                                         .hooked = rst & rtl::ref("start_override", 1),
+                                         .hook_phase = rtl::ref("start_phase", phase_width(d.fractions), true)},
+                                        m);
+  const std::vector<rtl::reg> unit_registers(m.registers.begin() + static_cast<std::ptrdiff_t>(unit_first),
+                                             m.registers.end());
   // The index into patterns is a wire of its own: VHDL-93 selects only on
-  // a name whose type is locally static.
-  const auto pattern_of = [&](const std::string& index_name, const expr& index, const expr& long_one) {
-    m.wires.push_back({.name = index_name,
-                       .of = rtl::bits(s.w + 1),
-                       .value = index ? rtl::concat({index, long_one}) : rtl::concat({long_one})});
-    return rtl::table_at("patterns", rtl::ref(index_name, s.w + 1, true), s.n);
-  };
-  const expr step = rtl::concat({rtl::slice(state, s.n - 2, 0), rtl::ref("feedback", 1)});
-  // A reset through the hook goes on with a run: wraps and phase_after are
-  // worked out from start_phase then.
-  const expr override_ = rtl::ref("start_override", 1);
-  const expr hooked_long = rtl::ref("wraps", 1);
-  // Counting up a period ends at its own pattern, kept by period_sel and
-  // long; counting down it starts from it, chosen as the period starts.
-  expr start = zero, next_start = zero;
+  // a name whose type is locally static. Reset has a start of its own, the
+  // run's first, written with first_long rather than next_long (which is
+  // first_long under rst): with one ratio synthesis then sees a constant
+  // and resets the register with rst alone, keeping the period's end off
+  // the flip flops' reset pins, whose routing is slow.
+  const expr first_long = rtl::ref("first_long", 1);
+  expr start, first_start;
   if (s.up) {
-    m.registers.push_back({.name = "long_period",
-                           .of = rtl::one_bit,
-                           .reset = rtl::choose(override_, hooked_long, rtl::ref("first_long", 1)),
-                           .step = rtl::branch(at_end, rtl::ref("next_long", 1), rtl::ref("long_period", 1)),
-                           .comment = "the period under way is the long one"});
-    m.wires.push_back({.name = "pattern",
-                       .of = rtl::bits(s.n),
-                       .value = pattern_of("pattern_index", s.k > 1 ? rtl::ref("period_sel", s.w, true) : expr{},
-                                           rtl::ref("long_period", 1)),
-                       .lead = {"The pattern that ends the period under way."},
-                       .gap = true,
-                       .note = "ends the period under way"});
+    m.wires.push_back({.name = "start", .of = rtl::bits(s.n), .value = rtl::choose(next_long, rtl::ref("before_zero", s.n), zero),
+                       .lead = {"The state a period starts from: a long one a step before zero."}, .gap = true,
+                       .note = "a period starts from"});
+    first_start = rtl::choose(first_long, rtl::ref("before_zero", s.n), zero);
+    m.wires.push_back({.name = "pattern", .of = rtl::bits(s.n),
+                       .value = rtl::table_at("patterns", s.k > 1 ? period_sel : rtl::index_lit(0, 1), s.n),
+                       .lead = {"The pattern that ends the period under way."}, .note = "ends the period under way"});
   } else {
-    m.wires.push_back({.name = "start_pattern",
-                       .of = rtl::bits(s.n),
-                       .value = pattern_of("start_index", sel_index, rtl::ref("first_long", 1)),
-                       .lead = {"The patterns a period starts from: a run's first, and the next one's."},
-                       .gap = true,
-                       .note = "a run's first period starts from"});
-    m.wires.push_back({.name = "next_pattern", .of = rtl::bits(s.n), .value = pattern_of("next_index", sel_index, rtl::ref("next_long", 1)),
-                       .note = "the next period starts from"});
-    start = rtl::ref("start_pattern", s.n);
-    next_start = rtl::ref("next_pattern", s.n);
+    m.wires.push_back({.name = "start_index", .of = rtl::bits(s.w + 1),
+                       .value = s.k > 1 ? rtl::concat({sel_index, next_long}) : rtl::concat({next_long}),
+                       .lead = {"The pattern a period starts from: its ratio's long or short one."}, .gap = true});
+    m.wires.push_back({.name = "start", .of = rtl::bits(s.n),
+                       .value = rtl::table_at("patterns", rtl::ref("start_index", s.w + 1, true), s.n),
+                       .note = "a period starts from"});
+    m.wires.push_back({.name = "first_index", .of = rtl::bits(s.w + 1),
+                       .value = s.k > 1 ? rtl::concat({sel_index, first_long}) : rtl::concat({first_long})});
+    m.wires.push_back({.name = "first_start", .of = rtl::bits(s.n),
+                       .value = rtl::table_at("patterns", rtl::ref("first_index", s.w + 1, true), s.n),
+                       .note = "a run starts from"});
+    first_start = rtl::ref("first_start", s.n);
   }
-  if (!s.up)
-    m.wires.push_back({.name = "hooked_pattern",
-                       .of = rtl::bits(s.n),
-                       .value = pattern_of("hooked_index", sel_index, hooked_long),
-                       .note = "the test hook's period starts from"});
-  const expr hooked =
-      s.up ? rtl::ref("start_state", s.n) : rtl::ref("hooked_pattern", s.n) ^ rtl::ref("start_state", s.n);
+  start = rtl::ref("start", s.n);
+  // Through the hook, next_long says whether the hook's period is long,
+  // and the start is that period's, counting up too: a module that chose
+  // the other length would start from another state.
+  const expr hooked = start ^ rtl::ref("start_state", s.n);
   m.registers.insert(m.registers.begin(), {.name = "state",
                                            .of = rtl::bits(s.n),
-                                           .reset = rtl::choose(override_, hooked, start),
-                                           .step = rtl::branch(at_end, next_start, step)});
+                                           .reset = rtl::choose(rtl::ref("start_override", 1), hooked, first_start),
+                                           .step = rtl::branch(reload, start, rtl::concat({rtl::slice(state, s.n - 2, 0),
+                                                                                           rtl::ref("feedback", 1)}))});
   if (s.k > 1)
-    m.registers.push_back({.name = "period_sel",
-                           .of = rtl::bits(s.w),
-                           .reset = sel_index,
-                           .step = rtl::branch(at_end, sel_index, rtl::ref("period_sel", s.w, true)),
-                           .comment = "the ratio of the period under way"});
-  const expr phase = rtl::ref("phase", s.p, true);
-  m.registers.push_back({.name = "phase",
-                         .of = rtl::bits(s.p),
-                         .reset = rtl::choose(override_, rtl::ref("phase_after", s.p, true),
-                                              rtl::ref("first_phase", s.p, true)),
-                         .step = rtl::branch(at_end, rtl::ref("next_phase", s.p, true), phase),
-                         .comment = "(j * R + Q - 1) mod Q after the run's j-th period"});
-  add_choice(d, s, m);
+    m.registers.insert(m.registers.begin() + 1, {.name = "period_sel",
+                                                 .of = rtl::bits(s.w),
+                                                 .reset = sel_index,
+                                                 .step = rtl::branch(reload, sel_index, period_sel),
+                                                 .comment = "the ratio of the period under way"});
   m.wires.push_back({.name = "feedback", .of = rtl::one_bit, .value = feedback_of(state), .gap = true});
   m.wires.push_back({.name = "at_end", .of = rtl::one_bit, .value = rtl::equal(state, s.up ? rtl::ref("pattern", s.n) : zero)});
-  m.outputs.push_back({.port = "tick", .value = rtl::ref("ce", 1) & ~rtl::ref("rst", 1) & at_end});
+  if (design.lockup_state)
+    m.wires.push_back({.name = "locked",
+                       .of = rtl::one_bit,
+                       .value = rtl::equal(state, rtl::lit(*design.lockup_state, s.n)),
+                       .lead = {"The lock-up state: the step would keep it for good."},
+                       .note = "in the lock-up state, which the step keeps"});
+  m.outputs.push_back({.port = "tick", .value = rtl::ref("ce", 1) & ~rst & at_end});
+  if (probes) {
+    std::vector<std::pair<std::string, rtl::expr>> shown{{"probe_state", state}};
+    if (s.k > 1) shown.emplace_back("probe_period_sel", period_sel);
+    add_probe_ports(shown, m);
+    add_phase_probes(unit_registers, {}, m);
+  }
   return m;
 }
 

@@ -1,7 +1,7 @@
 // The fractional ratios' facts, in words.
 #include "fraction_notes.hpp"
 
-#include "fraction_form.hpp"
+#include "fraction_phase.hpp"
 #include "hdl_recovery.hpp"
 
 namespace tapdiv::hdl {
@@ -29,10 +29,34 @@ std::vector<fraction_note> fraction_notes(const hdl_design& d) {
   return out;
 }
 
+phase_shape fraction_phase(const hdl_design& d) {
+  return phase_shape_for(d.fractions, d.design.lockup_state.has_value());
+}
+
 unsigned fraction_flip_flops(const hdl_design& d) {
   const bool up = d.design.mode == counting_mode::up;
   const std::size_t k = d.fractions.size();
-  return phase_width(d.fractions) + (up ? 1 : 0) + (!up && k > 1 ? select_width(k) : 0);
+  if (d.style == hdl_style::fast) return fraction_phase(d).flip_flops() + 1;  // and period_sel's low bit
+  return fraction_phase(d).flip_flops() + (!up && k > 1 ? select_width(k) : 0);
+}
+
+unsigned compact_fraction_total(const hdl_design& d) {
+  const std::size_t k = d.fractions.size();
+  const unsigned own_sel = d.design.mode == counting_mode::up && k > 1 ? select_width(k) : 0;
+  hdl_design compact = d;
+  compact.style = hdl_style::compact;
+  return d.design.config.flip_flops + own_sel + fraction_flip_flops(compact);
+}
+
+std::string phase_unit_text(const hdl_design& d) {
+  const phase_shape s = fraction_phase(d);
+  const std::string rule = "The phase unit works a period's successor out during the period, " +
+                           decimal(s.digit_bits) + " bits a clock, when every ratio's whole part is at least " +
+                           decimal(s.shortest_whole()) + " (then no path is longer than a " + decimal(s.digit_bits) +
+                           "-bit adder's carry chain), else in the clock that starts the period, with a " +
+                           decimal(s.phase_bits) + "-bit adder and compare: ";
+  return rule + (s.pipelined() ? "here during the period, ready " + decimal(s.latency()) + " clocks after its start."
+                               : "here in that clock.");
 }
 
 std::vector<std::string> fraction_lines(const hdl_design& d) {
@@ -55,13 +79,41 @@ std::vector<std::string> fraction_lines(const hdl_design& d) {
                     " clock peak to peak");
   }
   const bool up = d.design.mode == counting_mode::up;
-  const std::string extra = "The fraction adds " + decimal(fraction_flip_flops(d)) + " flip flops: phase (" +
-                            decimal(phase_width(d.fractions)) +
-                            " bits), (j * R + Q - 1) mod Q after a run's j-th period of q = I + R/Q" +
-                            (up ? "; long_period, whether the period under way is the long one" : "") +
-                            (!up && several ? "; period_sel, the ratio of the period under way" : "") + ".";
+  const phase_shape unit = fraction_phase(d);
+  const std::string extra =
+      "The fraction adds " + decimal(fraction_flip_flops(d)) + " flip flops: phase (" + decimal(unit.width()) +
+      " bits), (j * R + Q - 1) mod Q after a run's j-th period of q = I + R/Q" +
+      (unit.pipelined() ? std::string(d.style == hdl_style::fast ? "; begun, run_fresh" : "; begun, fresh") +
+                              ", digit_count" +
+                              std::string(unit.digits > 1 ? (unit.recovering ? ", carry, bound_carry" : ", carry") : "") +
+                              " and long_after, the work on the next period"
+                        : "") +
+      (d.style == hdl_style::fast
+           ? "; and period_sel's low bit, whether the period under way is the long one, which picks its " +
+                 std::string(up ? "end" : "reload") + ". "
+           : (!up && several ? std::string("; period_sel, the ratio of the period under way. ") : std::string(". ")) +
+                 (up ? "A long period starts a step before zero, so that each ratio's periods end at one pattern. "
+                     : "A long period starts from the ratio's long pattern. ")) +
+      phase_unit_text(d);
   for (const std::string& line : wrapped(extra, 71)) lines.push_back("  " + line);
   return lines;
+}
+
+std::string fraction_recovery_bound(const wide::design& recovering) {
+  return "2^" + decimal(recovering.config.flip_flops) + " + 3N";
+}
+
+std::vector<std::string> fraction_recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual) {
+  // The register's two notes are the whole divider's; the upset's differs.
+  std::vector<std::string> notes = recovery_notes(recovering, usual);
+  const std::string n = decimal(recovering.config.flip_flops);
+  notes.back() =
+      "Whatever value the register, period_sel and the phase unit's registers are upset to (a phase of Q or more "
+      "too), with ce high the divider ticks within 2^" + n + " + 2N clocks; the period that tick starts is "
+      "floor(q) or ceil(q) clocks long, and from the next tick on every period is as in a run of q that started "
+      "some periods before, so the count is exact again for that run within " + fraction_recovery_bound(recovering) +
+      " clocks (N = ceil(q), the long period of the ratio sel selects). A reset or a new run starts the rule afresh.";
+  return notes;
 }
 
 }  // namespace tapdiv::hdl

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fraction_phase.hpp"
 #include "hdl_design.hpp"
 
 namespace tapdiv::hdl {
@@ -25,10 +27,29 @@ struct fraction_note {
 // One per ratio of a fractional design.
 std::vector<fraction_note> fraction_notes(const hdl_design& d);
 
-// Flip flops the fraction adds to the compact divider of the same patterns:
-// the phase, the long-period flag (counting up) and period_sel where the
-// integer divider would hold none (counting down, several ratios).
+// The phase unit the design's builder adds (fraction_phase.hpp).
+phase_shape fraction_phase(const hdl_design& d);
+
+// Flip flops the fraction adds to the divider of the same patterns in
+// d.style: the phase unit's, and period_sel where the integer compact
+// divider would hold none (counting down, several ratios), or in the fast
+// style period_sel's bit for the long period.
 unsigned fraction_flip_flops(const hdl_design& d);
+
+// Flip flops of the compact fractional module: register, period_sel and
+// the fraction's.
+unsigned compact_fraction_total(const hdl_design& d);
+
+// Which phase unit the design has, and the rule that chose it.
+std::string phase_unit_text(const hdl_design& d);
+
+// A recovering fractional design's notes: how its configuration compares
+// with the default one (usual), where its lock-up state goes, and the bound
+// within which it is exact again after an upset of any register.
+std::vector<std::string> fraction_recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual);
+
+// The bound of the last of those notes, in short: "2^n + 3N".
+std::string fraction_recovery_bound(const wide::design& recovering);
 
 // The header's and text report's lines on the fractions: one block per
 // ratio, the rule for runs, and the extra flip flops.

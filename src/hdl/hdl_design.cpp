@@ -59,8 +59,8 @@ void add_recovery(const hdl_design& d, bool compact_module, std::vector<std::str
   lines.push_back("Recovering (--recover):");
   for (const std::string& note : d.recovery_notes)
     for (const std::string& line : wrapped(note, note_width - 5)) lines.push_back("  " + line);
-  if (compact_module && holds_period_sel(d.design))
-    lines.push_back("  Leaving the lock-up state also loads period_sel, as a tick does.");
+  const bool holds_sel = d.fractions.empty() ? holds_period_sel(d.design) : d.fractions.size() > 1;
+  if (compact_module && holds_sel) lines.push_back("  Leaving the lock-up state also loads period_sel, as a tick does.");
 }
 
 void add_configuration(const hdl_design& d, bool compact_module, std::vector<std::string>& lines) {
@@ -93,8 +93,9 @@ void add_ports(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("Ports:");
   lines.push_back("  clk   in   clock; the register changes on its rising edge only");
   const std::string down_start = d.fractions.empty() ? "the pattern of sel" : "sel's first pattern";
+  const std::string up_start = d.fractions.empty() ? "zero" : "a run's start";
   lines.push_back(std::string("  rst   in   synchronous reset, active high, whatever ce is: loads ") +
-                  (up ? "zero" : down_start));
+                  (up ? up_start : down_start));
   lines.push_back("  ce    in   clock enable: only rising edges with ce high count");
   const std::size_t k = ratio_count(d);
   if (k > 1) {
@@ -129,17 +130,29 @@ void add_reset(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("may hold a state from which it never ticks.");
 }
 
+std::string phase_cost(const hdl_design& d) {
+  const phase_shape s = fraction_phase(d);
+  if (!s.pipelined()) return "an adder and a comparator of " + decimal(s.phase_bits) + " bits for the phase";
+  return "an adder of " + decimal(s.digit_bits) + " bits" +
+         (s.recovering ? " and a comparator of as many (the phase's range)" : std::string()) +
+         " for the phase, a digit a clock";
+}
+
 void add_fraction_cost(const hdl_design& d, std::vector<std::string>& lines) {
   const unsigned n = d.design.config.flip_flops;
   const std::size_t k = ratio_count(d);
   const unsigned sel = k > 1 ? select_width(k) : 0;
-  const unsigned fraction = fraction_flip_flops(d);
+  hdl_design compact = d;
+  compact.style = hdl_style::compact;
+  const unsigned fraction = fraction_flip_flops(compact);
   const unsigned own_sel = d.design.mode == counting_mode::up ? sel : 0;  // counted in fraction counting down
   const std::string cost = "Cost: " + decimal(n) + " flip flops for the register, " +
                            (own_sel > 0 ? decimal(own_sel) + " for period_sel, " : std::string()) + decimal(fraction) +
-                           " for the fraction (" + decimal(n + own_sel + fraction) +
-                           " in all), one comparator, the XOR of the tapped bits, and an adder and a comparator of " +
-                           decimal(phase_width(d.fractions)) + " bits for the phase.";
+                           " for the fraction (" + decimal(compact_fraction_total(d)) +
+                           " in all), " +
+                           (d.design.lockup_state ? "a comparator for the pattern, one for the lock-up state"
+                                                  : "one comparator") +
+                           ", the XOR of the tapped bits, and " + phase_cost(d) + ".";
   for (std::string& line : wrapped(cost, note_width - 3)) lines.push_back(std::move(line));
 }
 

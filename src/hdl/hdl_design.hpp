@@ -82,6 +82,9 @@ struct hdl_design {
   // Set on a divider whose ratio is loaded at run time (design then holds
   // the ratio after reset, on the register runtime describes).
   std::optional<wide::runtime_design> runtime = std::nullopt;
+  // The style the module is written in: a fractional design's reports
+  // count the fraction's flip flops by it.
+  hdl_style style = hdl_style::compact;
 };
 
 // The states from which the register can never tick again: those on a

@@ -4,6 +4,7 @@
 #include "checks_form.hpp"
 #include "compact_form.hpp"
 #include "fast_form.hpp"
+#include "fast_fraction_form.hpp"
 #include "fraction_form.hpp"
 #include "runtime_checks_form.hpp"
 #include "runtime_fast_form.hpp"
@@ -18,7 +19,13 @@ namespace {
 
 rtl::module compact_of(const hdl_design& d, bool probes) {
   if (d.runtime) return runtime_compact_form(d);
-  return d.fractions.empty() ? compact_form(d, probes) : compact_fraction_form(d);
+  return d.fractions.empty() ? compact_form(d, probes) : compact_fraction_form(d, probes);
+}
+
+rtl::module fast_of(const hdl_design& d, bool probes) {
+  if (d.runtime) return runtime_fast_form(d);
+  const fast::plan p = fast::plan_for(d.design);
+  return d.fractions.empty() ? fast_form(d, p, probes) : fast_fraction_form(d, p, probes);
 }
 
 }  // namespace
@@ -27,15 +34,9 @@ std::string verilog_module(const hdl_design& d, bool probes) { return print::ver
 
 std::string vhdl_module(const hdl_design& d) { return print::vhdl(compact_of(d, false)); }
 
-std::string verilog_fast_module(const hdl_design& d, bool probes) {
-  if (d.runtime) return print::verilog(runtime_fast_form(d));
-  return print::verilog(fast_form(d, fast::plan_for(d.design), probes));
-}
+std::string verilog_fast_module(const hdl_design& d, bool probes) { return print::verilog(fast_of(d, probes)); }
 
-std::string vhdl_fast_module(const hdl_design& d) {
-  if (d.runtime) return print::vhdl(runtime_fast_form(d));
-  return print::vhdl(fast_form(d, fast::plan_for(d.design)));
-}
+std::string vhdl_fast_module(const hdl_design& d) { return print::vhdl(fast_of(d, false)); }
 
 std::string sv_module(const hdl_design& d) {
   if (d.runtime) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "fast_header.hpp"
 #include "fraction_form.hpp"
 #include "fraction_notes.hpp"
 #include "runtime_encoder.hpp"
@@ -128,8 +129,17 @@ std::string json_design(const hdl_design& d, std::string_view style) {
   if (d.design.lockup_state) line(member("lockup_state", hex_string(d, *d.design.lockup_state)));
   if (!d.clock.empty()) line(member("clock", quoted(d.clock)));
   if (!d.fractions.empty()) {
-    line(member("phase_bits", decimal(phase_width(d.fractions))));
+    line(member("phase_bits", decimal(fraction_phase(d).width())));
+    line(member("phase_unit", quoted(fraction_phase(d).pipelined() ? "pipelined" : "one_clock")));
     line(member("fraction_flip_flops", decimal(fraction_flip_flops(d))));
+    // A recovering design: exact again within this many enabled clocks of an upset.
+    if (d.design.lockup_state) line(member("recovers_within", quoted(fraction_recovery_bound(d.design))));
+    if (d.style == hdl_style::fast) {
+      const fast::plan p = fast::plan_for(d.design);
+      line(member("prediction_depth", decimal(p.depth)));
+      line(member("fast_flip_flops", decimal(fast_fraction_total(d, p))));
+      line(member("compact_flip_flops", decimal(compact_fraction_total(d))));
+    }
   }
   if (d.runtime) line(member("runtime", runtime_object(d, style)));
   const std::size_t k = d.fractions.empty() ? d.design.ratios.size() : d.fractions.size();

@@ -21,12 +21,22 @@ namespace {
 void add_run_start(const hdl_design& d, std::size_t index, run_start at, std::uint64_t length, testbench_plan& plan) {
   const wide::design& design = d.design;
   const wide::configuration& c = design.config;
-  std::uint64_t start = wide::state_after(c, length - at.left);
+  // Counting up, in the compact style every period of the ratio ends at
+  // its short pattern, a long one starting a step before zero: left clocks
+  // before the end is the state whole - left clocks after zero, on the
+  // cycle. Reset loads the start of the period XOR the start state: zero
+  // or, for a long period, the state before zero. In the fast style every
+  // period starts at zero and ends at its own pattern.
+  const std::uint64_t whole = d.fractions[index].whole;
+  const bool long_period = length > whole;
+  const bool from_zero = d.style == hdl_style::fast;
+  const std::uint64_t end = from_zero ? length : whole;
+  std::uint64_t start = wide::state_after(c, at.left <= end ? end - at.left : c.cycle_length - (at.left - end));
+  if (long_period && !from_zero) start ^= wide::state_after(c, c.cycle_length - 1);
   if (design.mode == counting_mode::down) {
     // Reset loads the pattern of the period that starts XOR the start state:
     // the state from which left - 1 clocks reach zero, the state that ticks.
-    const bool long_one = length > d.fractions[index].whole;
-    start = design.patterns[2 * index + (long_one ? 1 : 0)] ^ wide::state_after(c, c.cycle_length - at.left + 1);
+    start = design.patterns[2 * index + (long_period ? 1 : 0)] ^ wide::state_after(c, c.cycle_length - at.left + 1);
   }
   plan.near_ends.push_back({index, start});
   plan.run_starts.push_back(at);
