@@ -4,6 +4,9 @@
 // delays do not count. Chosen with read_verilog -D:
 //   DUT=module        the divider (ports clk, rst, ce, [sel,] tick)
 //   SEL_BITS=n        give the divider an n-bit sel (omit for one ratio)
+//   RATIO_BITS=n      a divider whose ratio is set at run time: an n-bit
+//                     ratio and load in, ready and refused out, each
+//                     through a flip flop too
 //   CE_HIGH           tie ce high (free-running) instead of a register
 `default_nettype none
 
@@ -15,6 +18,12 @@ module fpga_harness (
 `endif
 `ifdef SEL_BITS
   input  wire [`SEL_BITS-1:0] sel_pin,
+`endif
+`ifdef RATIO_BITS
+  input  wire [`RATIO_BITS-1:0] ratio_pin,
+  input  wire load_pin,
+  output reg  ready_pin,
+  output reg  refused_pin,
 `endif
   output reg  tick_pin
 );
@@ -34,7 +43,20 @@ module fpga_harness (
   always @(posedge clk) ce_q <= ce_pin;
 `endif
 
-`ifdef SEL_BITS
+`ifdef RATIO_BITS
+  reg [`RATIO_BITS-1:0] ratio_q;
+  reg load_q;
+  wire ready, refused;
+  always @(posedge clk) begin
+    ratio_q     <= ratio_pin;
+    load_q      <= load_pin;
+    ready_pin   <= ready;
+    refused_pin <= refused;
+  end
+
+  `DUT dut (.clk(clk), .rst(rst_q), .ce(ce_q), .ratio(ratio_q), .load(load_q), .tick(tick), .ready(ready),
+            .refused(refused));
+`elsif SEL_BITS
   reg [`SEL_BITS-1:0] sel_q;
   always @(posedge clk) sel_q <= sel_pin;
 

@@ -19,7 +19,10 @@
 # (2^(n-1) + 1, and the four fixed ratios at 64 bits) misses its threshold;
 # --check-sampled reports the figures over the whole sample against the
 # stricter thresholds of issue 21 and fails where one misses; --paths writes
-# each run's critical path, to see what holds a figure.
+# each run's critical path, to see what holds a figure. At 64 bits, when
+# tapdiv-hdl has --runtime, the table also measures the dividers whose ratio
+# is set at run time (--runtime 2^64 - 1, ratio 2^63 + 1 after reset) beside
+# the fixed designs of that ratio, and --check holds them to the fixed ones.
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -41,6 +44,9 @@ usage: bench/fpga_table.sh [options]
                     take only 5, the seeds their thresholds are for
   --recover         add rows for tapdiv-hdl --recover (both styles), beside
                     the default designs
+  --no-runtime      leave out the 64-bit run-time designs (--runtime); they
+                    are measured only with 64 among the widths and no
+                    --ratios, beside the fixed designs of 2^63 + 1
   --tapdiv-hdl P    the tapdiv-hdl binary (default: build/tapdiv-hdl)
   --tsv FILE        also write the rows as tab-separated values
   --from-tsv FILE   print (and check) rows written by --tsv, run no flow
@@ -58,7 +64,11 @@ usage: bench/fpga_table.sh [options]
                     with four ratios, up and down; at 64 bits, one ratio,
                     ce high: >= 4x binary's fmax, >= 3x compact's, <= 1.5x
                     compact's logic cells (the recovering fast design
-                    against compact --recover); <= 2 LUT levels. CI runs
+                    against compact --recover); <= 2 LUT levels; each
+                    run-time design measured, with ce driven and ce high:
+                    >= 85 % of the fmax of the fixed design of its style,
+                    in <= 4x its logic cells (a style tapdiv-hdl cannot
+                    build with --runtime is named, not checked). CI runs
                     this one.
   --check-sampled   print every figure of the fast style (and of the
                     recovering fast design) over the ratios of each width
@@ -82,6 +92,7 @@ jobs="$(nproc)"
 widths="16,32,48,64"
 multi=1
 recover=0
+runtime=1
 tapdiv_hdl="$here/../build/tapdiv-hdl"
 seed_count=5
 tsv_out=""
@@ -114,6 +125,7 @@ while [ $# -gt 0 ]; do
       shift 2 ;;
     --no-multi) multi=0; shift ;;
     --recover) recover=1; shift ;;
+    --no-runtime) runtime=0; shift ;;
     --check) check=1; shift ;;
     --check-sampled) check_sampled=1; shift ;;
     --list) list_only=1; shift ;;
@@ -350,6 +362,7 @@ synth_step() {
   sel_bits="$(cat "$dir/sel_bits")"
   defines="-DDUT=$(cat "$dir/top")"
   [ "$sel_bits" = 0 ] || defines+=" -DSEL_BITS=$sel_bits"
+  [ ! -f "$dir/ratio_bits" ] || defines+=" -DRATIO_BITS=$(cat "$dir/ratio_bits")"
   [ "$ce" = driven ] || defines+=" -DCE_HIGH"
   yosys -q -l "$dir/synth_$ce.log" -p "$(cat "$dir/read"); read_verilog $defines $here/fpga_harness.v;
     synth_ice40 -top fpga_harness -json $dir/$ce.json" > /dev/null
@@ -374,6 +387,24 @@ pnr_step() {
   [ -s "$dir/cells_${ce}_$seed" ] && [ -s "$dir/fmax_${ce}_$seed" ] && return
   echo "fpga_table.sh: no cell count or fmax in the log of $1 ($ce, seed $seed)" >&2
   return 1
+}
+
+# The run-time designs at 64 bits, one row each for the styles: --runtime
+# 2^64 - 1 with 2^63 + 1 after reset, beside the fixed designs of that
+# ratio (which the sample holds at 64 bits). A style tapdiv-hdl refuses
+# with --runtime has its row without figures.
+readonly runtime_max=0xffffffffffffffff
+add_runtime_rows() {
+  [ "$runtime" = 1 ] && [ -z "$user_ratios" ] && [[ ",$widths," == *,64,* ]] || return 0
+  local style id args
+  for style in compact fast; do
+    id="runtime_$style"
+    add_row "$id" 64 "$style --runtime" "U $(one_ratio 64)"
+    args=(--runtime "$runtime_max" U "$(one_ratio 64)")
+    "$tapdiv_hdl" --style "$style" "${args[@]}" > /dev/null 2>&1 || continue
+    add_lfsr_design "$id" 64 "$style" 0 "${args[@]}"
+    echo 64 > "$work/$id/ratio_bits"
+  done
 }
 
 run_steps() {
@@ -411,6 +442,8 @@ measure() {
         ${style#"${style%% *}"} "${words[@]}"
     done
   done
+
+  add_runtime_rows
 
   local built=() ce seed
   for id in "${ids[@]}"; do [ -d "$work/$id" ] && built+=("$id"); done
@@ -602,6 +635,21 @@ check_rows() {
       # the recovering fast design against the recovering compact one, where measured
       if ("64/fast --recover/1/high" in median)
         against("64/fast --recover/1/high", "64/compact --recover/1/high", "compact --recover")
+      # each run-time design against the fixed design of its style, the same ratio after reset
+      for (i = 1; reference_only && i <= groups; i++) {
+        g = group[i]; split(g, k, "/")
+        if (k[2] !~ / --runtime$/) continue
+        fixed = k[1] "/" substr(k[2], 1, length(k[2]) - 10) "/" k[3] "/" k[4]
+        if (members[g] == 0) {
+          if (!(k[2] in noted)) print "NOTE " k[2] " is not available in this tapdiv-hdl: its figures are not checked"
+          noted[k[2]] = 1; continue
+        }
+        if (!need(fixed)) continue
+        report(g, 100 * median[g] >= 85 * median[fixed], "fmax " median[g] " MHz, " sprintf("%.1f", 100 * median[g] / median[fixed]) " % of the fixed design (" median[fixed] " MHz)",
+          "under 85 %", "at least 85 %")
+        report(g, cells[g] <= 4 * cells[fixed], cells[g] " logic cells, " sprintf("%.2f", cells[g] / cells[fixed]) "x the fixed design (" cells[fixed] ")",
+          "over 4x", "within 4x")
+      }
       if (reference_only && !failed) print "PASS every fast-style figure meets its threshold"
       else if (!reference_only) print (failed ? failed " of " figures " sampled figures miss" : "PASS all " figures " sampled figures meet") " the thresholds of issue 21"
       exit failed > 0

@@ -95,7 +95,8 @@ EOF
 # Fixture figures for --check, just inside its thresholds, on the rows the
 # table measured before it sampled (F: the four fixed ratios); and drawn
 # rows (0xfff1, a set with 2^64 - 2) far under every threshold, which
-# --check leaves alone.
+# --check leaves alone; and the run-time designs at 85 % of the fmax of the
+# fixed design of their style, in 4x its logic cells.
 reference_table() {
   local fixed=0x8000000000000001_0x123456789abcdef_100000000_1000
   sed "s/_F /_${fixed} /" <<'EOF' | table_of
@@ -117,6 +118,10 @@ reference_table() {
 64 fast_--recover U_0x8000000000000001 driven 2 117 216 NA 90.0
 64 fast_--recover U_0x8000000000000001 high 2 115 375 NA 98.7
 64 fast_--recover U_F high 2 170 285 NA 75.0
+64 compact_--runtime U_0x8000000000000001 driven 4 364 159.8 NA 66.6
+64 compact_--runtime U_0x8000000000000001 high 4 360 110.5 NA 29.1
+64 fast_--runtime U_0x8000000000000001 driven 2 480 183.6 NA 76.5
+64 fast_--runtime U_0x8000000000000001 high 2 540 331.5 NA 87.2
 EOF
 }
 
@@ -207,7 +212,18 @@ recovering, under 3x compact --recover|64 compact --recover U 0x8000000000000001
 recovering, over 1.5x compact --recover's cells|64 fast --recover U 0x8000000000000001 high|6|158|158 logic cells, over 1.5x compact --recover (105)
 recovering, three LUT levels|64 fast --recover U 0x8000000000000001 high|5|3|FAIL 64 bits, fast --recover, 1 ratio, ce high: 3 LUT levels
 a row of three seeds|16 johnson - high|8|400,380,420|FAIL 16/johnson/-/high (-): 3 seeds, not seeds 1 to 5
+run-time compact under 85 %, ce driven|64 compact --runtime U 0x8000000000000001 driven|7|159.7|FAIL 64 bits, compact --runtime, 1 ratio, ce driven: fmax 159.7 MHz, 84.9 % of the fixed design (188 MHz), under 85 %
+run-time compact over 4x the cells, ce high|64 compact --runtime U 0x8000000000000001 high|6|361|FAIL 64 bits, compact --runtime, 1 ratio, ce high: 361 logic cells, 4.01x the fixed design (90), over 4x
+run-time fast under 85 %, ce high|64 fast --runtime U 0x8000000000000001 high|7|331.4|FAIL 64 bits, fast --runtime, 1 ratio, ce high: fmax 331.4 MHz
+run-time fast over 4x the cells, ce driven|64 fast --runtime U 0x8000000000000001 driven|6|481|FAIL 64 bits, fast --runtime, 1 ratio, ce driven: 481 logic cells
 EOF
+reference_table | awk -F'\t' '!($1 == 64 && $2 == "fast" && $3 == "U 0x8000000000000001" && $4 == "driven")' \
+  > "$work/table.tsv"
+expect "--check: a run-time design without its fixed counterpart fails" 1 "FAIL no row 64/fast/1/driven"
+reference_table | awk -F'\t' -v OFS='\t' '$2 == "fast --runtime" { for (i = 5; i <= 9; i++) $i = "NA" } { print }' \
+  > "$work/table.tsv"
+expect "--check: a run-time style that is not available is named, not checked" 0 \
+  "NOTE fast --runtime is not available in this tapdiv-hdl: its figures are not checked"
 
 for check in --check --check-sampled; do
   reference_table | awk -F'\t' -v OFS='\t' '$2 == "fast" { for (i = 5; i <= 9; i++) $i = "NA" } { print }' \

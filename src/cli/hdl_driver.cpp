@@ -27,6 +27,7 @@
 #include "ratio_value.hpp"
 #include "report_lines.hpp"
 #include "runtime_header.hpp"
+#include "runtime_testbench.hpp"
 #include "hdl_modules.hpp"
 #include "verilog_testbench.hpp"
 #include "vhdl_testbench.hpp"
@@ -473,6 +474,9 @@ std::string written(const options& opts, const hdl_design& d) {
     case language::sv:
       break;
   }
+  if (opts.testbench && d.runtime)
+    return opts.lang == language::vhdl ? runtime_vhdl_testbench(runtime_bench_of(d))
+                                       : runtime_verilog_testbench(runtime_bench_of(d));
   if (opts.testbench) return opts.lang == language::vhdl ? vhdl_testbench(d) : verilog_testbench(d);
   return hardware_module(opts, d);
 }

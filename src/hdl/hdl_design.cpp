@@ -193,8 +193,8 @@ void add_sel_rules(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("  tick  0 0 0 1 0 1 0 0 0 1");
 }
 
-// The words of text as lines of at most 76 characters, 79 with a comment
-// marker.
+}  // namespace
+
 void add_wrapped(std::vector<std::string>& lines, std::string_view text) {
   constexpr std::size_t width = 76;
   std::string line;
@@ -212,8 +212,6 @@ void add_wrapped(std::vector<std::string>& lines, std::string_view text) {
   }
   if (!line.empty()) lines.push_back(line);
 }
-
-}  // namespace
 
 std::string bit_list(std::uint64_t bits) {
   std::string out;
@@ -276,20 +274,18 @@ std::uint64_t periods_to_check(std::uint64_t ratio) {
   return periods < at_least ? at_least : periods;
 }
 
+std::uint64_t near_end_start(const wide::design& design, std::size_t index, std::uint64_t lead) {
+  const wide::configuration& c = design.config;
+  if (design.mode == counting_mode::up) return wide::state_after(c, design.ratios[index] - lead);
+  // The state from which lead - 1 clocks reach zero, the state that ticks.
+  const std::uint64_t before_tick = wide::state_after(c, c.cycle_length - lead + 1);
+  return design.patterns[index] ^ before_tick;
+}
+
 std::vector<near_end> near_ends(const wide::design& design) {
   std::vector<near_end> out;
-  const wide::configuration& c = design.config;
-  for (std::size_t i = 0; i < design.ratios.size(); ++i) {
-    const std::uint64_t ratio = design.ratios[i];
-    if (ratio <= whole_period_limit) continue;
-    if (design.mode == counting_mode::up) {
-      out.push_back({i, wide::state_after(c, ratio - lead_clocks)});
-    } else {
-      // The state from which lead_clocks - 1 clocks reach zero, the state that ticks.
-      const std::uint64_t before_tick = wide::state_after(c, c.cycle_length - lead_clocks + 1);
-      out.push_back({i, design.patterns[i] ^ before_tick});
-    }
-  }
+  for (std::size_t i = 0; i < design.ratios.size(); ++i)
+    if (design.ratios[i] > whole_period_limit) out.push_back({i, near_end_start(design, i, lead_clocks)});
   return out;
 }
 

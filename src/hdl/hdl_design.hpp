@@ -47,6 +47,10 @@ struct near_end {
 // every period is simulated whole.
 std::vector<near_end> near_ends(const wide::design& design);
 
+// The hook's start_state that lands reset lead enabled clocks before the
+// tick of the ratio at index (lead below that ratio).
+std::uint64_t near_end_start(const wide::design& design, std::size_t index, std::uint64_t lead);
+
 // A ratio that was asked for as a frequency or period, as the reports show it.
 struct target_note {
   std::string target;     // "9600Hz"
@@ -92,6 +96,10 @@ using print::binary;
 using print::comment_block;
 using print::decimal;
 using print::hex;
+
+// The words of text as lines of at most 76 characters, 79 with a comment
+// marker.
+void add_wrapped(std::vector<std::string>& lines, std::string_view text);
 
 // The numbers of the bits set, from the top: "9, 2".
 std::string bit_list(std::uint64_t bits);

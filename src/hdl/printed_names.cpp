@@ -9,6 +9,7 @@
 #include "hdl_lexer.hpp"
 #include "hdl_modules.hpp"
 #include "recovery.hpp"
+#include "runtime_testbench.hpp"
 #include "verilog_testbench.hpp"
 #include "vhdl_testbench.hpp"
 
@@ -109,6 +110,15 @@ std::string runtime_clash(std::string_view folded, const hdl_design& d) {
     const std::set<std::string> ids = tokens_in(print_output(output, d), comment_marker(output)).identifiers;
     if (ids.count(std::string(folded)))
       return "the run-time " + std::string(output_title(output)).substr(4) + " uses that identifier itself";
+  }
+  // The testbenches name themselves after the module, as d's default name.
+  const runtime_bench bench = runtime_bench_of(d);
+  for (const bool vhdl : {false, true}) {
+    std::set<std::string> ids =
+        tokens_in(vhdl ? runtime_vhdl_testbench(bench) : runtime_verilog_testbench(bench), vhdl ? "--" : "//").identifiers;
+    ids.erase(std::string(default_name) + "_tb");
+    if (ids.count(std::string(folded)))
+      return std::string("the run-time ") + (vhdl ? "VHDL" : "Verilog") + " testbench uses that identifier itself";
   }
   return {};
 }

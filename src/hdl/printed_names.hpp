@@ -69,8 +69,8 @@ std::string printed_clash(std::string_view folded, const printed_name_set& print
                           std::optional<printed_output> asked);
 
 // Why a module name, in lower case, clashes with an identifier of the
-// run-time divider's module or entity for d (d.runtime set, d.name the
-// default); empty when it does not. Its printers print names (ratio, load,
+// run-time divider's module or entity, or of its testbenches, for d
+// (d.runtime set, d.name the default); empty when it does not. Its printers print names (ratio, load,
 // encoded, ...) that no design of the table has.
 std::string runtime_clash(std::string_view folded, const hdl_design& d);
 

@@ -17,9 +17,7 @@ namespace {
 using vhdl_text::bits;
 using vhdl_text::logic_library;
 using vhdl_text::vector_of;
-
-// Exactly 64 bits: sixteen hex digits are a legal VHDL-93 bit string.
-std::string word64(std::uint64_t value) { return "x\"" + hex(value, 16) + "\""; }
+using vhdl_text::word64;
 
 // A table of 64-bit words, entry i + first values[i], one a line.
 std::string word_constant(const std::string& name, const std::string& type, const std::vector<std::uint64_t>& values,

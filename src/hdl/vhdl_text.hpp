@@ -17,6 +17,13 @@ inline std::string bits(std::uint64_t value, unsigned width) {
   return out;
 }
 
+// Exactly 64 bits: sixteen hex digits are a legal VHDL-93 bit string.
+inline std::string word64(std::uint64_t value) {
+  std::string out = "x\"";
+  out.append(hex(value, 16)).append("\"");
+  return out;
+}
+
 // A std_logic_vector of width bits, numbered width-1 downto 0.
 inline std::string vector_of(unsigned width) {
   std::string out = "std_logic_vector(";
