@@ -57,12 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{{"--runtime", "100", "--style", "fast", "U", "10"},
                 "option '--runtime' does not take --style fast yet (the compact module in Verilog or VHDL, --lang "
                 "text and --lang json do)"},
-        refusal{{"--runtime", "100", "--recover", "U", "10"},
-                "option '--runtime' does not take --recover yet (the compact module in Verilog or VHDL, --lang text "
-                "and --lang json do)"},
-        refusal{{"--runtime", "100", "--lang", "sv", "U", "10"},
-                "option '--runtime' does not take --lang sv yet (the compact module in Verilog or VHDL, --lang text "
-                "and --lang json do)"},
         refusal{{"--runtime", "100", "--name", "Idle", "D", "10"},
                 "bad name 'Idle': the run-time compact Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--clock", "1MHz", "U", "10"},
@@ -72,8 +66,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "option '--runtime' does not take --ppm yet (the compact module in Verilog or VHDL, --lang text "
                 "and --lang json do)"}));
 
+// --recover states the bound on recovering from an upset in every language.
+TEST(RuntimeDriver, RecoveringStatesItsBoundEverywhere) {
+  for (const char* lang : {"verilog", "vhdl", "sv", "text", "json"}) {
+    const process_result r = run_hdl({"--runtime", "1000", "--recover", "--lang", lang, "U", "10"});
+    EXPECT_EQ(r.status, 0) << lang << ": " << r.err;
+    EXPECT_NE(r.out.find("1233"), std::string::npos) << lang << ": no bound of 2^10 + 209 clocks";
+    EXPECT_EQ(r.err, "") << lang;
+  }
+  const process_result plain = run_hdl({"--runtime", "1000", "U", "10"});
+  EXPECT_EQ(plain.out.find("1233"), std::string::npos);
+}
+
 TEST(RuntimeDriver, WritesTheModuleInEveryLanguageItTakes) {
-  for (const char* lang : {"verilog", "vhdl", "text", "json"}) {
+  for (const char* lang : {"verilog", "vhdl", "sv", "text", "json"}) {
     const process_result r = run_hdl({"--runtime", "0xffffffffffffffff", "--lang", lang, "D", "1000"});
     EXPECT_EQ(r.status, 0) << lang << ": " << r.err;
     EXPECT_NE(r.out.find("18446744073709551615"), std::string::npos) << lang;

@@ -19,6 +19,7 @@
 #include "rtl_sim.hpp"
 #include "runtime.hpp"
 #include "runtime_form.hpp"
+#include "runtime_view.hpp"
 
 namespace tapdiv::hdl {
 namespace {
@@ -81,16 +82,6 @@ struct runtime_rule {
     }
   }
 };
-
-hdl_design view_of(const wide::runtime_design& rd) {
-  hdl_design d;
-  d.design = rd.after_reset;
-  d.name = std::string(default_name);
-  d.command_line = "tapdiv-hdl";
-  d.version = "test";
-  d.runtime = rd;
-  return d;
-}
 
 class RuntimeLockStep : public ::testing::TestWithParam<runtime_case> {};
 

@@ -515,7 +515,10 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
 // What a divider whose ratio is loaded at run time cannot have yet, or an
 // empty view: it has no ratio to reach from a clock either.
 std::string_view runtime_limit(const options& opts) {
-  if (const std::string_view other = option_not_taken(opts); !other.empty()) return other;
+  options asked = opts;
+  if (asked.lang == language::sv) asked.lang = language::verilog;  // it has checks of its own
+  asked.recover = false;                                           // and its own lock-up exit
+  if (const std::string_view other = option_not_taken(asked); !other.empty()) return other;
   if (opts.clock) return "--clock";
   if (opts.ppm_limit) return "--ppm";
   return {};
@@ -547,7 +550,8 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
   if (*ratio > *largest)
     return failure(status_usage, "bad ratio " + shown(text) + ": above the largest ratio of --runtime, " +
                                      decimal(*largest));
-  const wide::runtime_design rd = wide::design_runtime(mode, *largest, *ratio);
+  wide::runtime_design rd = wide::design_runtime(mode, *largest, *ratio);
+  if (opts.recover) rd.after_reset.lockup_state = rd.lockup;
   hdl_design d{rd.after_reset, std::string(default_name), command_line(opts), TAPDIV_VERSION, std::string(), {}, {},
                false};
   d.runtime = rd;

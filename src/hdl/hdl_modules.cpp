@@ -5,6 +5,7 @@
 #include "compact_form.hpp"
 #include "fast_form.hpp"
 #include "fraction_form.hpp"
+#include "runtime_checks_form.hpp"
 #include "runtime_form.hpp"
 #include "sv_printer.hpp"
 #include "verilog_printer.hpp"
@@ -32,6 +33,11 @@ std::string verilog_fast_module(const hdl_design& d, bool probes) {
 std::string vhdl_fast_module(const hdl_design& d) { return print::vhdl(fast_form(d, fast::plan_for(d.design))); }
 
 std::string sv_module(const hdl_design& d) {
+  if (d.runtime) {
+    rtl::module m = runtime_compact_form(d);
+    add_runtime_checks(d, m);
+    return print::system_verilog(m);
+  }
   rtl::module m = compact_form(d);
   add_compact_checks(d, m);
   return print::system_verilog(m);

@@ -7,6 +7,7 @@
 #include "fraction_notes.hpp"
 #include "runtime_encoder.hpp"
 #include "runtime_header.hpp"
+#include "runtime_recovery.hpp"
 
 namespace tapdiv::hdl {
 namespace {
@@ -86,6 +87,11 @@ std::string runtime_object(const hdl_design& d) {
   std::string rows;
   for (const std::string& row : load.rows) rows += (rows.empty() ? "" : ", ") + quoted(row);
   out += member("load_timing", "[" + rows + "]");
+  // Recovering: clocks within which the encoder is idle after an upset, and
+  // within which a tick starts a period of the encoder's pattern.
+  if (rd.after_reset.lockup_state)
+    out += ", " + member("upset_settling_clocks", decimal(encoder_settling_clocks(n))) + ", " +
+           member("upset_tick_clocks", quoted(upset_tick_clocks(n)));
   return out + "}";
 }
 

@@ -146,16 +146,34 @@ void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::m
   };
   const expr squared_step = rtl::ref("square_step", n);
   const expr horner_step = rtl::ref("horner_step", n);
+  const expr rounds_on =
+      rtl::branch(e.start, rtl::bit_lit(true), rtl::branch(e.round_end & last_round, rtl::bit_lit(false), e.squaring));
+  // Recovering, only a load takes the encoder out of idle, which it enters
+  // with squaring 0 and encoded a pattern: so an upset of its working
+  // registers while idle changes nothing, and encoded upset to the
+  // lock-up state or zero, which are no pattern of a ratio a load takes,
+  // returns to the reset ratio's. That is seen from a flip flop (unfit),
+  // a clock late, so that the compares stay off the hold of every bit;
+  // unfit reads idle before its edge, so the last step of an encoding,
+  // which makes idle 1, never counts. (A load makes idle 0 a clock before
+  // start, so a design that does not recover behaves the same.)
+  const bool recovering = d.after_reset.lockup_state.has_value();
+  const expr reset_pattern = rtl::ref("reset_pattern", n);
+  if (recovering)
+    add("unfit", rtl::one_bit,
+        ~e.rst & ~e.taken & e.idle & rtl::group(rtl::equal(e.encoded, rtl::ref("lockup", n)) | rtl::equal(e.encoded, e.zero)),
+        "encoded was idle and no pattern of a ratio a load takes");
+  const expr no_pattern = e.all_of(rtl::ref("unfit", 1));
+  const expr kept = recovering ? rtl::group((no_pattern & reset_pattern) | (~no_pattern & e.encoded)) : e.encoded;
   // Held while idle by an and-or rather than an if, so that synthesis
   // keeps the hold off the flip flops' clock-enable pins, whose routing is
   // slow.
   const expr held = e.all_of(e.idle);
   add("encoded", rtl::bits(n),
-      rtl::branch(e.rst, rtl::ref("reset_pattern", n), (held & e.encoded) | (~held & rtl::ref("working", n))),
+      rtl::branch(e.rst, reset_pattern, (held & kept) | (~held & rtl::ref("working", n))),
       "the pattern once idle; a square or a state on the way");
   add("squaring", rtl::one_bit,
-      rtl::branch(e.rst, rtl::bit_lit(false),
-                  rtl::branch(e.start, rtl::bit_lit(true), rtl::branch(e.round_end & last_round, rtl::bit_lit(false), e.squaring))),
+      rtl::branch(e.rst, rtl::bit_lit(false), recovering ? rtl::branch(e.idle, rtl::bit_lit(false), rounds_on) : rounds_on),
       "in the rounds; after them, until idle, Horner's rule");
   // idle, last_refused and start read the range check of ratio, the
   // longest path into the encoder: written as and-ors rather than ifs, so
@@ -207,6 +225,16 @@ void add_runtime_encoder(const wide::runtime_design& d, rtl::module& m) {
   add_constants(d, m);
   add_registers(d, e, m);
   add_wires(d, e, m);
+}
+
+unsigned encoder_settling_clocks(unsigned width) {
+  // After any upset the counters may hold values no encoding reaches: the
+  // clock counter comes round within 2^count_width clocks and the round
+  // counter within 2^round_width rounds of width + 1 clocks, then Horner's
+  // rule takes width + 1 clocks and idle follows.
+  const unsigned clock_values = 1u << std::bit_width(width);
+  const unsigned round_values = 1u << std::bit_width(width - 1);
+  return clock_values + round_values * (width + 1) + width + 3;
 }
 
 unsigned encoder_flip_flops(unsigned width) {

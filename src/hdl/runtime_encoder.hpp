@@ -17,6 +17,11 @@ namespace tapdiv::hdl {
 
 void add_runtime_encoder(const wide::runtime_design& d, rtl::module& m);
 
+// With --recover: the clocks within which the encoder is idle again
+// (ready high) after an upset of any of its registers, with rst and load
+// low; an upset while it is idle leaves it idle.
+unsigned encoder_settling_clocks(unsigned width);
+
 // Flip flops of the encoder: encoded, power, power_bits and ratio_in (W
 // each), its two counters, squaring, idle, last_refused, start, round_end
 // and horner_end.

@@ -53,10 +53,15 @@ rtl::module runtime_compact_form(const hdl_design& d) {
   const expr hooked = up ? rtl::ref("start_state", n) : reset_pattern ^ rtl::ref("start_state", n);
   const expr stepped = rtl::ref("stepped", n);
   const expr end = up ? pattern : zero;
+  // Recovering, the register and the period's pattern leave the lock-up
+  // state (which the step keeps and which is no ratio's pattern) as at the
+  // end of a period, but without a tick.
+  const bool recovering = design.lockup_state.has_value();
+  const expr reloads = recovering ? rtl::ref("reloads", 1) : at_end;
   m.registers.push_back({.name = "state",
                          .of = rtl::bits(n),
                          .reset = rtl::choose(rtl::ref("start_override", 1), hooked, start),
-                         .step = rtl::branch(at_end, up ? zero : next_pattern, stepped)});
+                         .step = rtl::branch(reloads, up ? zero : next_pattern, stepped)});
   // Whether the state is the period's end, worked out with the step that
   // leads there, so that the compare ends in a flip flop rather than in
   // the reload of every other one. A period's start is never its end (no
@@ -64,7 +69,7 @@ rtl::module runtime_compact_form(const hdl_design& d) {
   m.registers.push_back({.name = "at_end",
                          .of = rtl::one_bit,
                          .reset = rtl::ref("start_override", 1) & rtl::equal(hooked, up ? reset_pattern : zero),
-                         .step = rtl::branch(at_end, rtl::bit_lit(false), rtl::equal(stepped, end)),
+                         .step = rtl::branch(reloads, rtl::bit_lit(false), rtl::equal(stepped, end)),
                          .comment = up ? "the state is the pattern: the period ends" : "the state is zero: the period ends"});
   // Loaded with the encoder's pattern by an edge that takes a tick with the
   // encoder idle. Written as an and-or rather than an if, so that synthesis
@@ -92,8 +97,23 @@ rtl::module runtime_compact_form(const hdl_design& d) {
                      .value = rtl::concat({rtl::slice(state, n - 2, 0), rtl::ref("feedback", 1)})});
   m.wires.push_back({.name = "renew",
                      .of = rtl::one_bit,
-                     .value = rtl::ref("ce", 1) & at_end & rtl::ref("idle", 1),
+                     .value = rtl::ref("ce", 1) & reloads & rtl::ref("idle", 1),
                      .comment = "a tick starts a period of the encoder's pattern"});
+  if (recovering) {
+    // The lock-up state is seen a clock late, from a flip flop, so that its
+    // compares stay off the reload of every stage; the step keeps the state
+    // locked up meanwhile, and one more reload of the start does no harm.
+    const expr lockup = rtl::ref("lockup", n);
+    m.registers.push_back({.name = "locked",
+                           .of = rtl::one_bit,
+                           .reset = rtl::bit_lit(false),
+                           .step = rtl::equal(state, lockup) | rtl::equal(pattern, lockup),
+                           .comment = "the register or the pattern was the lock-up state"});
+    m.wires.push_back({.name = "reloads",
+                       .of = rtl::one_bit,
+                       .value = at_end | rtl::ref("locked", 1),
+                       .comment = "at the end of a period, or locked up"});
+  }
 
   m.outputs.push_back({.port = "tick",
                        .value = rtl::ref("ce", 1) & ~rtl::ref("rst", 1) &

@@ -3,6 +3,7 @@
 
 #include "hdl_recovery.hpp"
 #include "runtime_encoder.hpp"
+#include "runtime_recovery.hpp"
 
 namespace tapdiv::hdl {
 namespace {
@@ -111,9 +112,11 @@ void add_cost(const wide::runtime_design& rd, std::vector<std::string>& lines) {
       rd.largest == rd.after_reset.config.mask
           ? "."
           : "; a smaller one, as here, adds the check of ratio against it (up to about 40 cells at 64 bits).";
+  const bool recovering = rd.after_reset.lockup_state.has_value();
   add_text(lines, "Cost: " + decimal(n) + " flip flops for the register, one for at_end (the compare, a clock ahead), " +
+                      (recovering ? "two for the exits from values no period has (locked, unfit), " : "") +
                       decimal(n) + " for the pattern of the period under way and " + decimal(encoder) +
-                      " for the encoder (" + decimal(2 * n + 1 + encoder) +
+                      " for the encoder (" + decimal(2 * n + 1 + (recovering ? 2 : 0) + encoder) +
                       " in all); one comparator and the XOR of the tapped bits; the encoder's logic, " +
                       decimal(encoder_logic_cells(n)) +
                       " logic cells (LUT4s and carries) in Yosys synth_ice40 with a largest ratio of 2^" + decimal(n) +
@@ -206,6 +209,10 @@ std::vector<std::string> runtime_module_header(const hdl_design& d) {
   add_ports(rd, lines);
   lines.push_back("Reset: the divider needs one reset before it counts. Until then the register");
   lines.push_back("may hold a state from which it never ticks, and the encoder may be busy.");
+  if (rd.after_reset.lockup_state) {
+    lines.push_back("Recovery (--recover):");
+    for (const std::string& note : runtime_recovery_notes(rd)) add_text(lines, note, "  ");
+  }
   add_loading(rd, lines);
   add_encoder(rd, lines);
   add_cost(rd, lines);
@@ -227,6 +234,8 @@ std::vector<std::string> runtime_report_lines(const wide::runtime_design& d) {
       "run time: a load, for ratio 3 after rst and a load of 2, ce high, one column per rising edge, ~ for " +
           decimal(load.hidden) + " edges:"};
   for (const std::string& row : load.rows) lines.push_back("  " + row);
+  if (d.after_reset.lockup_state)
+    for (const std::string& note : runtime_recovery_notes(d)) lines.push_back("recovering: " + note);
   return lines;
 }
 
