@@ -9,7 +9,7 @@
   const options = tapdivOptions;
   const byId = (id) => document.getElementById(id);
   const html = document.documentElement;
-  const fields = ['dir', 'ratios', 'clock', 'fractional', 'ppm', 'name', 'style', 'lang', 'output', 'recover'];
+  const fields = ['dir', 'ratios', 'runtime', 'clock', 'fractional', 'ppm', 'name', 'style', 'lang', 'output', 'recover'];
   const inputs = Object.fromEntries(fields.map((key) => [key, byId(key)]));
   const languageNames = { verilog: 'Verilog', vhdl: 'VHDL' };
   const outputTitles = {
@@ -100,6 +100,15 @@
     }
   }
 
+  // A run-time design's drawing of a load, as its header and JSON give it;
+  // other designs have none.
+  function showLoad(design, header) {
+    const caption = tapdivDrawing.loadCaption(header);
+    byId('load-figure').hidden = caption === null || design.runtime === null;
+    byId('load-caption').textContent = caption || '';
+    tapdivDrawing.drawLoad(byId('load-drawing'), design);
+  }
+
   // The text as blocks of lines, so that a long output costs no more to show
   // than the part on screen; its text is the output byte for byte.
   function showText(pre, text) {
@@ -125,11 +134,12 @@
     byId('output-title').textContent = outputTitles[state.output](state.lang);
     byId('output-file').textContent = options.outputFileName(state);
     byId('instance-title').textContent = `Instantiation (${languageNames[state.lang]})`;
-    byId('instance').textContent = tapdivSummary.instanceTemplate(design, name, state.lang);
+    byId('instance').textContent = tapdivSummary.instanceTemplate(design, name, state.lang, header);
     showSummary(design, header, state);
     tapdivDrawing.drawRegister(byId('register-drawing'), design, state.lang);
     tapdivDrawing.drawTiming(byId('timing-drawing'), design, state.lang);
     byId('timing-caption').textContent = tapdivDrawing.timingCaption(design);
+    showLoad(design, header);
     shown = { state, output: outputText, instance: byId('instance').textContent };
   }
 

@@ -1,8 +1,8 @@
 // The design as the drawings and the summary need it, read from
 // tapdiv-hdl --lang json: width, masks, direction, style and the ratios with
-// their values, patterns and targets (and, in a fractional design, each
-// ratio's two periods as the program states them), as BigInt where 64 bits
-// must survive.
+// their values, patterns and targets (in a fractional design each ratio's
+// two periods, in a run-time design its load, as the program states them),
+// as BigInt where 64 bits must survive.
 (function (root) {
   'use strict';
 
@@ -51,7 +51,26 @@
       style: json.style,
       fraction: json.phase_bits === undefined ? null
         : { phaseBits: json.phase_bits, flipFlops: json.fraction_flip_flops },
+      runtime: json.runtime === undefined ? null : runtimeOf(json.runtime),
       ratios: json.ratios.map(ratioOf),
+    };
+  }
+
+  // A run-time design: the largest ratio a load takes and the one after
+  // reset, the configuration, the encoder's clocks (L) and cost, and the
+  // program's drawing of a load, row by row with the edges its ~ stands for.
+  function runtimeOf(r) {
+    return {
+      largest: BigInt(r.largest),
+      resetRatio: BigInt(r.reset_ratio),
+      configuration: r.configuration,
+      lockupState: BigInt(r.lockup_state),
+      lockupText: r.lockup_state,
+      encodingClocks: r.encoding_clocks,
+      encoderFlipFlops: r.encoder_flip_flops,
+      encoderLogicCells: r.encoder_logic_cells,
+      loadTiming: r.load_timing === undefined ? null : r.load_timing,
+      hiddenEdges: r.load_timing_hidden_edges === undefined ? null : r.load_timing_hidden_edges,
     };
   }
 

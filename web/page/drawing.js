@@ -2,7 +2,7 @@
 // stages, the taps, the inverted inputs, the compare and the reload) and a
 // timing diagram of clk, rst, ce, sel and tick for the smallest ratio (the
 // smallest fractional one where there are any, with its long and short
-// periods).
+// periods); and for a run-time design the program's own drawing of a load.
 // Colours come from the page's style sheet, so both schemes apply.
 (function (root) {
   'use strict';
@@ -40,13 +40,13 @@
   // How each language writes what the drawings name, as its writer does.
   const vocabularies = {
     verilog: {
-      and: ' & ', not: '~', equals: ' == ', zero: '0',
+      and: ' & ', not: '~', equals: ' == ', zero: '0', resetPattern: 'RESET_PATTERN',
       table: (index) => `pattern[${index}]`,
       literal: (value, bits) => `${bits}'h${value.toString(16).padStart(Math.ceil(bits / 4), '0')}`,
       sel: (value, bits) => `${bits}'d${value}`,
     },
     vhdl: {
-      and: ' and ', not: 'not ', equals: ' = ', zero: 'zero',
+      and: ' and ', not: 'not ', equals: ' = ', zero: 'zero', resetPattern: 'reset_pattern',
       table: (index) => `patterns(${index})`,
       literal: (value, bits) => bits % 4 === 0 ? `x"${value.toString(16).padStart(bits / 4, '0')}"`
         : `"${binary(value, bits)}"`,
@@ -80,7 +80,7 @@
     const phaseStep = fraction ? ', the phase steps' : '';
     const taps = tapdivDesign.bitsOf(design.xors);
     const inverted = tapdivDesign.bitsOf(design.inverts);
-    return {
+    const shown = {
       taps, inverted, end, fast,
       compare: fast ? `hit <= ${compare}, predicted in registered stages`
         : (lang === 'vhdl' ? 'at_end <= ' : 'at_end = ') + compare,
@@ -98,6 +98,19 @@
         : `fraction: a phase of ${fraction.phaseBits} bit${fraction.phaseBits === 1 ? '' : 's'} picks the pattern each ` +
           `period ${up ? 'ends at' : 'starts from'}, short or long`,
     };
+    return design.runtime ? Object.assign(shown, runtimeWords(words, up)) : shown;
+  }
+
+  // A run-time module works out at_end a clock ahead from the state the
+  // step leads to, and counting down loads next_pattern: the encoder's
+  // pattern once ready, else the period's own.
+  function runtimeWords(words, up) {
+    return {
+      compare: `at_end <= (stepped${words.equals}${up ? 'pattern' : words.zero}), a clock ahead`,
+      reload: `ce${words.and}at_end: load ${up ? words.zero : 'next_pattern'}`,
+      reset: `rst: load ${up ? words.zero : words.resetPattern}`,
+      runtime: 'run time: a period that starts with ready high takes the encoded pattern of the last load',
+    };
   }
 
   // What the register drawing shows, for those who cannot see it.
@@ -107,7 +120,8 @@
       `every bit one place up. ${words.taps_text[0].toUpperCase() + words.taps_text.slice(1)}; their XOR feeds bit 0. ` +
       `The compare ${words.compare} gives tick = ${words.tick} and reloads the register (${words.reload}; ` +
       `${words.reset}).` + (words.recover ? ` It ${words.recover.replace(/^recovers: /, 'leaves the ').replace(' -> ', ' for ')}.` : '') +
-      (words.fraction ? ` Fraction: ${words.fraction.replace(/^fraction: /, '')}.` : '');
+      (words.fraction ? ` Fraction: ${words.fraction.replace(/^fraction: /, '')}.` : '') +
+      (words.runtime ? ` Run time: ${words.runtime.replace(/^run time: /, '')}.` : '');
   }
 
   // Stage i sits at column i: bit 0 takes the feedback on the left and every
@@ -126,8 +140,9 @@
     const inverted = new Set(words.inverted);
     const x = (stage) => left + stage * cell;
     const blockWidth = Math.max(n * cell, textWidth(words.compare, 13) + 24);
-    const notes = [words.recover, words.fraction].filter((note) => note !== null);
-    const width = Math.max(left + blockWidth + 170, left + textWidth(words.masks, 11) + 10, x(n) + 140,
+    const notes = [words.recover, words.fraction, words.runtime].filter((note) => note !== null && note !== undefined);
+    // The tick's words right of the compare: VHDL's are the longest.
+    const width = Math.max(left + blockWidth + 42 + textWidth(words.tick, 11) + 10, left + textWidth(words.masks, 11) + 10, x(n) + 140,
       ...notes.map((note) => left + textWidth(note, 11) + 10), left + textWidth(words.taps_text, 11) + 10,
       x(0) + 28 + textWidth(words.reload, 11) + 10, x(0) + 28 + textWidth(words.reset, 11) + 10);
     const height = busY + 58 + 16 * notes.length;
@@ -184,7 +199,8 @@
       d: path([[tip, busY], [10, busY], [10, top + box / 2], [x(0), top + box / 2]]), 'marker-end': 'url(#arrow)' }));
     svg.appendChild(element('text', { class: 'label small', x: left, y: busY + 30 }, words.taps_text));
     svg.appendChild(element('text', { class: 'label small', x: left, y: busY + 46 }, words.masks));
-    notes.forEach((note, i) => svg.appendChild(element('text', { class: `label small ${note === words.recover ? 'recover' : 'fraction'}`,
+    const noteClass = (note) => (note === words.recover ? 'recover' : note === words.fraction ? 'fraction' : 'runtime');
+    notes.forEach((note, i) => svg.appendChild(element('text', { class: `label small ${noteClass(note)}`,
       x: left, y: busY + 62 + 16 * i }, note)));
   }
 
@@ -463,9 +479,110 @@
       (chosen.value.whole >= 1000n ? `; counts written from N = ${chosen.value.whole}` : '');
   }
 
+  // ---- the drawing of a load ----------------------------------------------
+
+  // The program's drawing of a load, read as it writes it: one row per
+  // signal, its name then one entry per rising edge (0, 1, a value or - for
+  // none), and ~ where it leaves out the edges of the encoding.
+  function loadRows(design) {
+    const r = design.runtime;
+    if (r === null || r.loadTiming === null) return null;
+    return r.loadTiming.map((line) => {
+      const [name, ...values] = line.trim().split(/ +/);
+      return { name, values };
+    });
+  }
+
+  // What the drawing of a load shows, for those who cannot see it: its rows
+  // as the program writes them.
+  function loadDescription(design) {
+    const rows = loadRows(design);
+    return `Drawing of a load, one column per rising edge of clk, ~ standing for ${design.runtime.hiddenEdges} edges: ` +
+      rows.map((row) => `${row.name} ${row.values.join(' ')}`).join('; ') + '.';
+  }
+
+  // The rows as a waveform viewer shows them, drawn as the timing diagram
+  // is: each column holds what the rising edge at its end sees, 0 and 1 as
+  // levels, a value as a bus with the value in it and - as none; ~ is a cut
+  // labelled with the edges it stands for. Nothing is added to the rows but
+  // clk.
+  function drawLoad(svg, design) {
+    const rows = loadRows(design);
+    svg.hidden = rows === null;
+    if (rows === null) return clear(svg, 0, 0);
+    const names = ['clk'].concat(rows.map((row) => row.name));
+    const count = rows[0].values.length;
+    const cutAt = rows[0].values.indexOf('~');
+    const cutLabelText = `${design.runtime.hiddenEdges} edges`;
+    const step = 26;
+    const cut = Math.max(60, textWidth(cutLabelText, 11) + 24);
+    const left = 64;
+    const rowHeight = 30;
+    const high = 8;
+    const low = 22;
+    const widths = Array.from({ length: count }, (_, i) => (i === cutAt ? cut : step));
+    const starts = [];
+    let at = left;
+    for (const w of widths) {
+      starts.push(at);
+      at += w;
+    }
+    // The rows, and under them a line for the cut's label.
+    const height = names.length * rowHeight + 10;
+    clear(svg, at + 20, height + 16);
+    describe(svg, loadDescription(design));
+    const y = (name) => names.indexOf(name) * rowHeight;
+    names.forEach((name) => svg.appendChild(element('text', { class: 'label', x: 4, y: y(name) + 20 }, name)));
+    starts.concat([at]).forEach((x, i) => {
+      if (i === cutAt) return;
+      svg.appendChild(element('path', { class: 'edge', 'data-edge': i, d: path([[x, 0], [x, height - 10]]) }));
+    });
+    const columns = widths.map((_, i) => (i === cutAt ? { cut: true } : {}));
+    drawClock(svg, columns, starts, { step, widths, top: y('clk') + high, bottom: y('clk') + low, end: at });
+    for (const row of rows) {
+      const size = { top: y(row.name) + high, bottom: y(row.name) + low };
+      if (row.values.every((value) => ['0', '1', '~'].includes(value))) {
+        // Under the cut a level goes on as it was.
+        const levels = [];
+        row.values.forEach((value, i) => levels.push(value === '~' ? levels[i - 1] || false : value === '1'));
+        drawSignal(svg, row.name, levels, starts, at, 3, size);
+      } else drawBus(svg, row, starts, widths, size);
+    }
+    if (cutAt >= 0) {
+      const middle = starts[cutAt] + cut / 2;
+      svg.appendChild(element('rect', { class: 'cut-gap', x: middle - 7, y: 0, width: 14, height: height - 10 }));
+      for (const dx of [-5, 5])
+        svg.appendChild(element('path', { class: 'cut-mark', d: path([[middle + dx - 4, height - 10], [middle + dx + 4, 0]]) }));
+      svg.appendChild(element('text', { class: 'label small cut', x: middle, y: height + 10, 'text-anchor': 'middle',
+        'data-edges': design.runtime.hiddenEdges }, cutLabelText));
+    }
+  }
+
+  // A bus row: a value drawn as a box holding it, - as a line between.
+  function drawBus(svg, row, starts, widths, size) {
+    const middle = (size.top + size.bottom) / 2;
+    row.values.forEach((value, i) => {
+      const x0 = starts[i] + 3;
+      const x1 = starts[i] + widths[i] + 3;
+      if (value === '-' || value === '~')
+        return svg.appendChild(element('path', { class: 'wave none', d: path([[x0, middle], [x1, middle]]) }));
+      svg.appendChild(element('path', { class: `wave bus ${row.name}`, d: `${path([[x0, middle], [x0 + 3, size.top],
+        [x1 - 3, size.top], [x1, middle], [x1 - 3, size.bottom], [x0 + 3, size.bottom], [x0, middle]])}` }));
+      svg.appendChild(element('text', { class: 'label small bus-value', x: (x0 + x1) / 2, y: size.bottom - 3,
+        'text-anchor': 'middle', 'data-column': i }, value));
+    });
+  }
+
+  // The drawing's title: the header's own words before its rows ("Loading,
+  // as it would go for ... (ready low, tick every third)"), over its lines.
+  function loadCaption(header) {
+    const paragraph = /^(\/\/|--) (Loading, (?:.|\n\1 (?! ))*?):$/m.exec(header);
+    return paragraph === null ? null : paragraph[2].replace(/\n(?:\/\/|--) /g, ' ');
+  }
+
   const api = {
     drawRegister, drawTiming, timingCaption, timingColumns, tickCounts, countLabel, registerWords, registerDescription,
-    timingDescription,
+    timingDescription, drawLoad, loadRows, loadCaption, loadDescription,
   };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.tapdivDrawing = api;

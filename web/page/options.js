@@ -8,6 +8,7 @@
   const defaults = Object.freeze({
     dir: 'U',
     ratios: '10 5',
+    runtime: '',
     clock: '',
     ppm: '',
     name: '',
@@ -23,7 +24,9 @@
   const outputs = ['module', 'testbench', 'proof', 'report', 'json'];
   const styles = ['compact', 'fast'];
   // Fields taken as typed, and the options they become when not empty.
-  const textOptions = { clock: '--clock', ppm: '--ppm', name: '--name' };
+  // The run-time field is the largest ratio a load may set: it makes the
+  // one ratio given the ratio after reset.
+  const textOptions = { clock: '--clock', ppm: '--ppm', name: '--name', runtime: '--runtime' };
 
   function isTrue(text) {
     return ['1', 'true', 'yes', 'on'].includes(String(text).toLowerCase());
@@ -149,21 +152,29 @@
     return ['tapdiv-hdl'].concat(args.map(shellWord)).join(' ');
   }
 
-  // A design every option can be tried against on its own.
-  const plainDesign = ['--', 'U', '10'];
+  // A design every option can be tried against on its own: a ratio of 2,
+  // which every largest ratio of the run-time field holds.
+  const plainDesign = ['--', 'U', '2'];
 
   // Choices that a failure can be undone by, in the order they are tried,
   // with the value that undoes them.
+  // The run-time field comes last: what it does not take yet (a clock, or
+  // more than one ratio) is said beside it.
   const undoings = [['recover', false], ['output', 'module'], ['lang', 'verilog'], ['style', 'compact'], ['ppm', ''],
-    ['fractional', false]];
+    ['fractional', false], ['runtime', '']];
 
   // The field a failing state's error belongs to, found from what was passed
   // where, never from the message's words (they echo what was typed): first
   // a text option that the program refuses on its own with a plain design,
-  // then the choice whose undoing lets the design through, else the ratios.
+  // then one that it refuses with the run-time field (a clock, or a name the
+  // run-time module uses), then the choice whose undoing lets the design
+  // through, else the ratios.
   function failingField(state, run) {
-    for (const [key, option] of Object.entries(textOptions))
-      if (state[key] !== '' && run([option, state[key]].concat(plainDesign)).status !== 0) return key;
+    const given = Object.entries(textOptions).filter(([key]) => state[key] !== '');
+    for (const [key, option] of given) if (run([option, state[key]].concat(plainDesign)).status !== 0) return key;
+    const runtime = state.runtime === '' ? [] : [textOptions.runtime, state.runtime];
+    for (const [key, option] of given)
+      if (key !== 'runtime' && runtime.length && run(runtime.concat([option, state[key]], plainDesign)).status !== 0) return key;
     for (const [key, undone] of undoings) {
       if (state[key] === undone) continue;
       if (run(outputArgs(Object.assign({}, state, { [key]: undone }))).status === 0) return key;

@@ -1,6 +1,7 @@
 // The summary at the top of the page: the flip flops (from the module's own
-// header), each fractional ratio's periods, spread, error and jitter (as the
-// program's JSON states them), the style's depth and speed on an iCE40 as
+// header), each fractional ratio's periods, spread, error and jitter, a
+// run-time design's largest ratio, configuration, encoder and ports (as the
+// program's JSON and header state them), the style's depth and speed on an iCE40 as
 // measured for the design's width, and whether the divider recovers from
 // any state; and the instantiation template in the chosen language. Pure
 // functions, shared by the page and its Node test.
@@ -72,12 +73,37 @@
     return lines;
   }
 
+  // The ports of the module's header, in its order: each one's name,
+  // direction, width (the "N bits:" its line starts with, else 1) and what
+  // follows the width.
+  function portsOf(header) {
+    const block = /^(\/\/|--) Ports:\n((?:\1 {3}.*\n)*)/m.exec(header);
+    if (!block) return [];
+    return [...block[2].matchAll(/^(?:\/\/|--) {3}([a-z_]\w*) +(in|out) +(?:(\d+) bits?: )?(.*)$/gm)]
+      .map(([, name, dir, bits, text]) => ({ name, dir, bits: bits === undefined ? 1 : Number(bits), text }));
+  }
+
+  // A run-time design's lines, as the text report words them (its "run
+  // time:" lines), and the ports it adds, as its header lists them.
+  function runtimeLines(design, header) {
+    const r = design.runtime;
+    const added = portsOf(header).filter((port) => !['clk', 'rst', 'ce', 'tick'].includes(port.name));
+    return [
+      ['Run time', `a load takes any ratio from 2 to ${r.largest}; ratio ${r.resetRatio} after reset`],
+      ['Configuration', `${r.configuration.replace(/_/g, ' ')}: the cycle from zero holds every state but ${r.lockupText}`],
+      ['Encoder', `busy ${r.encodingClocks} clocks after a load (L), with ${r.encoderFlipFlops} flip flops and ` +
+        `${r.encoderLogicCells} logic cells (Yosys synth_ice40)`],
+      ['Ports', added.map((port) => `${port.name} (${port.dir}${port.bits > 1 ? `, ${port.bits} bits` : ''})`).join(', ') +
+        '; besides clk, rst, ce and tick'],
+    ];
+  }
+
   // The summary's lines, as [term, text] pairs.
   function summaryLines(design, header, recover) {
     const n = design.flipFlops;
     const flops = flipFlopsOf(header);
     const row = speedRow(design.style, recover, n);
-    const measured = `measured at ${row.bits} bits, one ${design.fraction ? 'whole ' : ''}ratio`;
+    const measured = `measured at ${row.bits} bits, one ${design.fraction ? 'whole ' : design.runtime ? 'fixed ' : ''}ratio`;
     const fast = design.style === 'fast';
     const fraction = design.fraction
       ? `; ${design.fraction.flipFlops} for the fraction, a phase of ${design.fraction.phaseBits} ` +
@@ -85,7 +111,7 @@
     return [
       ['Flip flops', (flops ? (flops.bound ? 'at most ' : '') + flops.count : String(n)) +
         ` (a register of ${n} stages${design.widenedFrom === null ? '' : `, widened from ${design.widenedFrom}`}${fraction})`],
-    ].concat(fractionLines(design), [
+    ].concat(design.runtime ? runtimeLines(design, header) : [], fractionLines(design), [
       ['Depth', `${fast ? 'fast' : 'compact'} style: ${row.levels} LUT4 level${row.levels === 1 ? '' : 's'} (${measured}` +
         (fast ? '; at most 2 by design' : '; the whole register compared with the pattern') + ')'],
       ['Recovers', design.lockupState === null ? 'no: it needs one reset before it counts'
@@ -95,26 +121,38 @@
     ]);
   }
 
-  // What to paste where the divider is used, with every port connected to a
-  // signal of its own name.
-  function instanceTemplate(design, name, lang) {
+  // The ports to connect and the notes on the wide ones, as [port, width,
+  // what it takes]: a run-time design's as its header lists them (ratio
+  // with its width and range), any other's clk, rst, ce, sel and tick.
+  function templatePorts(design, header) {
+    if (design.runtime)
+      return portsOf(header).map((port) => [port.name, port.bits, port.bits > 1 ? port.text : null]);
     const sel = tapdivDesign.selWidth(design.ratios.length);
-    const ports = ['clk', 'rst', 'ce'].concat(sel ? ['sel'] : [], ['tick']);
-    const pad = (port) => port.padEnd(4);
     // The ratios sel picks, where they are few enough to list.
     const choices = design.ratios.length <= 8 ? design.ratios.map((r) => `${r.sel}: ${r.ratio}`).join(', ')
       : `one of ${design.ratios.length} ratios by its position`;
-    if (lang === 'vhdl') {
-      const selNote = sel ? `-- sel : std_logic_vector(${sel - 1} downto 0); ${choices}\n` : '';
-      return `${selNote}u_${name} : entity work.${name}\n  port map (\n` +
-        ports.map((port, i) => `    ${pad(port)} => ${port}${i + 1 < ports.length ? ',' : ''}`).join('\n') + '\n  );\n';
-    }
-    const selNote = sel ? `// sel is [${sel - 1}:0]; ${choices}\n` : '';
-    return `${selNote}${name} u_${name} (\n` +
-      ports.map((port, i) => `  .${pad(port)} (${port})${i + 1 < ports.length ? ',' : ''}`).join('\n') + '\n);\n';
+    return [['clk', 1, null], ['rst', 1, null], ['ce', 1, null]].concat(sel ? [['sel', sel, choices]] : [], [['tick', 1, null]]);
   }
 
-  const api = { speedTable, speedRow, speedClass, flipFlopsOf, fractionText, summaryLines, instanceTemplate };
+  // What to paste where the divider is used, with every port connected to a
+  // signal of its own name.
+  function instanceTemplate(design, name, lang, header) {
+    const ports = templatePorts(design, header);
+    const width = Math.max(...ports.map(([port]) => port.length));
+    const pad = (port) => port.padEnd(width);
+    const last = ports.length - 1;
+    if (lang === 'vhdl') {
+      const notes = ports.filter(([, , note]) => note)
+        .map(([port, bits, note]) => `-- ${port} : std_logic_vector(${bits - 1} downto 0); ${note}\n`).join('');
+      return `${notes}u_${name} : entity work.${name}\n  port map (\n` +
+        ports.map(([port], i) => `    ${pad(port)} => ${port}${i < last ? ',' : ''}`).join('\n') + '\n  );\n';
+    }
+    const notes = ports.filter(([, , note]) => note).map(([port, bits, note]) => `// ${port} is [${bits - 1}:0]; ${note}\n`).join('');
+    return `${notes}${name} u_${name} (\n` +
+      ports.map(([port], i) => `  .${pad(port)} (${port})${i < last ? ',' : ''}`).join('\n') + '\n);\n';
+  }
+
+  const api = { speedTable, speedRow, speedClass, flipFlopsOf, portsOf, fractionText, summaryLines, instanceTemplate };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.tapdivSummary = api;
 })(typeof self !== 'undefined' ? self : this);

@@ -42,6 +42,11 @@ const designs = [
   ['--lang', 'json', 'U', '18446744073709551614/3', '1000'],
   ['--clock', '100MHz', '--fractional', '--lang', 'text', 'U', '48kHz', '7'],
   ['--clock', '100MHz', '--fractional', '--lang', 'json', 'D', '9600Hz', '1us'],
+  ['--runtime', '1000', 'U', '10'],
+  ['--runtime', '0xffffffffffffffff', '--lang', 'vhdl', 'D', '0xfffffffffffffffe'],
+  ['--runtime', '2', '--lang', 'text', 'D', '2'],
+  ['--runtime', '0x8000000000000005', '--lang', 'json', 'U', '0x8000000000000001'],
+  ['--runtime', '255', '--name', 'baud', '--lang', 'vhdl', '--testbench', 'D', '3'],
   ['--help'],
   ['-h'],
   ['--version'],
@@ -80,6 +85,14 @@ const failures = [
   ['U', '10/3/2'],
   ['--fractional', 'U', '10'],
   ['--clock', '100MHz', '--fractional', 'U', '3.0000000000000000001MHz'],
+  ['--runtime', '1000', 'U', '10', '5'],
+  ['--runtime', '1', 'U', '2'],
+  ['--runtime', '18446744073709551616', 'U', '2'],
+  ['--runtime', '1x', 'U', '2'],
+  ['--runtime', '100', 'U', '101'],
+  ['--runtime', '1000', 'U', '1'],
+  ['--runtime', '1000', 'U', '54.25'],
+  ['--runtime', '1000', '--name', 'idle', 'U', '10'],
 ];
 
 // The name each output must be saved under.

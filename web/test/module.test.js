@@ -50,12 +50,14 @@ test('a run leaves nothing behind for the next one', () => {
 test('the URL query gives back the state it was made from', () => {
   const states = [
     options.defaults,
-    { dir: 'D', ratios: '1000, 7 3', clock: '', ppm: '', name: 'baud_tick', style: 'fast', lang: 'vhdl',
+    { dir: 'D', ratios: '1000, 7 3', runtime: '', clock: '', ppm: '', name: 'baud_tick', style: 'fast', lang: 'vhdl',
       output: 'testbench', recover: false, fractional: false },
-    { dir: 'U', ratios: '9600Hz & more\n12', clock: '12.288MHz', ppm: '50', name: 'a b', style: 'compact', lang: 'verilog',
-      output: 'proof', recover: true, fractional: true },
-    { dir: 'U', ratios: '6250/3, 54.25 0x7/0x2', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog',
+    { dir: 'U', ratios: '9600Hz & more\n12', runtime: '', clock: '12.288MHz', ppm: '50', name: 'a b', style: 'compact',
+      lang: 'verilog', output: 'proof', recover: true, fractional: true },
+    { dir: 'U', ratios: '6250/3, 54.25 0x7/0x2', runtime: '', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog',
       output: 'module', recover: false, fractional: true },
+    { dir: 'D', ratios: '0xfffffffffffffffe', runtime: '0xffffffffffffffff', clock: '', ppm: '', name: 'baud', style: 'compact',
+      lang: 'vhdl', output: 'report', recover: false, fractional: false },
   ];
   for (const output of options.outputs) states.push(Object.assign({}, options.defaults, { output }));
   for (const state of states)
@@ -108,7 +110,7 @@ test('the fractional choice is passed with a clock, and kept without one', () =>
 });
 
 test('the page asks the program for the output, its JSON and the module', () => {
-  const state = { dir: 'D', ratios: ' 9600Hz,7  3,', clock: '100MHz', ppm: '40', name: 'baud_tick', style: 'fast',
+  const state = { dir: 'D', ratios: ' 9600Hz,7  3,', runtime: '', clock: '100MHz', ppm: '40', name: 'baud_tick', style: 'fast',
     lang: 'vhdl', output: 'testbench', recover: true };
   const design = ['--clock', '100MHz', '--ppm', '40', '--name', 'baud_tick', '--style', 'fast', '--recover'];
   const positionals = ['--', 'D', '9600Hz', '7', '3'];
@@ -477,4 +479,186 @@ test('the summary gives each fractional ratio as the program states it', () => {
   const mixed = designModel.fromJson(run(['--clock', '100MHz', '--lang', 'json', 'U', '54.25', '9600Hz']).stdout);
   assert.equal(mixed.ratios[1].periods.errorPpm.toFixed(3), '-31.999');
   assert.equal(summary.summaryLines(mixed, '', false).filter(([term]) => term.startsWith('Ratio')).length, 1);
+});
+
+// The run-time field is --runtime MAX: passed when not empty, held in the
+// link, and absent from older links, which open the same design.
+test('the run-time field is --runtime and the link holds it', () => {
+  const state = Object.assign({}, options.defaults, { ratios: '10', runtime: '0x3e8', lang: 'vhdl' });
+  assert.deepEqual(options.outputArgs(state), ['--runtime', '0x3e8', '--lang', 'vhdl', '--', 'U', '10']);
+  assert.deepEqual(options.jsonArgs(state), ['--runtime', '0x3e8', '--lang', 'json', '--', 'U', '10']);
+  assert.equal(new URLSearchParams(options.queryFromState(state)).get('runtime'), '0x3e8');
+  assert.deepEqual(options.stateFromQuery('?' + options.queryFromState(state)), state);
+  assert.deepEqual(run(options.outputArgs(state)), runProgram(['--runtime', '0x3e8', '--lang', 'vhdl', '--', 'U', '10']));
+  assert.match(run(options.outputArgs(state)).stdout, /ratio +in +10 bits: an unsigned binary ratio, 2 to 1000,/);
+  const old = options.stateFromQuery('?dir=U&ratios=10&lang=vhdl');
+  assert.equal(old.runtime, '');
+  assert.deepEqual(run(options.outputArgs(old)), runProgram(['--lang', 'vhdl', 'U', '10']));
+  assert.equal(options.queryFromState(old).includes('runtime'), false);
+});
+
+// The refusals of a run-time design, each beside the field that was given
+// what the program refused: the run-time field for what it does not take
+// (more ratios, a ratio above it, a fraction), a text field for what the
+// run-time module refuses in it.
+test('a run-time design\'s refusal stands beside the field it belongs to', () => {
+  const table = [
+    [{ runtime: '1x', ratios: '10' }, 'runtime'],
+    [{ runtime: '1', ratios: '10' }, 'runtime'],
+    [{ runtime: '18446744073709551616', ratios: '10' }, 'runtime'],
+    [{ runtime: '1000' }, 'runtime'],
+    [{ runtime: '5', ratios: '10' }, 'runtime'],
+    [{ runtime: '1000', ratios: '54.25' }, 'runtime'],
+    [{ runtime: '1000', ratios: '1x' }, 'ratios'],
+    [{ runtime: '1000', ratios: '1' }, 'ratios'],
+    [{ runtime: '1000', ratios: '10', clock: '100MHz' }, 'clock'],
+    [{ runtime: '1000', ratios: '10', name: 'idle' }, 'name'],
+    [{ runtime: '1000', ratios: '10', name: 'x--ppm' }, 'name'],
+  ];
+  for (const [change, field] of table) {
+    const state = Object.assign({}, options.defaults, change);
+    const expected = runProgram(options.outputArgs(state));
+    assert.notEqual(expected.status, 0, JSON.stringify(change));
+    assert.deepEqual(options.designRuns(state, run).error, { field, message: expected.stderr.replace(/\n$/, '') },
+      JSON.stringify(change));
+  }
+  // Two ratios: the program's own words, under the run-time field.
+  const two = options.designRuns(Object.assign({}, options.defaults, { runtime: '1000', ratios: '10 5' }), run);
+  assert.equal(two.error.message, 'tapdiv-hdl: option \'--runtime\' takes one ratio, the one after reset; 2 were given');
+});
+
+// Choices that others are teaching the run-time design: whatever the
+// program says is what the page shows, its design or its message beside
+// the choice.
+test('a choice the run-time design may not take yet shows what the program says', () => {
+  const table = [
+    [{ style: 'fast' }, 'style'], [{ recover: true }, 'recover'], [{ output: 'proof' }, 'output'],
+    [{ output: 'testbench', lang: 'vhdl' }, 'output'], [{ style: 'fast', output: 'testbench' }, 'style'],
+  ];
+  for (const [change, field] of table) {
+    const state = Object.assign({}, options.defaults, { runtime: '1000', ratios: '10' }, change);
+    const expected = runProgram(options.outputArgs(state));
+    const shown = options.designRuns(state, run);
+    if (expected.status === 0) assert.equal(shown.output, expected.stdout, JSON.stringify(change));
+    else assert.deepEqual(shown.error, { field, message: expected.stderr.replace(/\n$/, '') }, JSON.stringify(change));
+  }
+});
+
+const runtimeDesigns = [['1000', 'U', '10'], ['2', 'D', '2'], ['0xffffffffffffffff', 'D', '0xfffffffffffffffe'],
+  ['0x8000000000000005', 'U', '0x8000000000000001'], ['100', 'D', '7']];
+
+// The summary of a run-time design says what the text report says, line for
+// line, and what the header says of its cost and ports.
+test('the summary of a run-time design is the program\'s own words', () => {
+  for (const [max, dir, ratio] of runtimeDesigns) {
+    const args = ['--runtime', max, dir, ratio];
+    const name = args.join(' ');
+    const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
+    const report = run(['--lang', 'text'].concat(args)).stdout;
+    for (const lang of [[], ['--lang', 'vhdl']]) {
+      const header = run(lang.concat(args)).stdout;
+      const lines = Object.fromEntries(summary.summaryLines(design, header, false));
+      assert.deepEqual(summary.summaryLines(design, header, false).map(([term]) => term),
+        ['Flip flops', 'Run time', 'Configuration', 'Encoder', 'Ports', 'Depth', 'Recovers', 'Speed class'], name);
+      assert.ok(report.includes(`\nrun time: ${lines['Run time']}\n`), `${name}: ${lines['Run time']}`);
+      assert.ok(report.includes(`\nrun time: ${lines.Configuration}\n`), `${name}: ${lines.Configuration}`);
+      assert.ok(report.includes(`\nrun time: the encoder is ${lines.Encoder}\n`), `${name}: ${lines.Encoder}`);
+      const stated = header.replace(/\n(?:\/\/|--) /g, ' ');
+      const cost = /Cost: (\d+) flip flops for the register, one for at_end .*?, (\d+) for the pattern .*? and (\d+) for the encoder \((\d+) in all\).*?the encoder's logic, (\d+) logic cells/.exec(stated);
+      assert.ok(cost, name);
+      assert.equal(lines['Flip flops'], `${cost[4]} (a register of ${cost[1]} stages)`, name);
+      assert.deepEqual([design.runtime.encoderFlipFlops, design.runtime.encoderLogicCells], [Number(cost[3]), Number(cost[5])], name);
+      assert.match(stated, new RegExp(`L = ${design.runtime.encodingClocks} = ${cost[1]} \\* \\(${cost[1]} \\+ 2\\) \\+ 1 clocks`), name);
+      assert.match(stated, new RegExp(`ratio +in +${cost[1]} bits: an unsigned binary ratio, 2 to ${design.runtime.largest}, read at a load`),
+        name);
+      assert.equal(lines.Ports, `ratio (in, ${cost[1]} bits), load (in), ready (out), refused (out); besides clk, rst, ce and tick`);
+      assert.match(lines.Recovers, /^no/);
+      assert.match(lines['Speed class'], /one fixed ratio/);
+    }
+    assert.equal(design.runtime.resetRatio, BigInt(ratio), name);
+    assert.equal(design.runtime.largest, BigInt(max), name);
+  }
+});
+
+// The drawing of a load is the program's: its rows those of the header and
+// of the text report, byte for byte, its title the header's own words.
+test('the drawing of a load is the one the header and the report give', () => {
+  for (const [max, dir, ratio] of runtimeDesigns) {
+    const args = ['--runtime', max, dir, ratio];
+    const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
+    const report = run(['--lang', 'text'].concat(args)).stdout;
+    for (const [lang, comment] of [[[], '//'], [['--lang', 'vhdl'], '--']]) {
+      const header = run(lang.concat(args)).stdout;
+      const caption = drawing.loadCaption(header);
+      assert.match(caption, new RegExp(`^Loading, as it would go for .*, ~ standing for ${design.runtime.hiddenEdges} edges of the encoding`));
+      assert.ok(header.replace(new RegExp(`\\n${comment} `, 'g'), ' ').includes(`${caption}:`), args.join(' '));
+      const rows = design.runtime.loadTiming.map((row) => `${comment}   ${row}\n`).join('');
+      assert.ok(header.includes(`${caption.split(' ').pop()}:\n${rows}`), args.join(' '));
+    }
+    assert.ok(report.includes(`~ for ${design.runtime.hiddenEdges} edges:\n` + design.runtime.loadTiming.map((row) => `  ${row}\n`).join('')));
+    const drawn = drawing.loadRows(design);
+    assert.deepEqual(drawn.map((row) => row.name), ['rst', 'load', 'ratio', 'ready', 'tick']);
+    for (const row of drawn) assert.equal(row.values.length, drawn[0].values.length);
+    assert.equal(drawn.every((row) => row.values.indexOf('~') === drawn[0].values.indexOf('~')), true);
+  }
+  // A design with a fixed ratio has none.
+  const fixed = designModel.fromJson(run(['--lang', 'json', 'U', '10']).stdout);
+  assert.equal(fixed.runtime, null);
+  assert.equal(drawing.loadRows(fixed), null);
+  assert.equal(drawing.loadCaption(run(['U', '10']).stdout), null);
+});
+
+test('the run-time instantiation template compiles with its module, in Verilog and VHDL', (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tapdiv-instance-'));
+  const args = ['--runtime', '1000', '--name', 'baud', 'D', '10'];
+  const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
+  for (const [lang, note] of [['verilog', '// ratio is [9:0]; an unsigned binary ratio, 2 to 1000, read at a load\n'],
+    ['vhdl', '-- ratio : std_logic_vector(9 downto 0); an unsigned binary ratio, 2 to 1000, read at a load\n']]) {
+    const moduleText = run((lang === 'vhdl' ? ['--lang', 'vhdl'] : []).concat(args)).stdout;
+    const template = summary.instanceTemplate(design, 'baud', lang, moduleText);
+    assert.ok(template.startsWith(note), template);
+    for (const port of ['clk', 'rst', 'ce', 'ratio', 'load', 'tick', 'ready', 'refused'])
+      assert.match(template, new RegExp(lang === 'vhdl' ? `\\b${port} +=> ${port}\\b` : `\\.${port} +\\(${port}\\)`), port);
+    if (lang === 'verilog' && simulators.iverilog) {
+      fs.writeFileSync(path.join(dir, 'm.v'), moduleText);
+      fs.writeFileSync(path.join(dir, 'top.v'), '`timescale 1ns / 1ps\n`default_nettype none\nmodule top;\n' +
+        '  reg clk, rst, ce, load;\n  reg [9:0] ratio;\n  wire tick, ready, refused;\n' + template + 'endmodule\n');
+      const result = spawnSync('iverilog', ['-g2005', '-Wall', '-o', path.join(dir, 'a.out'), '-s', 'top',
+        path.join(dir, 'm.v'), path.join(dir, 'top.v')], { encoding: 'utf8' });
+      assert.equal(result.status, 0, result.stderr);
+      assert.equal(result.stderr.trim(), '', result.stderr);
+    } else if (lang === 'vhdl' && simulators.ghdl) {
+      fs.writeFileSync(path.join(dir, 'm.vhd'), moduleText);
+      fs.writeFileSync(path.join(dir, 'top.vhd'), 'library ieee;\nuse ieee.std_logic_1164.all;\nentity top is\nend entity;\n' +
+        'architecture a of top is\n  signal clk, rst, ce, load, tick, ready, refused : std_logic;\n' +
+        '  signal ratio : std_logic_vector(9 downto 0);\nbegin\n' + template + 'end architecture;\n');
+      const result = spawnSync('sh', ['-c', 'ghdl -a --std=08 m.vhd top.vhd && ghdl -e --std=08 top'], { cwd: dir, encoding: 'utf8' });
+      assert.equal(result.status, 0, result.stderr);
+    } else t.diagnostic(`no simulator for ${lang}: the template is not compiled`);
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// A run-time module works out at_end from the state its step leads to and
+// counting down loads next_pattern: the register drawing names what the
+// module has, in each direction and language.
+test('the register drawing of a run-time design names what its module has', () => {
+  const table = [
+    [['U', '10'], 'verilog', 'at_end <= (stepped == pattern), a clock ahead', 'ce & at_end: load 0', 'rst: load 0',
+      'at_end <= (stepped == pattern);'],
+    [['D', '10'], 'verilog', 'at_end <= (stepped == 0), a clock ahead', 'ce & at_end: load next_pattern', 'rst: load RESET_PATTERN',
+      "at_end <= (stepped == 10'h000);"],
+    [['D', '10'], 'vhdl', 'at_end <= (stepped = zero), a clock ahead', 'ce and at_end: load next_pattern', 'rst: load reset_pattern',
+      'at_end <= flag(stepped = zero);'],
+  ];
+  for (const [positionals, lang, compare, reload, reset, assigned] of table) {
+    const args = ['--runtime', '1000'].concat(positionals);
+    const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
+    const words = drawing.registerWords(design, lang);
+    assert.deepEqual([words.compare, words.reload, words.reset], [compare, reload, reset], args.join(' '));
+    const moduleText = run((lang === 'vhdl' ? ['--lang', 'vhdl'] : []).concat(args)).stdout;
+    assert.ok(moduleText.includes(assigned), `${args.join(' ')}: ${assigned}`);
+    for (const name of ['next_pattern', 'RESET_PATTERN', 'reset_pattern', 'ready'])
+      if ((reload + reset + words.runtime).includes(name)) assert.match(moduleText, new RegExp(`\\b${name}\\b`), name);
+  }
 });

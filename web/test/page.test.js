@@ -80,6 +80,7 @@ async function setForm(page, state) {
   if (await page.isEnabled('#fractional')) await page.setChecked('#fractional', Boolean(state.fractional));
   await page.fill('#ppm', state.ppm || '');
   await page.fill('#name', state.name || '');
+  await page.fill('#runtime', state.runtime || '');
   await page.fill('#ratios', state.ratios);
   await settled(page);
 }
@@ -135,8 +136,8 @@ test('the page shows what the program writes, for each design of the table', asy
 test('an error stands beside its field, and what is shown is marked out of date and offered no more', async () => {
   for (const viewport of [phone, desktop]) {
     const page = await openPage(undefined, { viewport });
-    const base = { dir: 'D', ratios: '1000 7', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog', output: 'module',
-      fractional: false };
+    const base = { dir: 'D', ratios: '1000 7', runtime: '', clock: '', ppm: '', name: '', style: 'compact', lang: 'verilog',
+      output: 'module', fractional: false };
     // A valid form, then the one change that makes it fail, and the field the
     // message belongs to.
     const table = [
@@ -162,6 +163,10 @@ test('an error stands beside its field, and what is shown is marked out of date 
       [{}, { ratios: '54.25 3/0' }, 'ratios'],
       [{}, { ratios: '1.5' }, 'ratios'],
       [{ clock: '100MHz', fractional: true, ratios: '48kHz' }, { ratios: '3.0000000000000000001MHz' }, 'fractional'],
+      [{ runtime: '1000', ratios: '10' }, { ratios: '10 5' }, 'runtime'],
+      [{ runtime: '1000', ratios: '10' }, { runtime: '1000x' }, 'runtime'],
+      [{ runtime: '1000', ratios: '10' }, { ratios: '1001' }, 'runtime'],
+      [{ runtime: '1000', ratios: '10' }, { clock: '100MHz' }, 'clock'],
     ];
     for (const [setup, change, field] of table) {
       const valid = Object.assign({}, base, setup);
@@ -203,7 +208,7 @@ test('each field names its error line, and the placeholders are readable', async
       id: node.id, describedBy: (node.getAttribute('aria-describedby') || '').split(' '),
       placeholder: node.placeholder ? [getComputedStyle(node, '::placeholder').color, getComputedStyle(node).backgroundColor] : null,
     })));
-    assert.equal(fields.length, 10);
+    assert.equal(fields.length, 11);
     for (const field of fields) {
       assert.ok(field.describedBy.includes(`${field.id}-error`), field.id);
       assert.equal(await page.$eval(`#${field.id}-error`, (node) => node.classList.contains('error')), true);
@@ -233,7 +238,7 @@ test('a link with a bad state opens with its fields filled and its error shown',
 });
 
 function formOf(page) {
-  return page.evaluate(() => Object.fromEntries(['dir', 'ratios', 'clock', 'fractional', 'ppm', 'name', 'style', 'lang', 'output', 'recover']
+  return page.evaluate(() => Object.fromEntries(['dir', 'ratios', 'runtime', 'clock', 'fractional', 'ppm', 'name', 'style', 'lang', 'output', 'recover']
     .map((id) => {
       const input = document.getElementById(id);
       return [id, input.type === 'checkbox' ? input.checked : input.value];
@@ -241,7 +246,7 @@ function formOf(page) {
 }
 
 test('the URL holds the state, and opening it shows the same design', async () => {
-  const state = { dir: 'D', ratios: '9600Hz, 7 3', clock: '100MHz', ppm: '40', name: 'baud_tick', style: 'fast',
+  const state = { dir: 'D', ratios: '9600Hz, 7 3', runtime: '', clock: '100MHz', ppm: '40', name: 'baud_tick', style: 'fast',
     lang: 'vhdl', output: 'testbench', recover: false, fractional: false };
   const page = await openPage();
   await setForm(page, state);
@@ -777,10 +782,99 @@ function layoutProblems(page) {
   });
 }
 
+// The drawing of a load as drawn: the x of each rising edge it numbers, the
+// path of each row, the values in its bus row and its cut's label.
+function drawnLoad(page) {
+  return page.$eval('#load-drawing', (svg) => ({
+    rows: [...svg.querySelectorAll('text.label:not(.small)')].map((t) => t.textContent),
+    edges: Object.fromEntries([...svg.querySelectorAll('path.edge')].map((edge) => [Number(edge.dataset.edge),
+      Number(/M(-?[\d.]+)/.exec(edge.getAttribute('d'))[1])])),
+    waves: Object.fromEntries(['rst', 'load', 'ready', 'tick'].map((row) =>
+      [row, [...svg.querySelectorAll(`path.wave.${row}`)].map((p) => p.getAttribute('d')).join(' ')])),
+    values: [...svg.querySelectorAll('text.bus-value')].map((t) => [Number(t.dataset.column), t.textContent]),
+    cut: svg.querySelector('text.cut') && svg.querySelector('text.cut').textContent,
+    description: svg.getAttribute('aria-label'),
+  }));
+}
+
+// The run-time field: its refusals in the program's words beside it, then
+// the design's summary, template and the drawing of a load, each what the
+// program says; the link holds the field, and a fixed design has no load.
+test('the run-time field makes a run-time design, shown as the program states it', async () => {
+  for (const viewport of [phone, desktop]) {
+    const page = await openPage('dir=U&ratios=10+5', { viewport });
+    await page.fill('#runtime', '1000');
+    await settled(page);
+    assert.equal(await text(page, 'runtime-error'), runProgram(['--runtime', '1000', 'U', '10', '5']).stderr.trim());
+    assert.equal(await page.isVisible('#stale-note'), true);
+    await page.fill('#ratios', '10');
+    await settled(page);
+    const args = ['--runtime', '1000', '--', 'U', '10'];
+    assert.equal(await text(page, 'command'), options.commandLine(args));
+    assert.equal(await text(page, 'output-text'), runProgram(args).stdout);
+    assert.equal(await page.isVisible('.error'), false);
+    assert.equal(new URL(await page.evaluate(() => location.href)).searchParams.get('runtime'), '1000');
+
+    const report = runProgram(['--lang', 'text'].concat(args)).stdout;
+    const terms = await page.$$eval('#summary dt', (nodes) => nodes.map((node) => node.textContent));
+    const lines = Object.fromEntries((await page.$$eval('#summary dd', (nodes) => nodes.map((node) => node.textContent)))
+      .map((line, i) => [terms[i], line]));
+    assert.deepEqual(terms, ['Flip flops', 'Run time', 'Configuration', 'Encoder', 'Ports', 'Depth', 'Recovers', 'Speed class']);
+    assert.equal(lines['Flip flops'], '75 (a register of 10 stages)');
+    for (const line of [lines['Run time'], lines.Configuration, `the encoder is ${lines.Encoder}`])
+      assert.ok(report.includes(`\nrun time: ${line}\n`), line);
+    assert.equal(lines.Ports, 'ratio (in, 10 bits), load (in), ready (out), refused (out); besides clk, rst, ce and tick');
+    const instance = await text(page, 'instance');
+    assert.ok(instance.startsWith('// ratio is [9:0]; an unsigned binary ratio, 2 to 1000, read at a load\n'), instance);
+    for (const port of ['ratio', 'load', 'ready', 'refused']) assert.match(instance, new RegExp(`\\.${port} +\\(${port}\\)`));
+
+    // The drawing of a load: the program's rows, level for level and value for value.
+    assert.equal(await page.isVisible('#load-figure'), true);
+    const json = JSON.parse(runProgram(['--lang', 'json'].concat(args)).stdout).runtime;
+    const programRows = json.load_timing.map((line) => line.trim().split(/ +/));
+    const header = runProgram(args).stdout.replace(/\n\/\/ /g, ' ');
+    const caption = await text(page, 'load-caption');
+    assert.ok(header.includes(` ${caption}:`), caption);
+    const drawn = await drawnLoad(page);
+    assert.deepEqual(drawn.rows, ['clk'].concat(programRows.map(([name]) => name)));
+    assert.equal(drawn.cut, `${json.load_timing_hidden_edges} edges`);
+    for (const [name, ...values] of programRows) {
+      if (name === 'ratio') {
+        assert.deepEqual(drawn.values, values.map((value, i) => [i, value]).filter(([, value]) => !['-', '~'].includes(value)));
+        continue;
+      }
+      const wave = transitions(drawn.waves[name]);
+      assert.ok(wave.square, name);
+      values.forEach((value, i) => {
+        if (value !== '~') assert.equal(wave.levelAt(drawn.edges[i] + 10), value === '1', `${name}, column ${i}`);
+      });
+    }
+    for (const line of json.load_timing) assert.ok(drawn.description.includes(line.replace(/ +/g, ' ')), line);
+    assert.deepEqual(await layoutProblems(page), [], `${viewport.width}: run-time`);
+    await page.screenshot({ path: path.join(os.tmpdir(), `tapdiv-runtime-${viewport.width}.png`), fullPage: true });
+
+    // Cleared, the field gives back the fixed design, which has no load.
+    await page.fill('#runtime', '');
+    await settled(page);
+    assert.equal(await text(page, 'output-text'), runProgram(['U', '10']).stdout);
+    assert.equal(await page.isVisible('#load-figure'), false);
+    assert.deepEqual(page.scriptErrors, []);
+    await page.context().close();
+
+    const again = await openPage('dir=D&ratios=0xfffffffffffffffe&runtime=0xffffffffffffffff&lang=vhdl', { viewport });
+    assert.equal(await text(again, 'output-text'),
+      runProgram(['--runtime', '0xffffffffffffffff', '--lang', 'vhdl', 'D', '0xfffffffffffffffe']).stdout);
+    assert.deepEqual((await drawnLoad(again)).cut, '4220 edges');
+    assert.deepEqual(await layoutProblems(again), [], `${viewport.width}: 64 bits`);
+    await again.context().close();
+  }
+});
+
 test('on a phone and a desktop nothing scrolls sideways but the drawings, and every control is on screen', async () => {
   const queries = [`dir=U&ratios=${wide.join('+')}&style=fast&recover=1&clock=100MHz`, 'dir=D&ratios=1000+7+3&lang=vhdl',
     'dir=U&ratios=10+5+1&name=x--ppm', `dir=U&ratios=${wide.join('+')}&output=report`,
-    'dir=D&ratios=48kHz+7+54.25&clock=100MHz&fractional=1', 'dir=U&ratios=18446744073709551614/3'];
+    'dir=D&ratios=48kHz+7+54.25&clock=100MHz&fractional=1', 'dir=U&ratios=18446744073709551614/3',
+    'dir=D&ratios=3&runtime=0x8000000000000005&lang=vhdl'];
   for (const viewport of [phone, desktop]) {
     for (const query of queries) {
       const page = await openPage(query, { viewport });

@@ -369,9 +369,15 @@ std::string printer::concurrent(const std::string& target, const expr& e) const 
            " when others;\n";
   }
   if (boolean(e)) return "  " + target + " <= '1' when " + condition(e) + " else '0';\n";
-  if (e->kind == op::choose)
-    return "  " + target + " <= " + value(e->args[1]) + " when " + condition(e->args[0]) + " else " +
-           value(e->args[2]) + ";\n";
+  if (e->kind == op::choose) {
+    // Printing a branch may hoist a choice, which takes the next number: the
+    // branches are printed in a fixed order (the else branch first), not in
+    // whatever order a compiler evaluates the operands of +.
+    const std::string otherwise = value(e->args[2]);
+    const std::string when = condition(e->args[0]);
+    const std::string then = value(e->args[1]);
+    return "  " + target + " <= " + then + " when " + when + " else " + otherwise + ";\n";
+  }
   return "  " + target + " <= " + value(e) + ";\n";
 }
 
