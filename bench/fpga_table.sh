@@ -18,7 +18,7 @@
 # fast-style figure of the ratios the table measured before it sampled
 # (2^(n-1) + 1, and the four fixed ratios at 64 bits) misses its threshold;
 # --check-sampled reports the figures over the whole sample against the
-# stricter thresholds of issue 21 and fails where one misses; --paths writes
+# stricter sampled thresholds and fails where one misses; --paths writes
 # each run's critical path, to see what holds a figure. At 64 bits, when
 # tapdiv-hdl has --runtime, the table also measures the dividers whose ratio
 # is set at run time (--runtime 2^64 - 1, ratio 2^63 + 1 after reset) beside
@@ -72,7 +72,7 @@ usage: bench/fpga_table.sh [options]
                     this one.
   --check-sampled   print every figure of the fast style (and of the
                     recovering fast design) over the ratios of each width
-                    against issue 21's thresholds, and exit 1 when one
+                    against the sampled thresholds, and exit 1 when one
                     misses: with ce high the lowest fmax >= 80 % of
                     Johnson's and the median >= 90 %, with ce driven the
                     lowest >= 90 %; at 64 bits with four ratios, up and
@@ -80,9 +80,8 @@ usage: bench/fpga_table.sh [options]
                     ratio, ce high: the median >= 4x binary's fmax and
                     >= 3x compact's median, in <= 1.5x compact's median
                     logic cells (the recovering fast design against
-                    compact --recover); <= 2 LUT levels anywhere. Some of
-                    these figures miss today (docs/measurements.md says
-                    which and why); CI does not run it yet.
+                    compact --recover); <= 2 LUT levels anywhere. CI
+                    runs it beside --check.
   -h, --help        this text
 EOF
 }
@@ -651,7 +650,7 @@ check_rows() {
           "over 4x", "within 4x")
       }
       if (reference_only && !failed) print "PASS every fast-style figure meets its threshold"
-      else if (!reference_only) print (failed ? failed " of " figures " sampled figures miss" : "PASS all " figures " sampled figures meet") " the thresholds of issue 21"
+      else if (!reference_only) print (failed ? failed " of " figures " sampled figures miss" : "PASS all " figures " sampled figures meet") " the sampled thresholds"
       exit failed > 0
     }'
 }

@@ -55,7 +55,7 @@ table_of() {
 }
 
 # Fixture figures for --check-sampled, chosen to sit just inside the
-# thresholds of issue 21: three ratios a group (lowest, median, highest),
+# sampled thresholds: three ratios a group (lowest, median, highest),
 # compact's median at 64 bits the reference's 130 MHz in 90 cells.
 sampled_table() {
   table_of <<'EOF'
@@ -186,7 +186,7 @@ recovering, three LUT levels|64 fast --recover U 0xc0ffee0123456789 high|5|3|FAI
 a row of three seeds|16 johnson - high|8|400,380,420|FAIL 16/johnson/-/high (-): 3 seeds, not seeds 1 to 5
 EOF
 table_with sampled "16 fast U 0xa0b8 driven" 7 269 > "$work/table.tsv"
-expect "--check-sampled counts the figures that miss" 1 "1 of 27 sampled figures miss the thresholds of issue 21"
+expect "--check-sampled counts the figures that miss" 1 "1 of 27 sampled figures miss the sampled thresholds"
 
 check=--check
 reference_table > "$work/table.tsv"

@@ -45,12 +45,56 @@ TEST(PlanTest, EveryRegisterFitsOneLutWithUpToFourRatios) {
         for (const bit_group& g : p.groups) EXPECT_LE(compare_inputs(p, g), lut_inputs) << n;
         for (unsigned level = 1; level < p.levels.size(); ++level)
           for (unsigned j = 0; j < p.levels[level]; ++j) EXPECT_LE(and_inputs(p, level, j).count, lut_inputs);
-        const unsigned hit_inputs =
-            (p.depth == 1 ? compare_inputs(p, p.groups[0]) : p.levels.back()) + (p.has_near_ends ? 1 : 0);
+        // A copy of hit also reads itself.
+        const unsigned hit_inputs = (p.depth == 1 ? compare_inputs(p, p.groups[0]) : p.levels.back()) +
+                                    (p.has_near_ends ? 1 : 0) + (mode == counting_mode::up && p.flag_copies() > 0 ? 1 : 0);
         EXPECT_LE(hit_inputs, lut_inputs) << n;
       }
     }
   }
+}
+
+// The runs that the flag's copies reload and that period_sel's copies are
+// read by cover the state in order, and no reload run takes more than
+// reload_fan_out bits of the masks: the fan-out bound at every width, up
+// and down, for one and four ratios (fast_fan_out_check.sh holds the
+// synthesised netlists to it).
+TEST(PlanTest, CopiesSplitTheStateIntoBoundedReloadRuns) {
+  const auto tiles = [](const std::vector<bit_group>& runs, unsigned n) {
+    unsigned next = 0;
+    for (const bit_group& run : runs) {
+      if (run.low != next || run.bits == 0) return false;
+      next += run.bits;
+    }
+    return next == n;
+  };
+  std::mt19937_64 random(21);
+  bool copied = false;
+  for (unsigned n = 8; n <= 64; n += 8) {
+    const std::uint64_t top = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    for (int draw = 0; draw < 4; ++draw) {
+      const std::uint64_t ratio = (top >> 1) + 2 + random() % ((top >> 1) - 2);
+      for (const counting_mode mode : {counting_mode::up, counting_mode::down})
+        for (const std::vector<std::uint64_t>& ratios :
+             std::vector<std::vector<std::uint64_t>>{{ratio}, {ratio, 1000, 999, 5}, {ratio, 3, 77777, 12345678}}) {
+          const auto d = wide::design_divider(mode, ratios, true);
+          ASSERT_TRUE(d.has_value());
+          const plan p = plan_for(*d);
+          const unsigned width = d->config.flip_flops;
+          ASSERT_TRUE(tiles(p.reload_groups, width)) << n;
+          ASSERT_TRUE(tiles(p.select_groups, width)) << n;
+          std::uint64_t reloaded = 0;
+          for (const std::uint64_t mask : p.applied_masks) reloaded |= mask;
+          for (const bit_group& run : p.reload_groups) {
+            const std::uint64_t bits = run.bits >= 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << run.bits) - 1) << run.low;
+            EXPECT_LE(std::popcount(reloaded & bits), static_cast<int>(reload_fan_out)) << n;
+          }
+          EXPECT_EQ(p.flag_copies() > 0, std::popcount(reloaded) > static_cast<int>(reload_fan_out));
+          copied = copied || p.flag_copies() > 1;
+        }
+    }
+  }
+  EXPECT_TRUE(copied) << "no design took more than one copy of its flag";
 }
 
 // A recovering plan: each stage of the prediction's tree has one register

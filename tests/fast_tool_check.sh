@@ -7,8 +7,8 @@
 #                   to 16 ratios); and synth makes at most the
 #                   flip flops the header's cost line counts, and no more
 #                   than two fewer (it may merge two that hold one value);
-#                   with one ratio, rst reaches the logic of one flip flop
-#                   only (starting), so that ce alone enables the others
+#                   with one ratio, rst reaches the logic of starting (and
+#                   its copies) only, so that ce alone enables the others
 #   formal          the --formal file proves with yosys-smtbmc and Z3, base
 #                   case and induction, 4 steps each
 #   formal-fast-fault, formal-compact-fault
@@ -65,7 +65,10 @@ case "$tool" in
     reached="$(sed -n 's/^\([0-9]*\) objects\.$/\1/p' "$work/rst.txt")"
     [ -n "$reached" ] || fail "no count of the flip flops rst reaches"
     if [ "$(grep -c '^the pattern for the' <<< "$report")" -eq 1 ]; then
-      [ "$reached" -eq 1 ] || fail "with one ratio rst reaches $reached flip flops, not starting alone"
+      # starting, and its copies where the module has them
+      copies="$(sed -n 's/^ *reg *\[\([0-9]*\):1\] starting_copy;.*/\1/p' "$work/fast.v")"
+      [ "$reached" -eq $((1 + ${copies:-0})) ] ||
+        fail "with one ratio rst reaches $reached flip flops, not starting (and its ${copies:-0} copies) alone"
     fi
     echo "ok: depth $levels, $cells flip flops, rst reaches $reached: ${design[*]}" ;;
   formal)

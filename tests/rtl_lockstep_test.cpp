@@ -233,11 +233,20 @@ INSTANTIATE_TEST_SUITE_P(
                       lockstep_case{"down_64_four", counting_mode::down, {0x8000000000000001, 0x123456789abcdef, 100000000, 1000}},
                       lockstep_case{"up_64_short", counting_mode::up, {0xfffffffffffffffe, 2, 3, 5}},
                       lockstep_case{"down_63_two", counting_mode::down, {0x7fffffffffffffff, 2}},
+                      // Copies of hit, loaded and period_sel, each reloading
+                      // or comparing its own run of bits.
+                      lockstep_case{"up_64_prime", counting_mode::up, {0xffffffffffffffc5}},
+                      lockstep_case{"down_64_prime", counting_mode::down, {0xffffffffffffffc5}},
+                      lockstep_case{"up_64_four_copies", counting_mode::up, {0xffffffffffffffc5, 1000, 999, 5}},
+                      lockstep_case{"down_64_four_copies", counting_mode::down, {0xffffffffffffffc5, 3, 77777, 12345678901}},
                       lockstep_case{"recover_up_200_30", counting_mode::up, {200, 30}, true},
                       lockstep_case{"recover_down_1000_7", counting_mode::down, {1000, 7}, true},
                       lockstep_case{"recover_up_five", counting_mode::up, {21, 20, 19, 18, 17}, true},
                       lockstep_case{"recover_down_50000", counting_mode::down, {50000, 49999}, true},
-                      lockstep_case{"recover_up_64", counting_mode::up, {0xffffffffffffffff, 7}, true})),
+                      lockstep_case{"recover_up_64", counting_mode::up, {0xffffffffffffffff, 7}, true},
+                      // One ratio at 16 stages: copies of starting, upset too.
+                      lockstep_case{"recover_up_40000_one", counting_mode::up, {40000}, true},
+                      lockstep_case{"recover_down_50000_one", counting_mode::down, {50000}, true})),
     [](const auto& info) {
       return std::string(std::get<0>(info.param) == style::compact ? "compact_" : "fast_") + std::get<1>(info.param).name;
     });

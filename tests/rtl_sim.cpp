@@ -250,6 +250,7 @@ void rtl_sim::clock() {
     switch (r.when) {
       case rtl::reg::timing::enabled: source = rst ? r.reset : ce ? r.step : -1; break;
       case rtl::reg::timing::deferred: source = !ce ? -1 : first ? r.first : r.step; break;
+      case rtl::reg::timing::held: source = ce ? r.step : -1; break;
       case rtl::reg::timing::every: source = r.step; break;
     }
     if (source >= 0) next.emplace_back(static_cast<std::size_t>(r.slot), eval(source, no_frame));

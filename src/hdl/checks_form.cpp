@@ -220,12 +220,14 @@ void add_model(const view& v, rtl::module& m) {
 // What the fast module's registers predict: bit m, that the period ends m
 // enabled clocks from now (the tree and near; m = 0 is hit), as its form
 // shows them on probe_due.
-std::vector<expr> predictions(const hdl_design& d, const fast::plan& p) {
+expr probe_value(const hdl_design& d, const fast::plan& p, const std::string& port) {
   const rtl::module probed = fast_form(d, p, true);
   for (const rtl::output& o : probed.outputs)
-    if (o.port == "probe_due") return o.value->args;
-  return {};
+    if (o.port == port) return o.value;
+  return nullptr;
 }
+
+std::vector<expr> predictions(const hdl_design& d, const fast::plan& p) { return probe_value(d, p, "probe_due")->args; }
 
 // Bit r of bits, chosen by index among k ratios.
 expr bit_by_ratio(const view& v, std::uint64_t bits, const expr& index) {
@@ -270,6 +272,16 @@ void add_fast_assertions(const view& v, const hdl_design& d, const fast::plan& p
                             .holds = rtl::equal(rtl::ref("flip0", 1), loaded & bit_by_ratio(v, p.bit0_flips, period_sel)),
                             .label = "flip0_holds",
                             .lead = {"flip0 holds bit 0 of the first flip of the period's ratio."}});
+  if (p.starting_copies > 0)
+    m.assertions.push_back({.guard = v.reset_seen(),
+                            .holds = probe_value(d, p, "probe_starting_agree"),
+                            .label = "starting_copies_agree",
+                            .lead = {"Each copy of starting equals starting."}});
+  if (p.flag_copies() + p.select_copies() > 0)
+    m.assertions.push_back({.guard = running,
+                            .holds = probe_value(d, p, "probe_copies_agree"),
+                            .label = "copies_agree",
+                            .lead = {"Each copy that bounds the fan-out holds the value of what it copies."}});
   const std::vector<expr> due = predictions(d, p);
   for (unsigned clocks = 0; clocks < due.size(); ++clocks) {
     const expr ahead = clocks == 0 ? v.state() : rtl::call("ahead", {v.state(), rtl::number(clocks)}, v.n);
@@ -296,6 +308,8 @@ std::vector<std::string> fast_header_lines(const view& v, const fast::plan& p, c
           (p.deferred_reset ? ", from the first enabled clock after reset on;" : ";"),
   };
   if (v.k > 1) lines.push_back("    period_sel holds the ratio of the period under way;");
+  if (p.flag_copies() + p.select_copies() + p.starting_copies > 0)
+    lines.push_back("    each copy that bounds the fan-out holds the value of what it copies;");
   lines.insert(lines.end(), {
       "    each stage of the pipeline predicts exactly the end that comes that",
       "    many enabled clocks later; the register never holds a state from which",

@@ -3,6 +3,7 @@
 #include "fast_form.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "fast_header.hpp"
 #include "form_parts.hpp"
@@ -40,6 +41,20 @@ struct fast_names {
   // Whether chosen's ratio is 2 (where near loads from period_sel).
   expr chosen_two() const { return rtl::bit_at(rtl::ref("ratio_twos", static_cast<unsigned>(s.k)), chosen); }
   expr level(std::size_t l) const { return rtl::ref(level_name(l), s.p.levels[l], true); }
+  // The copies of the reload's flag: hit_copy or loaded_copy, bits 1 up.
+  std::string copies_name = s.up ? "hit_copy" : "loaded_copy";
+  // The period_sel that run g of the state is read under: period_sel or its
+  // copy g, bits w * (g - 1) up of period_sel_copy.
+  expr select_of(std::size_t g) const {
+    const auto w = s.w;
+    return g == 0 ? period_sel
+                  : rtl::slice(rtl::ref("period_sel_copy", w * s.p.select_copies(), true), w * static_cast<unsigned>(g) - 1,
+                               w * static_cast<unsigned>(g - 1));
+  }
+  // The flag that group g of the reload reads: the flag or its copy g.
+  expr flag_of(std::size_t g) const {
+    return g == 0 ? starts : rtl::bit_of(rtl::ref(copies_name, s.p.flag_copies(), true), static_cast<unsigned>(g));
+  }
   expr lock_level(std::size_t l) const { return rtl::ref(lock_level_name(l), s.p.lock_levels[l], true); }
 };
 
@@ -62,6 +77,9 @@ void add_ports(const fast_view& s, bool probes, rtl::module& m) {
     m.ports.push_back({"probe_due", rtl::direction::out, rtl::bits(s.span + 1)});
     if (s.p.bit_zero_fix) m.ports.push_back({"probe_flip0", rtl::direction::out, rtl::one_bit});
     if (s.p.deferred_reset) m.ports.push_back({"probe_starting", rtl::direction::out, rtl::one_bit});
+    if (s.p.flag_copies() + s.p.select_copies() > 0)
+      m.ports.push_back({"probe_copies_agree", rtl::direction::out, rtl::one_bit});
+    if (s.p.starting_copies > 0) m.ports.push_back({"probe_starting_agree", rtl::direction::out, rtl::one_bit});
   }
   m.ports.push_back({"tick", rtl::direction::out, rtl::one_bit});
 }
@@ -81,9 +99,14 @@ void add_constants(const fast_view& s, rtl::module& m) {
     if (twos != 0) m.constants.push_back({.name = "ratio_twos", .of = rtl::bits(k), .value = twos});
   }
   m.constants.push_back(zero_constant(s.n));
-  m.tables.push_back({.name = "targets", .type_name = "word_table", .of = rtl::bits(s.n), .entries = entries(p.targets)});
-  m.tables.push_back({.name = "reload_masks", .type_name = "word_table", .of = rtl::bits(s.n),
-                      .entries = entries(p.applied_masks)});
+  // With copies of period_sel the table it picks from is written out by
+  // runs of bits instead (see by_runs).
+  const bool by_copies = p.select_copies() > 0;
+  if (!(by_copies && s.up))
+    m.tables.push_back({.name = "targets", .type_name = "word_table", .of = rtl::bits(s.n), .entries = entries(p.targets)});
+  if (!(by_copies && !s.up))
+    m.tables.push_back({.name = "reload_masks", .type_name = "word_table", .of = rtl::bits(s.n),
+                        .entries = entries(p.applied_masks)});
   if (s.span > 0) {
     std::vector<std::uint64_t> near;
     for (std::size_t r = 0; r < s.k; ++r) near.push_back(fast::near_bits(p, r));
@@ -109,6 +132,23 @@ expr hooked_start(const fast_names& f, std::size_t r) {
 
 expr period_end(const fast_names& f, std::size_t r) { return rtl::lit(f.s.p.ends[f.s.up ? r : 0], f.s.n); }
 
+// A word per ratio picked by period_sel, each run of select_groups by its
+// own copy of period_sel.
+expr by_runs(const fast_names& f, const std::vector<std::uint64_t>& words) {
+  const std::vector<fast::bit_group>& runs = f.s.p.select_groups;
+  std::vector<expr> parts;
+  for (std::size_t g = runs.size(); g-- > 0;) {
+    const fast::bit_group run = runs[g];
+    std::vector<expr> choices;
+    for (const std::uint64_t word : words)
+      choices.push_back(rtl::lit((word >> run.low) & (run.bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << run.bits) - 1),
+                                 run.bits));
+    const bool same = std::all_of(choices.begin(), choices.end(), [&choices](const expr& c) { return rtl::same(c, choices[0]); });
+    parts.push_back(same ? choices[0] : rtl::group(rtl::pick(f.select_of(g), std::move(choices))));
+  }
+  return rtl::concat(std::move(parts));
+}
+
 // One expression per ratio, picked by chosen.
 template <class Each>
 expr per_ratio(const fast_names& f, Each each) {
@@ -117,13 +157,25 @@ expr per_ratio(const fast_names& f, Each each) {
   return rtl::pick(index_of(f, f.chosen), std::move(choices));
 }
 
-// The next state from the stepped state, given the flag that reloads it:
-// hit counting up, loaded counting down.
-expr reload_of(const fast_names& f, const expr& stepped, const expr& flag) {
+// The flag of each state bit, from one flag per group of the reload.
+expr flags_by_bit(const fast_names& f, const std::vector<expr>& flags) {
+  const std::vector<fast::bit_group>& groups = f.s.p.reload_groups;
+  if (groups.size() == 1) return rtl::replicate(flags[0], f.s.n);
+  std::vector<expr> parts;
+  for (std::size_t g = groups.size(); g-- > 0;) parts.push_back(rtl::replicate(flags[g], groups[g].bits));
+  return rtl::concat(std::move(parts));
+}
+
+// The next state from the stepped state, given the flags that reload it,
+// one per group of the reload: hit (or its copies) counting up, loaded
+// counting down.
+expr reload_of(const fast_names& f, const expr& stepped, const std::vector<expr>& flags) {
   const fast_view& s = f.s;
-  const expr every = rtl::replicate(flag, s.n);
+  const expr every = flags_by_bit(f, flags);
   if (s.up) return stepped & ~(every & rtl::table_at("reload_masks", rtl::index_lit(0, 1), s.n));
-  expr out = stepped ^ (every & rtl::group(rtl::table_at("reload_masks", index_of(f, f.period_sel), s.n)));
+  const expr masks = s.p.select_copies() > 0 ? by_runs(f, s.p.applied_masks)
+                                             : rtl::table_at("reload_masks", index_of(f, f.period_sel), s.n);
+  expr out = stepped ^ (every & rtl::group(masks));
   if (s.p.bit_zero_fix) out = out ^ rtl::concat({rtl::lit(0, s.n - 1), rtl::ref("flip0", 1)});
   return out;
 }
@@ -155,7 +207,9 @@ void add_selections(const fast_names& f, rtl::module& m) {
   }
   m.wires.push_back({.name = "target",
                      .of = rtl::bits(n),
-                     .value = rtl::table_at("targets", s.up ? index_of(f, f.period_sel) : rtl::index_lit(0, 1), n),
+                     .value = s.up && p.select_copies() > 0
+                                  ? by_runs(f, p.targets)
+                                  : rtl::table_at("targets", s.up ? index_of(f, f.period_sel) : rtl::index_lit(0, 1), n),
                      .own_line = true});
   if (s.span > 0) {
     const rtl::type near_type = rtl::bits_from(1, s.span);
@@ -203,14 +257,17 @@ void add_selections(const fast_names& f, rtl::module& m) {
                                              rtl::ref("fb_ahead", 1) ^ rtl::bit_of(f.state, p.lowest_tap) ^
                                                  rtl::group(rtl::parity(rtl::ref("inverts", n)))}),
                        .comment = "step(state)"});
-  expr reload = reload_of(f, rtl::ref("stepped", n), s.up ? f.hit : f.loaded);
+  std::vector<expr> flags;
+  for (std::size_t g = 0; g < p.reload_groups.size(); ++g) flags.push_back(f.flag_of(g));
+  expr reload = reload_of(f, rtl::ref("stepped", n), flags);
   // The way out of the lock-up state: a 0 into bit 0 instead of the feedback.
   if (p.recovers) reload = rtl::group(reload) & ~rtl::concat({rtl::lit(0, n - 1), f.locked});
   m.wires.push_back({.name = "reloaded", .of = rtl::bits(n), .value = reload});
   if (p.deferred_reset)
     m.wires.push_back({.name = "first_state",
                        .of = rtl::bits(n),
-                       .value = reload_of(f, rtl::call("step", {f.start}, n), s.up ? f.start_hit : ~f.override_),
+                       .value = reload_of(f, rtl::call("step", {f.start}, n),
+                                          std::vector<expr>(p.reload_groups.size(), s.up ? f.start_hit : ~f.override_)),
                        .comment = "start, stepped"});
   m.wires[first_wire].gap = true;
 }
@@ -250,11 +307,14 @@ std::vector<expr> lock_compares(const fast_names& f, const expr& from) {
   return out;
 }
 
-expr next_hit(const fast_names& f) {
+// hit's next value; or, given a copy of hit, the copy's: the same ANDed
+// with NOT the copy (see fast::plan::reload_groups).
+expr next_hit(const fast_names& f, const expr& copy = nullptr) {
   const fast::plan& p = f.s.p;
   expr value = p.levels.empty() ? rtl::equal(f.state, f.target)
                                 : rtl::group(rtl::all_ones(rtl::slice(f.level(p.levels.size() - 1), p.levels.back() - 1, 0)));
   if (p.clears_tree) value = rtl::group(value & ~f.starts & ~f.locked);
+  if (copy) value = rtl::group(value & ~copy);
   if (f.s.span > 0) value = value | rtl::bit_of(f.near, 1);
   return value;
 }
@@ -308,6 +368,17 @@ void add_registers(const fast_names& f, rtl::module& m) {
                            .lead = {"Loaded with chosen by rst and by the edge that takes a tick. Written as",
                                     "an and-or rather than an if, so that synthesis keeps the load off the",
                                     "flip flops' clock-enable pins, whose routing is slow."}});
+    if (p.select_copies() > 0) {
+      const unsigned bits = s.w * p.select_copies();
+      const expr copies = rtl::ref("period_sel_copy", bits, true);
+      const expr every_load = rtl::replicate(rtl::ref("rst", 1) | (rtl::ref("ce", 1) & f.hit), bits);
+      m.registers.push_back({.name = "period_sel_copy",
+                             .of = rtl::bits(bits),
+                             .when = rtl::reg::timing::every,
+                             .step = (rtl::concat(std::vector<expr>(p.select_copies(), f.chosen)) & every_load) |
+                                     (copies & ~every_load),
+                             .comment = "period_sel again, " + decimal(s.w) + " bits for each run of the state"});
+    }
   }
   for (std::size_t level = 0; level < p.levels.size(); ++level) {
     std::vector<expr> step, first;
@@ -352,6 +423,21 @@ void add_registers(const fast_names& f, rtl::module& m) {
     first_hit = p.clears_tree ? rtl::equal(f.start, f.target) & not_cleared : rtl::equal(f.start, f.target);
   if (s.span > 0) first_hit = p.levels.empty() ? first_hit | rtl::bit_of(f.near_start, 1) : rtl::bit_of(f.near_start, 1);
   add("hit", rtl::one_bit, f.start_hit, first_hit, next_hit(f), "the state is the end of the period");
+  const unsigned copies = p.flag_copies();
+  const auto add_copies = [&](expr reset, expr first, const auto& step, std::string comment) {
+    if (copies == 0) return;
+    std::vector<expr> resets, firsts, steps;
+    for (unsigned g = 1; g <= copies; ++g) {
+      resets.push_back(reset);
+      firsts.push_back(first);
+      steps.push_back(step(f.flag_of(g)));
+    }
+    add(f.copies_name, rtl::bits_from(1, copies), rtl::per_bit(resets), rtl::per_bit(firsts), rtl::per_bit(steps),
+        std::move(comment));
+  };
+  if (s.up)
+    add_copies(f.start_hit, first_hit, [&f](const expr& copy) { return next_hit(f, copy); },
+               "hit, for the reload of one group of bits each");
   for (std::size_t level = 0; level < p.lock_levels.size(); ++level) {
     const unsigned width = p.lock_levels[level];
     expr step, first = rtl::lit(0, width);
@@ -378,6 +464,8 @@ void add_registers(const fast_names& f, rtl::module& m) {
   }
   if (!s.up) {
     add("loaded", rtl::one_bit, ~f.override_, f.start_hit, f.hit, "the state is the stepped zero that starts a period");
+    add_copies(~f.override_, f.start_hit, [&f](const expr& copy) { return f.hit & ~copy; },
+               "loaded, for the reload of one group of bits each");
     if (p.bit_zero_fix) {
       const expr flips = rtl::bit_at(rtl::ref("bit0_flips", static_cast<unsigned>(s.k)), f.chosen);
       add("flip0", rtl::one_bit, ~f.override_ & flips, nullptr, f.hit & flips, "bit 0 of the period's first flip");
@@ -405,6 +493,112 @@ void add_registers(const fast_names& f, rtl::module& m) {
                   "(if both did, each enable would be ce OR rst, a LUT before a global",
                   "buffer, and the slowest path here). The first enabled clock after reset",
                   "loads what reset and that clock would have made: the start, stepped."}});
+    if (p.starting_copies > 0) {
+      const unsigned c = p.starting_copies;
+      const expr copies = rtl::ref("starting_copy", c, true);
+      const expr every_starting = rtl::replicate(rtl::ref("starting", 1), c);
+      m.registers.push_back({.name = "starting_copy",
+                             .of = rtl::bits_from(1, c),
+                             .when = rtl::reg::timing::every,
+                             .step = rtl::replicate(rtl::ref("rst", 1), c) | (copies & ~rtl::replicate(rtl::ref("ce", 1), c)) |
+                                     (~copies & every_starting),
+                             .comment = "starting, for " + decimal(fast::reset_fan_out) + " state bits each",
+                             .lead = {"Copies of starting, each the first enabled clock's flag of its own",
+                                      "flip flops, so that no reset net is large enough for place and route",
+                                      "to move it onto a global buffer, whose entry is far from most flip",
+                                      "flops. A copy equals starting; the last term, always 0 so, makes each",
+                                      "copy a function of its own value even with ce tied high, so that",
+                                      "synthesis keeps the copies apart, and brings a copy that differs back."}});
+    }
+  }
+}
+
+// Whether every copy of the reload's flag and of period_sel holds the
+// value of the flip flop it copies.
+expr copies_agree(const fast_names& f) {
+  const fast::plan& p = f.s.p;
+  expr agree = rtl::bit_lit(true);
+  if (p.flag_copies() > 0)
+    agree = rtl::equal(rtl::ref(f.copies_name, p.flag_copies(), true), rtl::replicate(f.starts, p.flag_copies()));
+  if (p.select_copies() > 0) {
+    const expr copies = rtl::ref("period_sel_copy", f.s.w * p.select_copies(), true);
+    const expr same = rtl::equal(copies, rtl::concat(std::vector<expr>(p.select_copies(), f.period_sel)));
+    agree = p.flag_copies() > 0 ? agree & same : same;
+  }
+  return agree;
+}
+
+// Bit i of a register's value: of a value set bit by bit, a literal, or
+// any other vector.
+expr bit_of_value(const expr& value, unsigned i) {
+  if (value->kind == rtl::op::per_bit) return value->args.at(i);
+  if (value->kind == rtl::op::literal) return rtl::bit_lit(((value->value >> i) & 1u) != 0);
+  return rtl::bit_of(value, i);
+}
+
+// The state bit that bit i of a register set bit by bit works from: its
+// compare's lowest bit, or that of the first register it ANDs; a copy of
+// the flag, its run's lowest bit. The clear's own register, the top bit.
+unsigned state_bit_of(const fast::plan& p, unsigned n, const std::string& name, unsigned i) {
+  const auto from_levels = [&](const std::vector<fast::bit_group>& groups, std::size_t levels, bool lock,
+                               const std::string& prefix) -> std::optional<unsigned> {
+    for (std::size_t level = levels; level-- > 0;) {
+      if (name != prefix + level_name(level)) continue;
+      unsigned j = i;
+      for (std::size_t l = level; l > 0; --l) {
+        const fast::fan_in in = lock ? fast::lock_and_inputs(p, static_cast<unsigned>(l), j)
+                                     : fast::and_inputs(p, static_cast<unsigned>(l), j);
+        if (in.count == 0) return n - 1;
+        j = in.first;
+      }
+      return j < groups.size() ? groups[j].low % n : n - 1;
+    }
+    return std::nullopt;
+  };
+  if (const auto bit = from_levels(p.groups, p.levels.size(), false, "")) return *bit;
+  if (const auto bit = from_levels(p.lock_groups, p.lock_levels.size(), true, "lock_")) return *bit;
+  return p.reload_groups.at(i + 1).low;  // hit_copy[i + 1] or loaded_copy[i + 1]
+}
+
+// With copies of starting: the state and the registers set bit by bit take
+// their first value from the copy of the state bits they work from,
+// reset_fan_out state bits a copy, so that a copy's flip flops sit
+// together; they are enabled by ce alone, their first value chosen in
+// their step.
+void defer_by_copies(const fast_names& f, rtl::module& m) {
+  const fast::plan& p = f.s.p;
+  const unsigned copies = p.starting_copies, n = f.s.n;
+  if (copies == 0) return;
+  const expr all = rtl::ref("starting_copy", copies, true);
+  const auto copy_of = [&all](unsigned state_bit) { return rtl::bit_of(all, state_bit / fast::reset_fan_out + 1); };
+  for (rtl::reg& r : m.registers) {
+    if (r.when != rtl::reg::timing::deferred) continue;
+    const bool by_bit = r.step->kind == rtl::op::per_bit;
+    if (r.name != "state" && !by_bit) continue;
+    if (by_bit) {
+      std::vector<expr> bits;
+      for (unsigned i = 0; i < r.step->args.size(); ++i)
+        bits.push_back(rtl::choose(copy_of(state_bit_of(p, n, r.name, i)), bit_of_value(r.first, i), r.step->args[i]));
+      r.step = rtl::per_bit(std::move(bits));
+    } else {
+      // Runs of the state that share a copy, high bits first.
+      std::vector<expr> runs;
+      for (unsigned low = 0; low < n; low += fast::reset_fan_out) {
+        const unsigned high = std::min(n, low + fast::reset_fan_out) - 1;
+        runs.insert(runs.begin(),
+                    rtl::group(rtl::choose(copy_of(low), rtl::slice(r.first, high, low), rtl::slice(r.step, high, low))));
+      }
+      // A wire, so that a printer may write each run's choice outside the
+      // process.
+      m.wires.push_back({.name = "state_next",
+                         .of = rtl::bits(n),
+                         .value = runs.size() == 1 ? runs[0] : rtl::concat(std::move(runs)),
+                         .comment = "the state's next value: first_state by each run's copy of starting, else reloaded"});
+      r.step = rtl::ref("state_next", n);
+    }
+    r.when = rtl::reg::timing::held;
+    r.first = nullptr;
+    r.reset = nullptr;
   }
 }
 
@@ -426,6 +620,11 @@ void add_probes(const fast_names& f, rtl::module& m) {
   m.outputs.push_back({.port = "probe_due", .value = rtl::per_bit(std::move(due))});
   if (p.bit_zero_fix) m.outputs.push_back({.port = "probe_flip0", .value = rtl::ref("flip0", 1)});
   if (p.deferred_reset) m.outputs.push_back({.port = "probe_starting", .value = rtl::ref("starting", 1)});
+  if (p.flag_copies() + p.select_copies() > 0) m.outputs.push_back({.port = "probe_copies_agree", .value = copies_agree(f)});
+  if (p.starting_copies > 0)
+    m.outputs.push_back({.port = "probe_starting_agree",
+                         .value = rtl::equal(rtl::ref("starting_copy", p.starting_copies, true),
+                                             rtl::replicate(rtl::ref("starting", 1), p.starting_copies))});
 }
 
 }  // namespace
@@ -443,6 +642,7 @@ rtl::module fast_form(const hdl_design& d, const fast::plan& p, bool probes) {
                            "history that reset loads for @start_state@ is worked out from these."},
                      m);
   add_registers(f, m);
+  defer_by_copies(f, m);
   add_selections(f, m);
   // An unknown state or period_sel shows as unknown on tick, and so does an
   // unknown starting.

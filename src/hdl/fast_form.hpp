@@ -14,7 +14,9 @@ namespace tapdiv::hdl {
 // the proof of agreement with the compact divider reads them: probe_state,
 // probe_period_sel (with sel), probe_loaded (counting down), probe_due, whose
 // bit m says the tree or near predicts the end m enabled clocks ahead,
-// probe_flip0 and probe_starting where the design has them.
+// probe_flip0 and probe_starting where the design has them, and
+// probe_copies_agree where copies of hit, loaded or period_sel bound the
+// fan-out: high when each copy holds the value of what it copies.
 rtl::module fast_form(const hdl_design& d, const fast::plan& p, bool probes = false);
 
 }  // namespace tapdiv::hdl

@@ -13,6 +13,11 @@ std::string reg_range(const std::string& name, unsigned size) {
   return size == 1 ? name + "[0]" : name + "[" + decimal(size - 1) + ":0]";
 }
 
+// Bits 1 to count of a vector of copies.
+std::string copies_range(const std::string& name, unsigned count) {
+  return count == 1 ? name + "[1]" : name + "[" + decimal(count) + ":1]";
+}
+
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -23,7 +28,7 @@ std::string padded(std::string text, std::size_t width) {
 //   state --> part[15:0] --> join1[3:0] --> hit --> tick
 //     ^       compares       ANDs           AND
 //     +--------------- step, and the reload ---- |
-void add_drawing(const fast::plan& p, unsigned span, std::vector<std::string>& lines) {
+void add_drawing(const fast::plan& p, unsigned span, const std::string& flag, std::vector<std::string>& lines) {
   std::vector<std::string> names{"state"};
   std::vector<std::string> notes{""};
   for (std::size_t level = 0; level < p.levels.size(); ++level) {
@@ -48,6 +53,10 @@ void add_drawing(const fast::plan& p, unsigned span, std::vector<std::string>& l
   lines.push_back(row);
   lines.push_back(under);
   lines.push_back(back);
+  if (p.flag_copies() > 0) {
+    lines.push_back("    (" + flag + " and " + copies_range(flag + "_copy", p.flag_copies()) + " reload up to " +
+                    decimal(fast::reload_fan_out) + " bits each)");
+  }
 }
 
 // A paragraph of the structure's list: its first line indented two
@@ -55,6 +64,28 @@ void add_drawing(const fast::plan& p, unsigned span, std::vector<std::string>& l
 void add_wrapped(const std::string& text, std::vector<std::string>& lines) {
   const std::vector<std::string> words = wrapped(text, 73);
   for (std::size_t i = 0; i < words.size(); ++i) lines.push_back((i == 0 ? "  " : "    ") + words[i]);
+}
+
+// How the fan-out of the reload's flag and of period_sel stays bounded.
+void add_copies_paragraph(const fast::plan& p, const std::string& flag, const std::string& how,
+                          std::vector<std::string>& lines) {
+  const std::string limit = decimal(fast::reload_fan_out);
+  if (p.flag_copies() > 0)
+    add_wrapped(copies_range(flag + "_copy", p.flag_copies()) + ": " + (p.flag_copies() == 1 ? "a copy" : "copies") +
+                    " of " + flag + ", so that no flip flop feeds the"
+                " reload of more than " + limit + " bits: " + flag + " reloads state bits " +
+                    decimal(p.reload_groups[0].low) + " to " + decimal(p.reload_groups[0].bits - 1) +
+                    ", " + (p.flag_copies() == 1 ? "the copy the rest" : "each copy the next run") + ". Each copy " + how + " (the same value, as " + flag +
+                    " is never high two enabled clocks running), so that synthesis, which merges flip flops"
+                    " of equal inputs, keeps them apart.",
+                lines);
+  if (p.select_copies() > 0)
+    add_wrapped("period_sel_copy: " + decimal(p.select_copies()) + (p.select_copies() == 1 ? " copy" : " copies") +
+                    " of period_sel, loaded with it and holding " + (p.select_copies() == 1 ? "its" : "their") +
+                    " own value otherwise, each read by the " + std::string(flag == "hit" ? "compares" : "reload") +
+                    " of one run of state bits (at most " + limit + " LUTs), so that no flip flop's fan-out grows"
+                    " with the width.",
+                lines);
 }
 
 void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::string>& lines) {
@@ -76,9 +107,12 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
                                      " LUT4 levels (ceil(k / 3) + 2, as Yosys synth -lut 4 measures them).",
                                      76))
       lines.push_back(std::move(line));
-  lines.push_back(p.deferred_reset ? "Every register but starting changes only on rising edges with ce high:"
-                                    : "Every register changes only on rising edges with ce or rst high:");
-  add_drawing(p, span, lines);
+  if (p.deferred_reset && p.starting_copies > 0)
+    lines.push_back("Every register but starting and starting_copy changes only with ce high:");
+  else
+    lines.push_back(p.deferred_reset ? "Every register but starting changes only on rising edges with ce high:"
+                                     : "Every register changes only on rising edges with ce or rst high:");
+  add_drawing(p, span, up ? "hit" : "loaded", lines);
   if (!p.levels.empty()) {
     lines.push_back("  part[j]: state bits " + decimal(p.groups[0].bits) + "j and up against the same bits of target, the");
     lines.push_back("    state " + decimal(p.depth) + " enabled clocks before the end" +
@@ -107,12 +141,14 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   }
   if (up) {
     lines.push_back("  reload: with hit, clears the bits that stepping the pattern would set.");
+    add_copies_paragraph(p, "hit", "ANDs hit's inputs with NOT itself", lines);
   } else {
     add_wrapped("reload: none at the end, which steps on to the stepped zero (reset loads it too). In the next"
                 " enabled clock loaded flips the bits by which its successor differs from the successor of the"
                 " pattern" + std::string(several ? " of period_sel's ratio" : "") +
                 ": only in that state does the register differ from the compact style's.",
                 lines);
+    add_copies_paragraph(p, "loaded", "takes hit AND NOT itself", lines);
   }
   if (p.recovers) {
     const unsigned lock = p.lock_depth();
@@ -153,16 +189,38 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
                 lines);
   }
   if (p.deferred_reset)
-    add_wrapped("starting: set by rst, whatever ce is; rst reaches no other flip flop. The next enabled clock"
+    add_wrapped("starting: set by rst, whatever ce is; rst reaches no other flip flop" +
+                    std::string(p.starting_copies > 0 ? " but its copies" : "") + ". The next enabled clock"
                 " gives every other register what reset and that clock would have made, the start stepped once,"
                 " and tick is the start's (0). So ce alone enables the flip flops: were it ce OR rst, that LUT"
                 " before a global buffer would be the slowest path.",
+                lines);
+  if (p.starting_copies > 0)
+    add_wrapped(copies_range("starting_copy", p.starting_copies) + ": copies of starting, each the flag of " +
+                    decimal(fast::reset_fan_out) +
+                    " state bits and of the stages that work from them (starting: the rest), so that no reset"
+                    " net has more than " + decimal(fast::place_route_reset_limit) +
+                    " flip flops, which place and route would move onto a global buffer, whose entry is far from"
+                    " most of them. Each is also set by starting where it is 0: the same value, but a function of"
+                    " its own even with ce tied high, so that synthesis keeps the copies apart.",
                 lines);
   lines.push_back("  A value that reaches the stages from before a period's start is always 0,");
   lines.push_back("  so the stages need no reload logic; reset clears them.");
   lines.push_back("Cost: at most " + decimal(fast_flip_flops(d, p)) + " flip flops (the compact style has " +
                   decimal(d.design.config.flip_flops + compact_period_sel_kept(d.design)) + "), one LUT per");
   lines.push_back("partial compare and per AND, the XOR of the tapped bits.");
+  if (p.flag_copies() + p.select_copies() > 0)
+    for (std::string& line :
+         wrapped(decimal(p.flag_copies() + p.select_copies() * select_width(d.design.ratios.size())) +
+                     " of these flip flops are the copies that keep each flip flop's fan-out within " +
+                     decimal(fast::fan_out_bound) + " LUT inputs whatever the width and the ratios" +
+                     (p.starting_copies > 0 ? ", and " + decimal(p.starting_copies) +
+                                                  " the copies of starting that keep each reset net local."
+                                            : "."),
+                 76))
+      lines.push_back(std::move(line));
+  else if (p.starting_copies > 0)
+    lines.push_back(decimal(p.starting_copies) + " of these flip flops are the copies of starting.");
   for (std::string& line : repeated_ratio_lines(d.design, select_width(d.design.ratios.size()), p.period_sel_kept))
     lines.push_back(std::move(line));
 }
@@ -185,7 +243,9 @@ unsigned fast_flip_flops(const hdl_design& d, const fast::plan& p) {
   }
   if (d.design.mode == counting_mode::down) count += 1 + (p.bit_zero_fix ? 1 : 0);  // loaded, flip0
   else if (p.near_from_period_sel) count += 1;                                       // fresh
-  if (p.deferred_reset) count += 1;  // starting
+  if (p.deferred_reset) count += 1 + p.starting_copies;  // starting, starting_copy
+  count += p.flag_copies();          // hit_copy or loaded_copy
+  count += p.select_copies() * select_width(d.design.ratios.size());  // period_sel_copy
   if (p.recovers) {
     count += 1 + (p.ahead_taps != 0 ? 1 : 0) + (p.ahead_fix ? 1 : 0);  // locked, fb_ahead, ahead_flip
     for (const unsigned size : p.lock_levels) count += size;

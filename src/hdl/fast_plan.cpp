@@ -72,6 +72,57 @@ bool bit_zero_varies(const std::vector<std::uint64_t>& masks) {
   return std::any_of(masks.begin(), masks.end(), [&masks](std::uint64_t m) { return (m ^ masks[0]) & 1u; });
 }
 
+// Runs of state bits, low bits first, with at most reload_fan_out bits of
+// the masks each; the whole state where that is one run or the design
+// recovers.
+std::vector<bit_group> reload_groups(unsigned flip_flops, const std::vector<std::uint64_t>& masks, bool recovers) {
+  std::uint64_t reloaded = 0;
+  for (const std::uint64_t mask : masks) reloaded |= mask;
+  if (recovers || std::popcount(reloaded) <= static_cast<int>(reload_fan_out)) return {{0, flip_flops}};
+  std::vector<bit_group> groups{{0, 0}};
+  unsigned taken = 0;
+  for (unsigned bit = 0; bit < flip_flops; ++bit) {
+    const bool in_mask = (reloaded >> bit) & 1u;
+    if (in_mask && taken == reload_fan_out) {
+      groups.push_back({bit, 0});
+      taken = 0;
+    }
+    taken += in_mask ? 1 : 0;
+    ++groups.back().bits;
+  }
+  return groups;
+}
+
+// The bits of an index among the ratios that pick one of the values
+// (encodings past the last ratio pick ratio 0), as a mask.
+std::uint64_t select_bits_read(const std::vector<std::uint64_t>& values) {
+  const unsigned w = hdl::select_width(values.size());
+  const auto picked = [&values](std::size_t encoding) { return values[encoding < values.size() ? encoding : 0]; };
+  std::uint64_t read = 0;
+  for (unsigned bit = 0; bit < w; ++bit)
+    for (std::size_t encoding = 0; encoding < (std::size_t{1} << w); ++encoding)
+      if (picked(encoding) != picked(encoding ^ (std::size_t{1} << bit))) read |= std::uint64_t{1} << bit;
+  return read;
+}
+
+// Bits [run.low, run.low + run.bits) of each value.
+std::vector<std::uint64_t> run_of(const std::vector<std::uint64_t>& values, bit_group run) {
+  const std::uint64_t mask = run.bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << run.bits) - 1;
+  std::vector<std::uint64_t> out;
+  for (const std::uint64_t v : values) out.push_back((v >> run.low) & mask);
+  return out;
+}
+
+// The state bits of runs of at most reload_fan_out compares each.
+std::vector<bit_group> compare_runs(const std::vector<bit_group>& compares) {
+  std::vector<bit_group> runs;
+  for (std::size_t first = 0; first < compares.size(); first += reload_fan_out) {
+    const bit_group& last = compares[std::min(compares.size(), first + reload_fan_out) - 1];
+    runs.push_back({compares[first].low, last.low + last.bits - compares[first].low});
+  }
+  return runs;
+}
+
 }  // namespace
 
 plan plan_for(const wide::design& design) {
@@ -79,15 +130,28 @@ plan plan_for(const wide::design& design) {
   plan p;
   p.compare_select_bits = design.mode == counting_mode::up ? hdl::select_width(design.ratios.size()) : 0;
   p.clears_tree = design.lockup_state.has_value();
+  p.reload_masks = reload_masks(design);
+  p.bit_zero_fix = design.mode == counting_mode::down && bit_zero_varies(p.reload_masks);
+  p.applied_masks = p.reload_masks;
+  for (std::size_t r = 0; r < p.reload_masks.size(); ++r) {
+    p.bit0_flips |= (p.reload_masks[r] & 1u) << r;
+    if (p.bit_zero_fix) p.applied_masks[r] &= ~std::uint64_t{1};
+  }
+  p.reload_groups = reload_groups(config.flip_flops, p.applied_masks, p.clears_tree);
+  // Counting up each copy of hit takes NOT itself in the tree's last LUT.
+  const unsigned copy_input = design.mode == counting_mode::up && p.flag_copies() > 0 ? 1 : 0;
   const unsigned clears = clear_inputs(p);
   p.groups = compare_groups(config.flip_flops, p.compare_select_bits);
-  p.levels = tree_levels(p.groups, p.compare_select_bits, clears, clears);
+  p.levels = tree_levels(p.groups, p.compare_select_bits, clears + copy_input, clears);
   p.depth = static_cast<unsigned>(p.levels.size()) + 1;
   p.has_near_ends = ends_within(design, near_span(design.mode, p.depth));
   if (p.has_near_ends) {
-    p.levels = tree_levels(p.groups, p.compare_select_bits, clears + 1, clears);
+    p.levels = tree_levels(p.groups, p.compare_select_bits, clears + copy_input + 1, clears);
     p.depth = static_cast<unsigned>(p.levels.size()) + 1;
   }
+  p.select_groups = {{0, config.flip_flops}};
+  if (design.ratios.size() > 1 && !p.clears_tree)
+    p.select_groups = design.mode == counting_mode::down ? p.reload_groups : compare_runs(p.groups);
   p.ends = period_ends(design);
   for (const std::uint64_t end : p.ends) {
     std::uint64_t target = end;
@@ -104,13 +168,6 @@ plan plan_for(const wide::design& design) {
                                               p.near_ends.end(), [](const std::vector<bool>& ends) {
                                                 return std::find(ends.begin(), ends.end(), true) != ends.end();
                                               });
-  p.reload_masks = reload_masks(design);
-  p.bit_zero_fix = design.mode == counting_mode::down && bit_zero_varies(p.reload_masks);
-  p.applied_masks = p.reload_masks;
-  for (std::size_t r = 0; r < p.reload_masks.size(); ++r) {
-    p.bit0_flips |= (p.reload_masks[r] & 1u) << r;
-    if (p.bit_zero_fix) p.applied_masks[r] &= ~std::uint64_t{1};
-  }
   p.stepped_zero = state_ahead(config, 0, 1);
   if (design.lockup_state) {
     p.recovers = true;
@@ -130,10 +187,32 @@ plan plan_for(const wide::design& design) {
     p.lock_levels = tree_levels(p.lock_groups, 0, 0, 0);
   }
   p.deferred_reset = design.ratios.size() == 1;
+  if (p.deferred_reset) {
+    unsigned split = config.flip_flops + p.flag_copies();
+    for (const unsigned size : p.levels) split += size;
+    for (const unsigned size : p.lock_levels) split += size;
+    if (split > place_route_reset_limit) p.starting_copies = (config.flip_flops + reset_fan_out - 1) / reset_fan_out;
+  }
   std::vector<std::uint64_t> picked = design.mode == counting_mode::up ? p.targets : p.reload_masks;
   if (p.bit_zero_fix)
     for (std::uint64_t& mask : picked) mask &= ~std::uint64_t{1};  // flip0 holds bit 0
   p.period_sel_kept = hdl::select_bits_kept(picked);
+  if (p.select_copies() > 0) {
+    // A run whose words are all alike reads no copy: it joins the run
+    // before it, so that each copy is read (synthesis keeps a copy that only
+    // holds itself).
+    std::vector<bit_group> runs{p.select_groups[0]};
+    for (std::size_t g = 1; g < p.select_groups.size(); ++g) {
+      if (select_bits_read(run_of(picked, p.select_groups[g])) != 0) runs.push_back(p.select_groups[g]);
+      else runs.back().bits += p.select_groups[g].bits;
+    }
+    p.select_groups = runs;
+    // period_sel itself reads the first run and near's ends.
+    std::vector<std::uint64_t> near;
+    for (std::size_t r = 0; r < design.ratios.size(); ++r) near.push_back(near_bits(p, r));
+    p.period_sel_kept = static_cast<unsigned>(std::popcount(
+        select_bits_read(run_of(picked, p.select_groups[0])) | (p.near_from_period_sel ? select_bits_read(near) : 0)));
+  }
   return p;
 }
 
@@ -191,7 +270,13 @@ unsigned settling_clocks(const plan& p, counting_mode mode) {
   // From the clock after it the state steps along its cycle and the tree
   // sees every end from depth clocks on; one just before that is missed,
   // and the next comes a cycle of 2^n - 1 clocks later.
-  return last_change + p.depth - 1;
+  const unsigned settled = last_change + p.depth - 1;
+  // Copies of starting that an upset sets apart from it load their flip
+  // flops' first values in clocks 1 and 2 (a copy that is 0 with starting
+  // high is set by it); from clock 3 on every copy equals starting, which
+  // is 0, so clock 3 shows one of the values an upset could leave, and the
+  // figure counts from there.
+  return p.starting_copies > 0 ? settled + 2 : settled;
 }
 
 unsigned shortest_recovering_ratio(const plan& p) { return static_cast<unsigned>(p.near_ends.size()) + 2; }

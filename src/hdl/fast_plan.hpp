@@ -39,6 +39,28 @@ namespace tapdiv::fast {
 // A LUT of the target FPGA takes this many inputs.
 inline constexpr unsigned lut_inputs = 4;
 
+// The most reload LUTs one flip flop feeds: past that the reload's flag
+// (hit counting up, loaded counting down) has copies, each feeding the
+// reload of one group of state bits, so that no flip flop's fan-out grows
+// with the width or depends on the ratios.
+inline constexpr unsigned reload_fan_out = 8;
+// The LUT inputs a flip flop of a design without a lock-up state feeds at
+// the most: a reload or compare run, and the few other readers of hit,
+// loaded and period_sel (tick, near, flip0, the copies' own LUTs, period_sel's
+// load). fast_fan_out_check.sh holds synthesised designs to it.
+inline constexpr unsigned fan_out_bound = 16;
+
+// Place and route (nextpnr) moves a reset net of more than
+// place_route_reset_limit flip flops onto a global buffer, and the way from
+// a deferred reset's flag to the buffer's entry, at the edge of the chip,
+// became the slowest path of one-ratio designs. Past that limit `starting`
+// has copies, each resetting the flip flops of reset_fan_out state bits and
+// of the compares, ANDs and copies of the flag that work from them (15 at
+// the most), so that a copy's flip flops can share logic blocks, which take
+// one reset net each.
+inline constexpr unsigned reset_fan_out = 8;
+inline constexpr unsigned place_route_reset_limit = 15;
+
 // One partial compare: state bits [low, low + bits).
 struct bit_group {
   unsigned low = 0;
@@ -87,6 +109,24 @@ struct plan {
   // The masks as the reload applies them: without bit 0 where flip0
   // carries it (bit_zero_fix), else reload_masks.
   std::vector<std::uint64_t> applied_masks;
+  // The state bits whose reload each copy of the flag reads, low bits
+  // first, each group holding at most reload_fan_out bits that some applied
+  // mask sets; group 0 reads the flag itself, group g its copy g. One group
+  // (the whole state) where the flag alone is within the limit. A copy
+  // takes the flag's value ANDed with NOT itself, which changes nothing
+  // (the flag is never high in two clocks running) but makes each copy a
+  // function of its own output, so that synthesis, which merges flip flops
+  // of equal inputs, keeps them apart; counting up that is one more input
+  // in the tree's last LUT. Not in a recovering design (see flag_copies).
+  std::vector<bit_group> reload_groups;
+  // The same for period_sel with several ratios: runs of state bits, each
+  // read under one copy of period_sel (copy 0 is period_sel itself), the
+  // compares of at most reload_fan_out LUTs counting up, the reload's
+  // groups counting down; a run whose words are all alike joins the one
+  // before it. A copy loads as period_sel does and otherwise holds its own
+  // value, so synthesis keeps it apart, and keeps all its bits. One run
+  // where there is no copy.
+  std::vector<bit_group> select_groups;
   // Counting down, the state a period starts from before its first flip:
   // zero stepped once.
   std::uint64_t stepped_zero = 0;
@@ -145,6 +185,17 @@ struct plan {
   // samples it, load in reset itself. An upset of `starting` only restarts
   // the period.
   bool deferred_reset = false;
+  // Copies of starting, one for each reset_fan_out bits of the state,
+  // resetting them and the registers set bit by bit (the stages, the copies
+  // of the flag) that work from them; starting resets the rest. 0 where the
+  // state and those registers are place_route_reset_limit flip flops or
+  // fewer. Each copy is set by rst and cleared
+  // by ce as starting is, and also set by starting where it is 0 (which
+  // changes nothing while it equals starting, but keeps it a function of
+  // its own value when ce is tied high, so that synthesis keeps the copies
+  // apart). After an upset the copies equal starting from the third clock
+  // on: settling_clocks counts from there.
+  unsigned starting_copies = 0;
   // The lock-up tree's compares: four bits each, the first from bit 2, the
   // last running round past the top bit to bits 0 and 1 (low + bits may
   // pass the width; the bits are taken modulo it). Offset so, none reads
@@ -158,6 +209,11 @@ struct plan {
   // masks (counting down) it picks depend on. Repeated ratios can leave
   // fewer.
   unsigned period_sel_kept = 0;
+  // Copies of the flag besides the flag itself. A recovering design has
+  // none: after an upset a copy could disagree with the flag, and its
+  // settling figure does not count that.
+  unsigned flag_copies() const { return static_cast<unsigned>(reload_groups.size()) - 1; }
+  unsigned select_copies() const { return static_cast<unsigned>(select_groups.size()) - 1; }
   // Enabled clocks from a state to its locked value.
   unsigned lock_depth() const { return static_cast<unsigned>(lock_levels.size()) + 1; }
 };

@@ -31,6 +31,8 @@ std::vector<std::string> top_header(const fast_view& s) {
           (s.p.deferred_reset ? "; from reset to the enabled clock in which the fast" : "."),
   };
   if (s.p.deferred_reset) lines.push_back("    design takes its start, the compact one is at its start instead.");
+  if (s.p.flag_copies() + s.p.select_copies() + s.p.starting_copies > 0)
+    lines.push_back("    The fast design's copies that bound its fan-out hold what they copy.");
   lines.insert(lines.end(), {
       "Prove it with Yosys and Z3 (base case, then induction):",
       "  yosys -p 'read_verilog -formal " + name + "_formal.v; prep -top " + name + "_formal;",
@@ -57,6 +59,9 @@ void add_instances(const fast_view& s, rtl::module& m) {
   net("fast_due", rtl::bits(s.span + 1));
   if (s.p.bit_zero_fix) net("fast_flip0", rtl::one_bit);
   if (s.p.deferred_reset) net("fast_starting", rtl::one_bit);
+  const bool copies = s.p.flag_copies() + s.p.select_copies() > 0;
+  if (copies) net("fast_copies_agree", rtl::one_bit);
+  if (s.p.starting_copies > 0) net("fast_starting_agree", rtl::one_bit);
 
   std::vector<std::pair<std::string, std::string>> inputs{{"clk", "clk"}, {"rst", "rst"}, {"ce", "ce"}};
   if (s.w > 0) inputs.emplace_back("sel", "sel");
@@ -72,6 +77,8 @@ void add_instances(const fast_view& s, rtl::module& m) {
   fast.ports.emplace_back("probe_due", "fast_due");
   if (s.p.bit_zero_fix) fast.ports.emplace_back("probe_flip0", "fast_flip0");
   if (s.p.deferred_reset) fast.ports.emplace_back("probe_starting", "fast_starting");
+  if (copies) fast.ports.emplace_back("probe_copies_agree", "fast_copies_agree");
+  if (s.p.starting_copies > 0) fast.ports.emplace_back("probe_starting_agree", "fast_starting_agree");
   fast.ports.emplace_back("tick", "tick_fast");
   m.instances = {compact, fast};
 
@@ -149,6 +156,8 @@ void add_assertions(const fast_view& s, rtl::module& m) {
       check(in_step, rtl::equal(rtl::ref("fast_flip0", 1), loaded & rtl::bit_at(rtl::ref("bit0_flips", k), fast_period_sel)));
     }
   }
+  if (p.flag_copies() + p.select_copies() > 0) check(in_step, rtl::ref("fast_copies_agree", 1));
+  if (p.starting_copies > 0) check(started, rtl::ref("fast_starting_agree", 1));
   const expr fast_due = rtl::ref("fast_due", s.span + 1, true);
   for (unsigned m_ = 0; m_ <= s.span; ++m_) {
     const expr due = rtl::equal(rtl::call("ahead", {compact_state, rtl::number(m_)}, n), period_end);

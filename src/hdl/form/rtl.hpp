@@ -26,6 +26,8 @@
 //       reg::timing::deferred: if `enable` is 1, first when the register
 //                              named `deferred` is 1 and step otherwise;
 //                              else it holds;
+//       reg::timing::held:     step if `enable` is 1, else it holds (rst
+//                              does not reach it);
 //       reg::timing::every:    step.
 //   - An output port is its expression (module::outputs); a wire without a
 //     value is the output of the instance port it is connected to.
@@ -223,13 +225,13 @@ struct wire {
 };
 
 struct reg {
-  enum class timing : std::uint8_t { enabled, deferred, every };
+  enum class timing : std::uint8_t { enabled, deferred, held, every };
   std::string name = {};
   type of = {};
   timing when = timing::enabled;
   expr reset = {};  // enabled: the value under reset
   expr first = {};  // deferred: the value in the first enabled clock after reset
-  expr step = {};   // enabled, deferred: at each enabled clock; every: each clock
+  expr step = {};   // enabled, deferred, held: at each enabled clock; every: each clock
   std::string comment = {};            // after its declaration
   std::vector<std::string> lead = {};  // comment lines above its own block
                                   // (timing::every)

@@ -457,7 +457,8 @@ std::string printer::assignments(const std::vector<const rtl::reg*>& regs, expr 
 
 // A block per register updated in every clock, but one for all those whose
 // step branches, written as ifs; then one for the registers reset by rst
-// and enabled by ce, then one for those of a deferred reset.
+// and enabled by ce, then one for those of a deferred reset, then one for
+// those enabled by ce alone.
 std::string printer::blocks() const {
   std::string out;
   std::vector<const rtl::reg*> branching;
@@ -486,6 +487,12 @@ std::string printer::blocks() const {
     out += assignments(deferred, &rtl::reg::first, "        ");
     out += "      end else begin\n" + assignments(deferred, &rtl::reg::step, "        ");
     out += "      end\n    end\n  end\n\n";
+  }
+  const auto held = registers_of(m_, rtl::reg::timing::held);
+  if (!held.empty()) {
+    out += "  " + clocked() + m_.clock + ") begin\n";
+    out += "    if (" + m_.enable + ") begin\n" + assignments(held, &rtl::reg::step, "      ");
+    out += "    end\n  end\n\n";
   }
   return out;
 }

@@ -498,11 +498,11 @@ std::string printer::declarations() const {
 // value's comment after it.
 std::string printer::assignment(const std::string& indent, const std::string& target, const expr& e) const {
   if (e->kind == op::per_bit) {
-    std::string out;
+    // Each bit a statement of its own, so that a bit's choice becomes an if.
+    std::vector<statement> bits;
     const unsigned low = names_.at(target).of.low;
-    for (std::size_t i = 0; i < e->args.size(); ++i)
-      out += assignment(indent, target + "(" + decimal(low + i) + ")", e->args[i]);
-    return out;
+    for (std::size_t i = 0; i < e->args.size(); ++i) bits.push_back({target + "(" + decimal(low + i) + ")", e->args[i], nullptr, {}, {}});
+    return statements_text(bits, indent);
   }
   std::string out = indent + target + " <= " + value(e) + ";";
   if (e->kind == op::noted) out += "  -- " + comment_names(e->name);
@@ -564,6 +564,10 @@ std::string printer::processes() const {
                                  (m_.first_comment.empty() ? "" : "  -- " + m_.first_comment) + "\n" +
                                  assignments(deferred, &rtl::reg::first, "          ") + "        else\n" +
                                  assignments(deferred, &rtl::reg::step, "          ") + "        end if;\n      end if;\n");
+  const auto held = registers_of(m_, rtl::reg::timing::held);
+  if (!held.empty())
+    out += clocked(m_.clock, "      if " + m_.enable + " = '1' then\n" + assignments(held, &rtl::reg::step, "        ") +
+                                 "      end if;\n");
   return out;
 }
 
