@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "subprocess.hpp"
@@ -54,9 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{{"--runtime", "100", "U", "10", "20"},
                 "option '--runtime' takes one ratio, the one after reset; 2 were given"},
         refusal{{"--runtime", "100", "U"}, "missing ratios after 'U'; usage: tapdiv-hdl [options] U|D RATIO..."},
-        refusal{{"--runtime", "100", "--style", "fast", "U", "10"},
-                "option '--runtime' does not take --style fast yet (the compact module in Verilog or VHDL, --lang "
-                "text and --lang json do)"},
+        refusal{{"--runtime", "100", "--style", "fast", "--name", "period_near", "D", "10"},
+                "bad name 'period_near': the run-time fast Verilog module uses that identifier itself"},
+        refusal{{"--runtime", "100", "--style", "fast", "--lang", "sv", "U", "10"},
+                "option '--runtime' does not take --lang sv with --style fast yet (the compact module in Verilog or "
+                "VHDL, --lang text and --lang json do)"},
+        refusal{{"--runtime", "100", "--style", "fast", "--recover", "U", "10"},
+                "option '--runtime' does not take --recover with --style fast yet (the compact module in Verilog or "
+                "VHDL, --lang text and --lang json do)"},
         refusal{{"--runtime", "100", "--name", "Idle", "D", "10"},
                 "bad name 'Idle': the run-time compact Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--clock", "1MHz", "U", "10"},
@@ -79,12 +85,21 @@ TEST(RuntimeDriver, RecoveringStatesItsBoundEverywhere) {
 }
 
 TEST(RuntimeDriver, WritesTheModuleInEveryLanguageItTakes) {
-  for (const char* lang : {"verilog", "vhdl", "sv", "text", "json"}) {
-    const process_result r = run_hdl({"--runtime", "0xffffffffffffffff", "--lang", lang, "D", "1000"});
-    EXPECT_EQ(r.status, 0) << lang << ": " << r.err;
-    EXPECT_NE(r.out.find("18446744073709551615"), std::string::npos) << lang;
-    EXPECT_EQ(r.err, "") << lang;
-  }
+  // What only the fast style's output holds, in each language; sv is the compact style's only.
+  const std::vector<std::pair<std::string, std::string>> languages{
+      {"verilog", "period_near"}, {"vhdl", "period_near"}, {"sv", "period_near"}, {"text", "Fast structure"},
+      {"json", "\"depth\""}};
+  for (const char* style : {"compact", "fast"})
+    for (const auto& [lang, fast_mark] : languages) {
+      const bool fast = std::string(style) == "fast";
+      if (fast && lang == "sv") continue;
+      const process_result r =
+          run_hdl({"--runtime", "0xffffffffffffffff", "--style", style, "--lang", lang, "D", "1000"});
+      EXPECT_EQ(r.status, 0) << style << ", " << lang << ": " << r.err;
+      EXPECT_NE(r.out.find("18446744073709551615"), std::string::npos) << style << ", " << lang;
+      EXPECT_EQ(r.out.find(fast_mark) != std::string::npos, fast) << style << ", " << lang;
+      EXPECT_EQ(r.err, "") << style << ", " << lang;
+    }
 }
 
 }  // namespace

@@ -8,16 +8,20 @@
 // refused and the register itself are compared at every clock, over random
 // ce, resets and loads (bursts, during ticks, encodings and resets, out of
 // range) in both directions and at widths from 2 to 64; long reset ratios
-// are entered near their end through the test hook.
+// are entered near their end through the test hook. The fast form is held
+// to the same rule, and to the compact form clock for clock, at widths from
+// 2 to 64.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 
 #include "cycle.hpp"
 #include "hdl_design.hpp"
 #include "rtl_sim.hpp"
 #include "runtime.hpp"
+#include "runtime_fast_form.hpp"
 #include "runtime_form.hpp"
 #include "runtime_view.hpp"
 
@@ -30,11 +34,14 @@ struct runtime_case {
   std::uint64_t largest;
   std::uint64_t reset_ratio;
   bool hooked = false;  // reset lands near the end of the reset ratio's period, through the test hook
+  // Enabled clocks from where a hooked reset lands to the end; hook_lead
+  // encodings when not given.
+  std::optional<std::uint64_t> lead = std::nullopt;
 };
 
 // Enabled clocks before the end of the reset ratio's period at which a
-// hooked reset lands, in encodings: long enough for a load just after the
-// reset to apply at that end.
+// hooked reset lands, in encodings, unless the case says: long enough for a
+// load just after the reset to apply at that end.
 constexpr std::uint64_t hook_lead = 3;
 
 struct runtime_rule {
@@ -83,23 +90,25 @@ struct runtime_rule {
   }
 };
 
-class RuntimeLockStep : public ::testing::TestWithParam<runtime_case> {};
-
-TEST_P(RuntimeLockStep, FollowsTheRule) {
-  const runtime_case& c = GetParam();
+// Runs the form of the given style against the rule; the fast one also
+// against the compact one.
+void follow_the_rule(const runtime_case& c, hdl_style style) {
   const wide::runtime_design rd = wide::design_runtime(c.mode, c.largest, c.reset_ratio);
   runtime_rule rule{rd};
   std::map<std::string, std::uint64_t> hook;
   if (c.hooked) {
     const wide::configuration& config = rd.after_reset.config;
-    const std::uint64_t lead = hook_lead * rule.busy;
+    const std::uint64_t lead = c.lead.value_or(hook_lead * rule.busy);
     rule.reset_count = c.reset_ratio - 1 - lead;
     rule.reset_state =
         wide::state_after(config, c.mode == counting_mode::up ? rule.reset_count : config.cycle_length - lead);
     hook = {{"start_override", 1},
             {"start_state", rule.up() ? rule.reset_state : rd.after_reset.patterns[0] ^ rule.reset_state}};
   }
-  test::rtl_sim sim(runtime_compact_form(view_of(rd)), hook);
+  const bool fast = style == hdl_style::fast;
+  test::rtl_sim sim(fast ? runtime_fast_form(view_of(rd)) : runtime_compact_form(view_of(rd)), hook);
+  std::optional<test::rtl_sim> compact;
+  if (fast) compact.emplace(runtime_compact_form(view_of(rd)), hook);
   const std::uint64_t mask = rd.after_reset.config.mask;
   // Loads are mostly of short ratios, so that many periods end; some are
   // out of range, some anything of W bits (long ones end at the next reset).
@@ -139,10 +148,17 @@ TEST_P(RuntimeLockStep, FollowsTheRule) {
       v = 2 + random() % (short_limit - 1);
     }
     after_reset = rst;
-    sim.set("rst", rst);
-    sim.set("ce", ce);
-    sim.set("load", load);
-    sim.set("ratio", v);
+    for (test::rtl_sim* each : {&sim, compact ? &*compact : nullptr}) {
+      if (!each) continue;
+      each->set("rst", rst);
+      each->set("ce", ce);
+      each->set("load", load);
+      each->set("ratio", v);
+    }
+    if (compact && clock > 0) {
+      for (const char* port : {"tick", "ready", "refused", "state"})
+        ASSERT_EQ(sim.get(port), compact->get(port)) << port << ", clock " << clock;
+    }
     if (clock > 0) {
       ASSERT_EQ(sim.get("tick"), rule.tick(ce, rst)) << "clock " << clock << ", count " << rule.count << " of "
                                                       << rule.in_force;
@@ -156,6 +172,7 @@ TEST_P(RuntimeLockStep, FollowsTheRule) {
     loads += load && !rst;
     refusals += load && !rst && (v < 2 || v > c.largest);
     sim.clock();
+    if (compact) compact->clock();
     rule.clock(ce, rst, load, v);
   }
   EXPECT_GT(ticks, 1000u);
@@ -165,6 +182,35 @@ TEST_P(RuntimeLockStep, FollowsTheRule) {
   EXPECT_GT(refusals, 10u);
   EXPECT_GT(loads, 150u);
 }
+
+class RuntimeLockStep : public ::testing::TestWithParam<runtime_case> {};
+
+TEST_P(RuntimeLockStep, FollowsTheRule) { follow_the_rule(GetParam(), hdl_style::compact); }
+
+class RuntimeFastLockStep : public ::testing::TestWithParam<runtime_case> {};
+
+TEST_P(RuntimeFastLockStep, FollowsTheRuleAndTheCompactForm) { follow_the_rule(GetParam(), hdl_style::fast); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, RuntimeFastLockStep,
+    ::testing::Values(runtime_case{"up_2", counting_mode::up, 2, 2}, runtime_case{"down_3", counting_mode::down, 3, 3},
+                      runtime_case{"up_7", counting_mode::up, 7, 5}, runtime_case{"down_5", counting_mode::down, 5, 2},
+                      runtime_case{"up_8", counting_mode::up, 8, 2}, runtime_case{"down_15", counting_mode::down, 15, 3},
+                      runtime_case{"up_100", counting_mode::up, 100, 37},
+                      runtime_case{"down_1000", counting_mode::down, 1000, 4},
+                      runtime_case{"up_65535", counting_mode::up, 65535, 5},
+                      runtime_case{"down_65535", counting_mode::down, 65535, 12},
+                      runtime_case{"up_40_bits", counting_mode::up, 0xabcdef0123, 3},
+                      runtime_case{"down_40_bits_hooked", counting_mode::down, 0xabcdef0123, 1000000000, true},
+                      runtime_case{"up_64_bits_hooked", counting_mode::up, 0xffffffffffffffff, 0x10000000003, true},
+                      runtime_case{"up_64_bits", counting_mode::up, 0x8000000000000005, 2},
+                      // Reset lands at the end, or as near it as only near sees.
+                      runtime_case{"up_64_bits_hooked_at_end", counting_mode::up, 0xffffffffffffffff, 40, true, 0},
+                      runtime_case{"down_64_bits_hooked_near_end", counting_mode::down, 0xffffffffffffffff, 40, true, 3},
+                      runtime_case{"down_16_bits_hooked_near_end", counting_mode::down, 65535, 30, true, 2},
+                      runtime_case{"up_10_bits_hooked_near_end", counting_mode::up, 1000, 25, true, 1},
+                      runtime_case{"down_64_bits", counting_mode::down, 0xffffffffffffffff, 6}),
+    [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Designs, RuntimeLockStep,

@@ -26,6 +26,7 @@
 #include "printed_names.hpp"
 #include "ratio_value.hpp"
 #include "report_lines.hpp"
+#include "runtime_fast_form.hpp"
 #include "runtime_header.hpp"
 #include "runtime_testbench.hpp"
 #include "hdl_modules.hpp"
@@ -455,6 +456,13 @@ std::string text_with_targets(const hdl_design& d) {
   return out;
 }
 
+// The fast run-time divider's structure and cost, after the report's run-time lines.
+std::string runtime_fast_report(const wide::runtime_design& d) {
+  std::string out;
+  for (const std::string& line : runtime_fast_lines(d)) out += "run time: " + line + "\n";
+  return out;
+}
+
 std::string hardware_module(const options& opts, const hdl_design& d) {
   if (opts.lang == language::sv) return opts.style == hdl_style::fast ? sv_fast_module(d) : sv_module(d);
   if (opts.style == hdl_style::fast)
@@ -466,7 +474,7 @@ std::string written(const options& opts, const hdl_design& d) {
   if (opts.formal) return verilog_formal(d);
   switch (opts.lang) {
     case language::text:
-      return text_with_targets(d);
+      return text_with_targets(d) + (d.runtime && opts.style == hdl_style::fast ? runtime_fast_report(*d.runtime) : "");
     case language::json:
       return json_design(d, opts.style == hdl_style::fast ? "fast" : "compact");
     case language::verilog:
@@ -515,7 +523,10 @@ outcome run_fractional(const options& opts, counting_mode mode, const std::vecto
 // What a divider whose ratio is loaded at run time cannot have yet, or an
 // empty view: it has no ratio to reach from a clock either.
 std::string_view runtime_limit(const options& opts) {
+  if (opts.style == hdl_style::fast && opts.lang == language::sv) return "--lang sv with --style fast";
+  if (opts.style == hdl_style::fast && opts.recover) return "--recover with --style fast";
   options asked = opts;
+  asked.style = hdl_style::compact;                                // both styles take a ratio loaded at run time
   if (asked.lang == language::sv) asked.lang = language::verilog;  // it has checks of its own
   asked.recover = false;                                           // and its own lock-up exit
   if (const std::string_view other = option_not_taken(asked); !other.empty()) return other;

@@ -6,6 +6,7 @@
 #include "fast_form.hpp"
 #include "fraction_form.hpp"
 #include "runtime_checks_form.hpp"
+#include "runtime_fast_form.hpp"
 #include "runtime_form.hpp"
 #include "sv_printer.hpp"
 #include "verilog_printer.hpp"
@@ -27,10 +28,14 @@ std::string verilog_module(const hdl_design& d, bool probes) { return print::ver
 std::string vhdl_module(const hdl_design& d) { return print::vhdl(compact_of(d, false)); }
 
 std::string verilog_fast_module(const hdl_design& d, bool probes) {
+  if (d.runtime) return print::verilog(runtime_fast_form(d));
   return print::verilog(fast_form(d, fast::plan_for(d.design), probes));
 }
 
-std::string vhdl_fast_module(const hdl_design& d) { return print::vhdl(fast_form(d, fast::plan_for(d.design))); }
+std::string vhdl_fast_module(const hdl_design& d) {
+  if (d.runtime) return print::vhdl(runtime_fast_form(d));
+  return print::vhdl(fast_form(d, fast::plan_for(d.design)));
+}
 
 std::string sv_module(const hdl_design& d) {
   if (d.runtime) {

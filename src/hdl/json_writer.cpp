@@ -6,6 +6,7 @@
 #include "fraction_form.hpp"
 #include "fraction_notes.hpp"
 #include "runtime_encoder.hpp"
+#include "runtime_fast_form.hpp"
 #include "runtime_header.hpp"
 #include "runtime_recovery.hpp"
 
@@ -70,7 +71,7 @@ std::string ratio_object(const hdl_design& d, std::size_t i) {
 // A divider whose ratio is loaded at run time: what a load takes, the ratio
 // after reset (the one entry of ratios), the maximal-length register's
 // lock-up state, the encoder's clocks (L) and cost.
-std::string runtime_object(const hdl_design& d) {
+std::string runtime_object(const hdl_design& d, std::string_view style) {
   const wide::runtime_design& rd = *d.runtime;
   const unsigned n = rd.after_reset.config.flip_flops;
   std::string out = "{";
@@ -92,6 +93,18 @@ std::string runtime_object(const hdl_design& d) {
   if (rd.after_reset.lockup_state)
     out += ", " + member("upset_settling_clocks", decimal(encoder_settling_clocks(n))) + ", " +
            member("upset_tick_clocks", quoted(upset_tick_clocks(n)));
+  // The fast style's compare tree and near flags.
+  if (style == "fast") {
+    const runtime_fast_plan p = runtime_fast_plan_for(rd);
+    std::string levels = "[";
+    for (std::size_t l = 0; l < p.levels.size(); ++l) levels.append(l > 0 ? ", " : "").append(decimal(p.levels[l]));
+    levels.append("]");
+    std::string fast = "{";
+    fast.append(member("depth", decimal(p.depth))).append(", ").append(member("compare_bits", decimal(p.group_bits)));
+    fast.append(", ").append(member("levels", levels)).append(", ").append(member("near_bits", decimal(p.span)));
+    fast.append(", ").append(member("flip_flops", decimal(p.flip_flops))).append("}");
+    out += ", " + member("fast", fast);
+  }
   return out + "}";
 }
 
@@ -118,7 +131,7 @@ std::string json_design(const hdl_design& d, std::string_view style) {
     line(member("phase_bits", decimal(phase_width(d.fractions))));
     line(member("fraction_flip_flops", decimal(fraction_flip_flops(d))));
   }
-  if (d.runtime) line(member("runtime", runtime_object(d)));
+  if (d.runtime) line(member("runtime", runtime_object(d, style)));
   const std::size_t k = d.fractions.empty() ? d.design.ratios.size() : d.fractions.size();
   out += "  \"ratios\": [\n";
   for (std::size_t i = 0; i < k; ++i) out += "    " + ratio_object(d, i) + (i + 1 < k ? ",\n" : "\n");

@@ -2,6 +2,7 @@
 // once, on first use.
 #include "printed_names.hpp"
 
+
 #include <algorithm>
 #include <set>
 
@@ -106,7 +107,8 @@ std::string printed_clash(std::string_view folded, const printed_name_set& print
 }
 
 std::string runtime_clash(std::string_view folded, const hdl_design& d) {
-  for (const printed_output output : {printed_output::compact_verilog, printed_output::compact_vhdl}) {
+  for (const printed_output output : {printed_output::compact_verilog, printed_output::compact_vhdl,
+                                      printed_output::fast_verilog, printed_output::fast_vhdl}) {
     const std::set<std::string> ids = tokens_in(print_output(output, d), comment_marker(output)).identifiers;
     if (ids.count(std::string(folded)))
       return "the run-time " + std::string(output_title(output)).substr(4) + " uses that identifier itself";

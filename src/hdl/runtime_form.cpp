@@ -14,21 +14,21 @@ namespace {
 
 using rtl::expr;
 
-void add_ports(unsigned n, rtl::module& m) {
+}  // namespace
+
+void add_runtime_ports(unsigned width, rtl::module& m) {
   for (const char* input : {"clk", "rst", "ce"}) m.ports.push_back({input, rtl::direction::in, rtl::one_bit});
-  m.ports.push_back({"ratio", rtl::direction::in, rtl::bits(n)});
+  m.ports.push_back({"ratio", rtl::direction::in, rtl::bits(width)});
   m.ports.push_back({"load", rtl::direction::in, rtl::one_bit});
   for (const char* output : {"tick", "ready", "refused"}) m.ports.push_back({output, rtl::direction::out, rtl::one_bit});
 }
 
-void add_runtime_hook(const wide::design& design, rtl::module& m) {
-  const unsigned n = design.config.flip_flops;
-  m.parameter_lead = runtime_hook_comment(design, "@start_override@", "@start_state@");
+void add_runtime_hook(const wide::design& after_reset, rtl::module& m) {
+  const unsigned n = after_reset.config.flip_flops;
+  m.parameter_lead = runtime_hook_comment(after_reset, "@start_override@", "@start_state@");
   m.parameters.push_back({"start_override", rtl::one_bit, 0, true});
   m.parameters.push_back({"start_state", rtl::bits(n), 0, false});
 }
-
-}  // namespace
 
 rtl::module runtime_compact_form(const hdl_design& d) {
   const wide::runtime_design& rd = *d.runtime;
@@ -39,7 +39,7 @@ rtl::module runtime_compact_form(const hdl_design& d) {
   m.name = d.name;
   m.header = runtime_module_header(d);
   add_runtime_hook(design, m);
-  add_ports(n, m);
+  add_runtime_ports(n, m);
   add_feedback_constants(design, m);
   m.constants.push_back(zero_constant(n));
 

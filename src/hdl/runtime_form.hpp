@@ -11,4 +11,9 @@ namespace tapdiv::hdl {
 // d.runtime must be set.
 rtl::module runtime_compact_form(const hdl_design& d);
 
+// What every style's run-time module shares: the ports clk, rst, ce, ratio
+// (W bits), load, tick, ready and refused; the test hook's parameters.
+void add_runtime_ports(unsigned width, rtl::module& m);
+void add_runtime_hook(const wide::design& after_reset, rtl::module& m);
+
 }  // namespace tapdiv::hdl

@@ -195,7 +195,7 @@ std::vector<std::string> runtime_hook_comment(const wide::design& after_reset, s
           "Designs leave both at their defaults."};
 }
 
-std::vector<std::string> runtime_module_header(const hdl_design& d) {
+std::vector<std::string> runtime_module_header(const hdl_design& d, const std::vector<std::string>& style) {
   const wide::runtime_design& rd = *d.runtime;
   const unsigned n = rd.after_reset.config.flip_flops;
   std::vector<std::string> lines;
@@ -215,7 +215,8 @@ std::vector<std::string> runtime_module_header(const hdl_design& d) {
   }
   add_loading(rd, lines);
   add_encoder(rd, lines);
-  add_cost(rd, lines);
+  if (style.empty()) add_cost(rd, lines);
+  for (const std::string& paragraph : style) add_text(lines, paragraph);
   add_timing(n, lines);
   return lines;
 }

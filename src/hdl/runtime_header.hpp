@@ -10,8 +10,9 @@
 
 namespace tapdiv::hdl {
 
-// d.runtime must be set.
-std::vector<std::string> runtime_module_header(const hdl_design& d);
+// d.runtime must be set. A style other than the compact one gives its own
+// paragraphs on structure and cost, in place of the compact one's cost.
+std::vector<std::string> runtime_module_header(const hdl_design& d, const std::vector<std::string>& style = {});
 
 // The comment on the test hook, for the language's names of its parameters.
 std::vector<std::string> runtime_hook_comment(const wide::design& after_reset, std::string_view override_name,
