@@ -6,6 +6,15 @@
 # (OPTIONs, such as --recover, go to tapdiv-hdl)
 #   lint            verilator --lint-only -Wall: no output at all
 #   iverilog12      Icarus -g2012 reads and elaborates it (without its checks)
+#   iverilog12-tb   Icarus -g2012 runs it (without its checks) with the
+#                   generated testbench: exactly one PASS line, last
+#   assert          the header's Verilator commands build and run it with its
+#                   checks and the generated testbench: exactly one PASS
+#                   line, last, no assertion failed
+#   assert-mutant   the same for the module changed by the sed expression
+#                   after --: it must fail with one of the module's own
+#                   assertions (an instance's, below the testbench), before
+#                   the testbench sees the fault
 #   yosys           synthesis leaves the checks out: as many flip-flop cells
 #                   as the Verilog module, and as many as its header counts
 #   modules         the Verilog and VHDL modules: verilator --lint-only -Wall,
@@ -30,8 +39,45 @@ edit="${1:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-generate() {  # language file
-  "$tapdiv_hdl" --runtime "$largest" --lang "$1" ${options[@]+"${options[@]}"} "$direction" "$ratio" > "$2"
+generate() {  # language file [tapdiv-hdl-option...]
+  local lang="$1" file="$2"
+  shift 2
+  "$tapdiv_hdl" --runtime "$largest" --lang "$lang" "$@" ${options[@]+"${options[@]}"} "$direction" "$ratio" > "$file"
+}
+
+# Applies the sed expression given after -- to the file, which must change.
+mutate() {  # file
+  cp "$1" original
+  sed -E -i "$edit" "$1"
+  if cmp -s original "$1"; then fail "the expression $edit changes nothing"; fi
+}
+
+# The module and the testbench that its header's Verilator commands read.
+generate_for_verilator() {
+  generate sv "$name.sv"
+  generate verilog "${name}_tb.v" --testbench
+}
+
+# Runs the header's "build:" and "run:" commands, word for word; the run's
+# output goes to run.log, its status is returned.
+header_verilator_run() {
+  local build run
+  build="$(sed -n '/^\/\/   build: /,/^\/\/   run: /p' "$name.sv" | sed '$d' | sed 's|^// *||; s|^build: ||; s|\\$||' | tr '\n' ' ')"
+  run="$(sed -n 's|^//   run: *||p' "$name.sv")"
+  [[ "$build" == verilator* && -n "$run" ]] || fail "the header gives no Verilator commands"
+  echo "build: $build" > commands.log
+  echo "run: $run" >> commands.log
+  bash -c "$build" > build.log 2>&1 || { cat build.log; fail "the header's build command failed"; }
+  local status=0
+  bash -c "$run" > run.log 2>&1 || status=$?
+  cat run.log
+  return "$status"
+}
+
+# Exactly one PASS line, the last but for Verilator's note of $finish.
+check_pass_log() {
+  [ "$(grep -c '^PASS' run.log)" -eq 1 ] || fail "expected exactly one PASS line"
+  grep -v '^- .*Verilog \$finish$' run.log | tail -n 1 | grep -q '^PASS' || fail "PASS is not the last line"
 }
 
 flip_flop_cells() {  # read_verilog-options... file
@@ -74,6 +120,36 @@ case "$tool" in
     generate sv "$name.sv"
     iverilog -g2012 -Wall -o sim "$name.sv" > iverilog.log 2>&1 || { cat iverilog.log; fail "iverilog exited non-zero"; }
     [ ! -s iverilog.log ] || { cat iverilog.log; fail "iverilog printed warnings"; } ;;
+  iverilog12-tb)
+    need iverilog vvp
+    generate sv "$name.sv"
+    generate verilog "${name}_tb.v" --testbench
+    iverilog -g2012 -Wall -o sim "$name.sv" "${name}_tb.v" > iverilog.log 2>&1 || { cat iverilog.log; fail "iverilog exited non-zero"; }
+    [ ! -s iverilog.log ] || { cat iverilog.log; fail "iverilog printed warnings"; }
+    status=0
+    vvp -n sim > run.log 2>&1 || status=$?
+    cat run.log
+    [ "$status" -eq 0 ] || fail "simulation exited with status $status"
+    check_pass_log ;;
+  assert)
+    need verilator
+    generate_for_verilator
+    status=0
+    header_verilator_run || status=$?
+    [ "$status" -eq 0 ] || fail "simulation exited with status $status"
+    if grep -q 'Assertion failed' run.log; then fail "an assertion failed"; fi
+    check_pass_log ;;
+  assert-mutant)
+    need verilator
+    generate_for_verilator
+    mutate "$name.sv"
+    status=0
+    header_verilator_run || status=$?
+    [ "$status" -ne 0 ] || fail "the simulation exited 0 for a faulty module"
+    if grep -q '^PASS' run.log; then fail "the testbench printed PASS for a faulty module"; fi
+    if grep -q '^FAIL' run.log; then fail "the testbench saw the fault before the module's assertions"; fi
+    grep -Eq "Assertion failed in TOP\.${name}_tb\.[][A-Za-z0-9_.]+\.[A-Za-z0-9_]+: 'assert' failed" run.log ||
+      fail "no assertion of the module failed" ;;
   yosys)
     need yosys
     generate verilog "$name.v"
@@ -111,9 +187,7 @@ case "$tool" in
   formal-mutant)
     need yosys yosys-smtbmc z3
     generate sv "$name.sv"
-    cp "$name.sv" original.sv
-    sed -E -i "$edit" "$name.sv"
-    if cmp -s original.sv "$name.sv"; then fail "the expression $edit changes nothing"; fi
+    mutate "$name.sv"
     result="$(prove_deep)"
     echo "$result"
     [ "$(tail -n 1 <<< "$result")" != proved ] || fail "the proof passed for the module changed by $edit" ;;

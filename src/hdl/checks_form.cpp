@@ -159,23 +159,23 @@ void add_covers(const view& v, rtl::module& m) {
 
 // How the checks are left out, how they start and how to run them.
 std::vector<std::string> running_lines(const std::string& name) {
-  return {
+  std::vector<std::string> lines{
       "The watches take their first value from their declarations, which",
       "SystemVerilog sets before any process runs: nothing races at time zero.",
       "The checks are left out where SYNTHESIS is defined (synthesis in Yosys and",
       "most tools), and under Icarus (__ICARUS__), which has no $past, labels or",
       "cover: iverilog -g2012 runs the module without them.",
-      "Run them in Verilator with the testbench (tapdiv-hdl --testbench, the same",
-      "options), which stops at the first assertion that fails:",
-      "  build: verilator --binary --timing --assert --top-module " + name + "_tb \\",
-      "           " + name + ".sv " + name + "_tb.v",
-      "  run:   ./obj_dir/V" + name + "_tb",
+  };
+  const std::vector<std::string> simulation = simulation_lines(name);
+  lines.insert(lines.end(), simulation.begin(), simulation.end());
+  lines.insert(lines.end(), {
       "Prove them with Yosys and Z3 (base case, then induction):",
       "  yosys -p 'read_verilog -sv -formal " + name + ".sv; prep -top " + name + ";",
       "           async2sync; dffunmap; write_smt2 -wires " + name + ".smt2'",
       "  yosys-smtbmc -s z3 --unroll -t 4 " + name + ".smt2",
       "  yosys-smtbmc -s z3 --unroll -i -t 4 " + name + ".smt2",
-  };
+  });
+  return lines;
 }
 
 std::vector<std::string> header_lines(const view& v, const std::string& name) {
@@ -323,6 +323,16 @@ std::vector<std::string> fast_header_lines(const view& v, const fast::plan& p, c
 }
 
 }  // namespace
+
+std::vector<std::string> simulation_lines(const std::string& name) {
+  return {
+      "Run them in Verilator with the testbench (tapdiv-hdl --testbench, the same",
+      "options), which stops at the first assertion that fails:",
+      "  build: verilator --binary --timing --assert --top-module " + name + "_tb \\",
+      "           " + name + ".sv " + name + "_tb.v",
+      "  run:   ./obj_dir/V" + name + "_tb",
+  };
+}
 
 void add_fast_checks(const hdl_design& d, const fast::plan& p, rtl::module& m) {
   const view v(d.design, "model_state");

@@ -13,6 +13,9 @@
 #include "hdl_design.hpp"
 #include "rtl.hpp"
 
+#include <string>
+#include <vector>
+
 namespace tapdiv::hdl {
 
 // Adds the checks of the compact style's module m, built for d, with the
@@ -23,5 +26,9 @@ void add_compact_checks(const hdl_design& d, rtl::module& m);
 // register and pipeline checked against a model of the compact register.
 // Not for a recovering design, whose pipeline an upset may leave wrong.
 void add_fast_checks(const hdl_design& d, const fast::plan& p, rtl::module& m);
+
+// The header's lines that say how to run the checks in Verilator with the
+// generated testbench, for the module called name.
+std::vector<std::string> simulation_lines(const std::string& name);
 
 }  // namespace tapdiv::hdl

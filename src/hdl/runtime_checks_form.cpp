@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "checks_form.hpp"
 #include "form_parts.hpp"
 #include "runtime.hpp"
 
@@ -261,7 +262,7 @@ void add_covers(const checks_view& v, rtl::module& m) {
 
 std::vector<std::string> header_lines(const checks_view& v, const std::string& name) {
   const std::string depth = decimal(runtime_proof_depth(v.rd));
-  return {
+  std::vector<std::string> lines{
       "Checks (SystemVerilog assertions beside the RTL, at each rising edge of clk):",
       "  - tick is never high with ce low, nor with rst high;",
       "  - after the first reset, against a model of the load rule kept from the",
@@ -284,6 +285,10 @@ std::vector<std::string> header_lines(const checks_view& v, const std::string& n
       "The checks are left out where SYNTHESIS is defined (synthesis in Yosys and",
       "most tools), and under Icarus (__ICARUS__), which has no $past, labels or",
       "cover: iverilog -g2012 runs the module without them.",
+  };
+  const std::vector<std::string> simulation = simulation_lines(name);
+  lines.insert(lines.end(), simulation.begin(), simulation.end());
+  lines.insert(lines.end(), {
       "Prove them with Yosys and Z3, base case and induction of " + depth + " clocks (an",
       "encoding and two of the longest walks, with room: the walks make the proof",
       "grow with MAX, so that it is practical only for small ones):",
@@ -291,7 +296,8 @@ std::vector<std::string> header_lines(const checks_view& v, const std::string& n
       "           async2sync; dffunmap; write_smt2 -wires " + name + ".smt2'",
       "  yosys-smtbmc -s z3 --unroll -t " + depth + " " + name + ".smt2",
       "  yosys-smtbmc -s z3 --unroll -i -t " + depth + " " + name + ".smt2",
-  };
+  });
+  return lines;
 }
 
 }  // namespace

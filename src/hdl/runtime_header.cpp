@@ -123,7 +123,17 @@ void add_cost(const wide::runtime_design& rd, std::vector<std::string>& lines) {
                       " - 1" + smaller);
 }
 
-void add_timing(unsigned n, std::vector<std::string>& lines) {
+// The load drawing puts a load of 2 over ratio 3. With MAX 2, which has
+// no ratio 3, it shows the divider of the same stages (and so the same L)
+// whose MAX is 3, and says so.
+std::string drawing_example(const wide::runtime_design& rd) {
+  if (rd.largest >= 3) return "";
+  return " in the divider of " + decimal(rd.after_reset.config.flip_flops) +
+         " stages whose MAX is 3 (in this one, whose only ratio is 2, a load changes no period)";
+}
+
+void add_timing(const wide::runtime_design& rd, std::vector<std::string>& lines) {
+  const unsigned n = rd.after_reset.config.flip_flops;
   lines.push_back("Timing: after rst, tick is high in the N-th enabled clock, then in every");
   lines.push_back("N-th enabled clock after that one. For N = 3, one column per rising edge:");
   lines.push_back("  rst            1 0 0 0 0 0 0 0 0 0 0");
@@ -131,8 +141,8 @@ void add_timing(unsigned n, std::vector<std::string>& lines) {
   lines.push_back("  enabled clock  - 1 2 3 - 4 5 - 6 7 8");
   lines.push_back("  tick           0 0 0 1 0 0 0 0 1 0 0");
   const load_timing load = load_drawing(wide::encoding_clocks(n));
-  add_text(lines, "Loading, as it would go for a ratio of 3 after rst and a load of 2, ce high, one column per rising "
-                  "edge, ~ standing for " +
+  add_text(lines, "Loading, as it would go for a ratio of 3 after rst and a load of 2" + drawing_example(rd) +
+                      ", ce high, one column per rising edge, ~ standing for " +
                       decimal(load.hidden) + " edges of the encoding (ready low, tick every third):");
   for (const std::string& line : load.rows) lines.push_back("  " + line);
 }
@@ -197,7 +207,6 @@ std::vector<std::string> runtime_hook_comment(const wide::design& after_reset, s
 
 std::vector<std::string> runtime_module_header(const hdl_design& d, const std::vector<std::string>& style) {
   const wide::runtime_design& rd = *d.runtime;
-  const unsigned n = rd.after_reset.config.flip_flops;
   std::vector<std::string> lines;
   add_text(lines, d.name + ": divides the enabled clocks of clk by a ratio loaded at run time, any of 2 to " +
                       decimal(rd.largest) + ", counting " +
@@ -217,7 +226,7 @@ std::vector<std::string> runtime_module_header(const hdl_design& d, const std::v
   add_encoder(rd, lines);
   if (style.empty()) add_cost(rd, lines);
   for (const std::string& paragraph : style) add_text(lines, paragraph);
-  add_timing(n, lines);
+  add_timing(rd, lines);
   return lines;
 }
 
@@ -232,7 +241,7 @@ std::vector<std::string> runtime_report_lines(const wide::runtime_design& d) {
       "run time: the encoder is busy " + decimal(busy) + " clocks after a load (L), with " +
           decimal(encoder_flip_flops(n)) + " flip flops and " + decimal(encoder_logic_cells(n)) +
           " logic cells (Yosys synth_ice40)",
-      "run time: a load, for ratio 3 after rst and a load of 2, ce high, one column per rising edge, ~ for " +
+      "run time: a load, for ratio 3 after rst and a load of 2" + drawing_example(d) + ", ce high, one column per rising edge, ~ for " +
           decimal(load.hidden) + " edges:"};
   for (const std::string& row : load.rows) lines.push_back("  " + row);
   if (d.after_reset.lockup_state)
