@@ -90,6 +90,11 @@ class printer {
   std::string text(const expr& e) const;     // at the top of an expression
   std::string operand(const expr& e) const;  // safe as the operand of any operator
   std::string condition(const expr& e) const;
+  std::string conjunct(const expr& e, op within) const;
+  std::string reduced(const expr& e) const;
+  std::string binary(const expr& a, const std::string& sign, const expr& b) const;
+  std::string sliceable(const expr& e) const;
+  std::string parts_declared(std::size_t from) const;
   std::string assertions_text(std::size_t first, std::size_t last, std::size_t depth, const std::string& indent) const;
   std::string instances() const;
   std::string chain(const expr& e, bool comments) const;
@@ -100,6 +105,7 @@ class printer {
   std::string function(const rtl::function& f) const;
   std::string function_text(const rtl::function& f) const;
   std::string wire(const rtl::wire& w) const;
+  std::string wire_line(const rtl::wire& w) const;
   std::string blocks() const;
   std::string statements_text(const std::vector<statement>& list, const std::string& indent) const;
   std::string assignments(const std::vector<const rtl::reg*>& regs, expr rtl::reg::*value,
@@ -116,6 +122,10 @@ class printer {
   symbols names_;
   bool sv_;
   std::set<std::string> indexed_;  // one-bit vectors keep their range
+  // Values sliced where Verilog can slice only a name: wires of their own,
+  // named for the statement being printed, declared before it.
+  mutable std::vector<std::pair<std::string, expr>> parts_;
+  mutable std::string target_;
 };
 
 std::string printer::operand(const expr& e) const {
@@ -129,6 +139,8 @@ std::string printer::operand(const expr& e) const {
     case op::pick:
     case op::plus:
       return "(" + text(e) + ")";
+    case op::table_at:  // a ?: chain
+      return names_.at(e->name).table->entries.size() > 1 ? "(" + text(e) + ")" : text(e);
     case op::noted:
     case op::unknown_if:
       return operand(e->args[0]);
@@ -150,7 +162,11 @@ std::string printer::text(const expr& e) const {
       const expr& of = e->args[0];
       if (of->kind == op::ref && names_.at(of->name).what == kind::alias)
         return literal((names_.at(of->name).value >> e->low) & mask(e->width), e->width, rtl::radix::hex);
-      std::string out = text(of) + "[" + decimal(e->high);
+      // A slice of a slice is one slice of the first's operand.
+      if (of->kind == op::slice)
+        return text(e->vector ? rtl::slice(of->args[0], of->low + e->high, of->low + e->low)
+                              : rtl::bit_of(of->args[0], of->low + e->high));
+      std::string out = sliceable(of) + "[" + decimal(e->high);
       if (e->vector) out += ":" + decimal(e->low);
       return out + "]";
     }
@@ -160,14 +176,17 @@ std::string printer::text(const expr& e) const {
       for (std::size_t i = 0; i < e->args.size(); ++i) {
         const expr& a = e->args[i];
         out += i > 0 ? ", " : "";
-        out += a->kind == op::equal ? operand(a->args[0]) + " == " + operand(a->args[1]) : text(a);
+        out += a->kind == op::equal ? binary(a->args[0], " == ", a->args[1]) : text(a);
       }
       return out + "}";
     }
     case op::replicate:
       return "{" + decimal(e->width) + "{" + text(e->args[0]) + "}}";
-    case op::bit_not:
-      return "~" + operand(e->args[0]);
+    case op::bit_not: {
+      // ~~a is no Verilog.
+      const std::string of = operand(e->args[0]);
+      return of[0] == '~' ? "~(" + of + ")" : "~" + of;
+    }
     case op::bit_and:
     case op::bit_or:
     case op::bit_xor: {
@@ -177,24 +196,28 @@ std::string printer::text(const expr& e) const {
       return out;
     }
     case op::equal:
-      return "(" + operand(e->args[0]) + " == " + operand(e->args[1]) + ")";
+      return "(" + binary(e->args[0], " == ", e->args[1]) + ")";
     case op::less:
-      return "(" + operand(e->args[0]) + " < " + operand(e->args[1]) + ")";
+      return "(" + binary(e->args[0], " < ", e->args[1]) + ")";
     case op::choose:
-    case op::branch:
-      return operand(e->args[0]) + " ? " + text(e->args[1]) + " : " + text(e->args[2]);
+    case op::branch: {
+      const std::string when = operand(e->args[0]);
+      const std::string then = text(e->args[1]);
+      return when + " ? " + then + " : " + text(e->args[2]);
+    }
     case op::parity:
-      return "^" + operand(e->args[0]);
+      return "^" + reduced(e->args[0]);
     case op::all_ones:
-      return "&" + operand(e->args[0]);
+      return "&" + reduced(e->args[0]);
     case op::table_at:
       return chain(e, false);
     case op::below: {
       const expr& index = e->args[0];
       // Every value of the index is below the limit: nothing to check.
       if (index->width < 64 && (std::uint64_t{1} << index->width) <= e->value) return text(index);
-      return "(" + operand(index) + " < " + literal(e->value, index->width, rtl::radix::decimal) + ") ? " +
-             text(index) + " : " + literal(0, index->width, rtl::radix::hex);
+      const std::string within = operand(index);
+      return "(" + within + " < " + literal(e->value, index->width, rtl::radix::decimal) + ") ? " + text(index) +
+             " : " + literal(0, index->width, rtl::radix::hex);
     }
     case op::call: {
       std::string out = e->name + "(";
@@ -206,20 +229,24 @@ std::string printer::text(const expr& e) const {
     case op::pick: {
       const expr& index = e->args[0];
       std::string out;
-      for (std::size_t i = 2; i < e->args.size(); ++i)
-        out += "(" + operand(index) + " == " + literal(i - 1, index->width, rtl::radix::decimal) + ") ? " +
-               text(e->args[i]) + " :\n      ";
+      for (std::size_t i = 2; i < e->args.size(); ++i) {
+        const std::string at = operand(index);
+        out += "(" + at + " == " + literal(i - 1, index->width, rtl::radix::decimal) + ") ? " + text(e->args[i]) +
+               " :\n      ";
+      }
       return out + text(e->args[1]);
     }
     case op::number:
       return decimal(e->value);
-    case op::bit_at:
-      return text(e->args[0]) + "[" + text(e->args[1]) + "]";
+    case op::bit_at: {
+      const std::string of = sliceable(e->args[0]);
+      return of + "[" + text(e->args[1]) + "]";
+    }
     case op::noted:
     case op::unknown_if:
       return text(e->args[0]);
     case op::plus:
-      return operand(e->args[0]) + " + " + operand(e->args[1]);
+      return binary(e->args[0], " + ", e->args[1]);
     case op::per_bit:
       break;
     case op::past: {
@@ -254,21 +281,72 @@ std::string printer::chain(const expr& e, bool comments) const {
   return out;
 }
 
+// a sign b, the left operand printed first: a value sliced in either takes
+// the next wire's number in that order, whatever the compiler's order of
+// evaluating the operands of +.
+std::string printer::binary(const expr& a, const std::string& sign, const expr& b) const {
+  std::string out = operand(a);
+  return out + sign + operand(b);
+}
+
+// The operand of a reduction: ^~a and &&a would read as other operators.
+std::string printer::reduced(const expr& e) const {
+  const std::string out = operand(e);
+  return out.find_first_of("~^&|!") == 0 ? "(" + out + ")" : out;
+}
+
+// e as the prefix of a slice or an index, which Verilog allows only of a
+// name: any other value becomes a wire of its own.
+std::string printer::sliceable(const expr& e) const {
+  if (e->kind == op::noted || e->kind == op::unknown_if || e->kind == op::group) return sliceable(e->args[0]);
+  if (e->kind == op::ref && names_.at(e->name).what != kind::alias) return text(e);
+  const std::string stem = target_.empty() ? std::string("value") : target_.substr(0, target_.find('['));
+  std::size_t before = 0;
+  for (const auto& p : parts_) before += p.first.rfind(stem + "_part", 0) == 0 ? 1 : 0;
+  const std::string name = stem + "_part" + (before > 0 ? decimal(before + 1) : std::string());
+  parts_.emplace_back(name, e);
+  return name;
+}
+
+// The wires of the values sliced since parts_[from], in order.
+std::string printer::parts_declared(std::size_t from) const {
+  std::string out;
+  for (std::size_t i = from; i < parts_.size(); ++i) {
+    const expr& e = parts_[i].second;
+    out += "  wire " + range({e->width, true, 0}, true) + parts_[i].first + " = " + text(e) + ";\n";
+  }
+  return out;
+}
+
+// A term of a chain of && or ||: && binds tighter than ||, so an || within
+// an && takes parentheses, and ?: binds less tightly than either.
+std::string printer::conjunct(const expr& e, op within) const {
+  const expr& a = e->kind == op::noted ? e->args[0] : e;
+  if (a->kind == op::bit_or && within == op::bit_and) return "(" + condition(a) + ")";
+  if (a->kind == op::bit_or || a->kind == op::bit_and) return condition(a);
+  return a->kind == op::choose || a->kind == op::branch || a->kind == op::below || a->kind == op::pick ? operand(a)
+                                                                                                      : condition(a);
+}
+
 // An if's condition: one-bit ANDs and ORs as logical ones.
 std::string printer::condition(const expr& e) const {
   if (e->kind == op::bit_or || e->kind == op::bit_and) {
     std::string out;
     for (std::size_t i = 0; i < e->args.size(); ++i)
-      out += (i > 0 ? (e->kind == op::bit_or ? " || " : " && ") : "") + condition(e->args[i]);
+      out += (i > 0 ? (e->kind == op::bit_or ? " || " : " && ") : "") + conjunct(e->args[i], e->kind);
     return out;
   }
   if (e->kind == op::bit_not) {
-    const expr& a = e->args[0];
-    if (a->kind == op::equal) return operand(a->args[0]) + " != " + operand(a->args[1]);
-    return "!" + condition(a);
+    const expr& a = e->args[0]->kind == op::noted ? e->args[0]->args[0] : e->args[0];
+    if (a->kind == op::equal) return binary(a->args[0], " != ", a->args[1]);
+    // ! binds tighter than any binary operator.
+    if (a->kind == op::ref || (a->kind == op::bit_not && a->args[0]->kind == op::ref)) return "!" + condition(a);
+    if (a->kind == op::bit_and || a->kind == op::bit_or || a->kind == op::less || a->kind == op::bit_not)
+      return "!(" + condition(a) + ")";
+    return "!" + operand(a);
   }
-  if (e->kind == op::equal) return operand(e->args[0]) + " == " + operand(e->args[1]);
-  if (e->kind == op::less) return operand(e->args[0]) + " < " + operand(e->args[1]);
+  if (e->kind == op::equal) return binary(e->args[0], " == ", e->args[1]);
+  if (e->kind == op::less) return binary(e->args[0], " < ", e->args[1]);
   return text(e);
 }
 
@@ -383,6 +461,14 @@ std::string printer::function_text(const rtl::function& f) const {
 }
 
 std::string printer::wire(const rtl::wire& w) const {
+  target_ = w.name;
+  const std::size_t before = parts_.size();
+  std::string line = wire_line(w);
+  target_.clear();
+  return parts_declared(before) + line;
+}
+
+std::string printer::wire_line(const rtl::wire& w) const {
   std::string out = w.gap ? "\n" : "";
   out += comment_block(with_names(w.lead, [this](const std::string& n) { return spelled(n); }), "  //");
   if (!w.value) return out + "  wire " + range(w.of, indexed_.count(w.name) > 0) + w.name + ";\n";
@@ -443,7 +529,9 @@ std::string printer::assignment(const std::string& indent, const std::string& ta
       out += assignment(indent, target + "[" + decimal(low + i) + "]", value->args[i], arrow);
     return out;
   }
+  target_ = target;
   std::string out = indent + target + arrow + text(value) + ";";
+  target_.clear();
   if (value->kind == op::noted) out += "  // " + comment_names(value->name);
   return out + "\n";
 }
@@ -468,7 +556,9 @@ std::string printer::blocks() const {
       branching.push_back(r);
       continue;
     }
+    target_ = r->name;
     out += "  " + clocked() + m_.clock + ")\n    " + r->name + " <= " + text(r->step) + ";\n\n";
+    target_.clear();
   }
   if (!branching.empty())
     out += "  " + clocked() + m_.clock + ") begin\n" + assignments(branching, &rtl::reg::step, "    ") + "  end\n\n";
@@ -502,17 +592,20 @@ std::string printer::module() const {
   out += "\n`timescale 1ns / 1ps\n`default_nettype none\n\n";
   out += ports();
   out += "\n";
-  out += declarations();
-  out += blocks();
-  out += instances();
+  std::string declared = declarations();
+  // The wires of values sliced in the statements below, declared before them.
+  const std::size_t before = parts_.size();
+  std::string body = blocks();
+  body += instances();
   // SystemVerilog writes the assertions among its clocked checks instead.
   if (!m_.assertions.empty() && !sv_)
-    out += "  always @* begin\n" + assertions_text(0, m_.assertions.size(), 0, "    ") + "  end\n\n";
-  for (const rtl::output& o : m_.outputs) out += std::string(o.gap ? "\n" : "") + assignment("  assign ", o.port, o.value, " = ");
-  if (!m_.outputs.empty()) out += "\n";
-  if (sv_) out += sv_checks(
+    body += "  always @* begin\n" + assertions_text(0, m_.assertions.size(), 0, "    ") + "  end\n\n";
+  for (const rtl::output& o : m_.outputs) body += std::string(o.gap ? "\n" : "") + assignment("  assign ", o.port, o.value, " = ");
+  if (!m_.outputs.empty()) body += "\n";
+  if (sv_) body += sv_checks(
       m_, [this](const expr& e) { return text(e); }, [this](const expr& e) { return condition(e); });
-  return out + "endmodule\n\n`default_nettype wire\n";
+  declared.insert(declared.size() - 1, parts_declared(before));
+  return out + declared + body + "endmodule\n\n`default_nettype wire\n";
 }
 
 }  // namespace

@@ -153,11 +153,13 @@ class printer {
   std::string operand(const expr& e) const;  // the same, safe beside any operator
   std::string condition(const expr& e) const;
   std::string related(const expr& e) const;
+  std::string negated(const expr& e) const;
+  std::string sliceable(const expr& e) const;
   std::string use(std::string_view helper_name, std::string text) const {
     used_.insert(std::string(helper_name));
     return text;
   }
-  std::string hoist(const expr& e) const;
+  std::string hoist(const expr& e, const std::string& suffix = "_choice") const;
   std::string concurrent(const std::string& target, const expr& e) const;
   std::string concurrent_with_hoists(const std::string& target, const expr& e, const std::string& comment) const;
 
@@ -214,12 +216,14 @@ std::string printer::operand(const expr& e) const {
   }
 }
 
-// A choice inside an expression, as a signal of its own.
-std::string printer::hoist(const expr& e) const {
-  if (target_.empty()) throw std::logic_error("vhdl printer: a choice among values inside a process");
+// A choice inside an expression (or a value sliced), as a signal of its own.
+std::string printer::hoist(const expr& e, const std::string& suffix) const {
+  if (target_.empty() && suffix == "_choice") throw std::logic_error("vhdl printer: a choice among values inside a process");
+  // A value sliced in a process is named for no one statement.
+  const std::string stem = (target_.empty() ? std::string("value") : target_) + suffix;
   std::size_t before = 0;
-  for (const hoisted& h : hoisted_) before += h.name.rfind(target_ + "_choice", 0) == 0 ? 1 : 0;
-  const std::string name = target_ + "_choice" + (before > 0 ? decimal(before + 1) : std::string());
+  for (const hoisted& h : hoisted_) before += h.name.rfind(stem, 0) == 0 ? 1 : 0;
+  const std::string name = stem + (before > 0 ? decimal(before + 1) : std::string());
   hoisted_.push_back({name, {e->width, e->vector, 0}, e});
   return name;
 }
@@ -233,9 +237,17 @@ std::string printer::value(const expr& e) const {
       return e->vector ? bits(e->value, e->width) : bit(e->value);
     case op::ref:
       return e->name;
-    case op::slice:
-      if (!e->vector) return value(e->args[0]) + "(" + decimal(e->high) + ")";
-      return value(e->args[0]) + downto(e->high, e->low);
+    case op::slice: {
+      // A slice of a slice is one slice of the first's operand.
+      const expr& of = e->args[0];
+      if (of->kind == op::slice) {
+        const expr& inner = of->args[0];
+        return value(e->vector ? rtl::slice(inner, of->low + e->high, of->low + e->low)
+                               : rtl::bit_of(inner, of->low + e->high));
+      }
+      if (!e->vector) return sliceable(of) + "(" + decimal(e->high) + ")";
+      return sliceable(of) + downto(e->high, e->low);
+    }
     case op::concat: {
       // Bits alone as an aggregate: & of two bits is no vector to GHDL's
       // synthesis, and one bit is no vector at all.
@@ -250,7 +262,7 @@ std::string printer::value(const expr& e) const {
     case op::replicate:
       return "std_logic_vector'(" + decimal(e->width - 1) + " downto 0 => " + value(e->args[0]) + ")";
     case op::bit_not:
-      return "not " + operand(e->args[0]);
+      return negated(e->args[0]);
     case op::bit_and:
     case op::bit_or:
     case op::bit_xor: {
@@ -264,9 +276,15 @@ std::string printer::value(const expr& e) const {
     }
     case op::choose:
       // One bit: as logic. A vector choice has no expression form.
-      if (e->width == 1 && !e->vector)
-        return "(" + operand(e->args[0]) + " and " + operand(e->args[1]) + ") or (not " + operand(e->args[0]) +
-               " and " + operand(e->args[2]) + ")";
+      if (e->width == 1 && !e->vector) {
+        // Operands that hoist a signal take the next number: printed in a
+        // fixed order (the last first, as GCC evaluates the operands of +).
+        const std::string otherwise = operand(e->args[2]);
+        const std::string unless = negated(e->args[0]);
+        const std::string then = operand(e->args[1]);
+        const std::string when = operand(e->args[0]);
+        return "(" + when + " and " + then + ") or (" + unless + " and " + otherwise + ")";
+      }
       return hoist(e);
     case op::parity:
       return use("parity", "parity(" + value(e->args[0]) + ")");
@@ -278,8 +296,10 @@ std::string printer::value(const expr& e) const {
     case op::pick:
       if (e->args.size() == 2) return value(e->args[1]);
       return hoist(e);
-    case op::bit_at:
-      return value(e->args[0]) + "(" + use("index", "index(" + value(e->args[1]) + ")") + ")";
+    case op::bit_at: {
+      const std::string at = use("index", "index(" + value(e->args[1]) + ")");  // the last first, as above
+      return sliceable(e->args[0]) + "(" + at + ")";
+    }
     case op::call: {
       std::string out = e->name + "(";
       for (std::size_t i = 0; i < e->args.size(); ++i) out += (i > 0 ? ", " : "") + value(e->args[i]);
@@ -295,8 +315,10 @@ std::string printer::value(const expr& e) const {
     }
     case op::noted:
       return value(e->args[0]);
-    case op::plus:
-      return use("plus", "plus(" + value(e->args[0]) + ", " + value(e->args[1]) + ")");
+    case op::plus: {
+      const std::string b = value(e->args[1]);  // the last first, as above
+      return use("plus", "plus(" + value(e->args[0]) + ", " + b + ")");
+    }
     case op::unknown_if: {
       const expr& inputs = e->args[1];
       const std::string in = inputs->vector ? value(inputs) : "(0 => " + value(inputs) + ")";
@@ -309,36 +331,84 @@ std::string printer::value(const expr& e) const {
 }
 
 // An operand of a relation: a logical operator binds less tightly than =
-// and <, so (a xor b) = c needs its parentheses.
+// and <, so (a xor b) = c needs its parentheses, and not a = b would read
+// (not a) = b, which means the same but reads as not (a = b).
 std::string printer::related(const expr& e) const {
-  const bool logical = e->kind == op::bit_and || e->kind == op::bit_or || e->kind == op::bit_xor || e->kind == op::bit_not;
-  return logical ? "(" + value(e) + ")" : value(e);
+  if (e->kind == op::noted) return related(e->args[0]);
+  const bool logical = e->kind == op::bit_and || e->kind == op::bit_or || e->kind == op::bit_xor ||
+                       e->kind == op::bit_not || (e->kind == op::choose && e->width == 1 && !e->vector);
+  return logical && !boolean(e) ? "(" + value(e) + ")" : value(e);
+}
+
+// not e: the operand of not is a primary, so not not a is no VHDL.
+std::string printer::negated(const expr& e) const {
+  const expr& bare = e->kind == op::noted ? e->args[0] : e;
+  return bare->kind == op::bit_not && !boolean(bare) ? "not (" + value(bare) + ")" : "not " + operand(bare);
+}
+
+// e as the prefix of an index or a slice, which VHDL allows only of a name
+// or a call: any other value becomes a signal of its own.
+std::string printer::sliceable(const expr& e) const {
+  switch (e->kind) {
+    case op::ref:
+    case op::call:
+    case op::parity:
+    case op::all_ones:
+    case op::plus:
+    case op::unknown_if:
+      return value(e);
+    case op::table_at:
+      if (names_.at(e->name).table->entries.size() == 1) return value(e);
+      return hoist(e);
+    case op::pick:
+      if (e->args.size() == 2) return sliceable(e->args[1]);
+      return hoist(e);
+    case op::noted:
+    case op::group:
+      return sliceable(e->args[0]);
+    case op::choose:
+      if (e->width == 1 && !e->vector) break;
+      return hoist(e);
+    default:
+      break;
+  }
+  return hoist(e, "_part");
 }
 
 std::string printer::condition(const expr& e) const {
   switch (e->kind) {
     case op::equal:
-      return related(e->args[0]) + " = " + related(e->args[1]);
-    case op::less:  // of vectors of one width: in order, bit by bit from the top
-      return related(e->args[0]) + " < " + related(e->args[1]);
+    case op::less: {  // less: of vectors of one width, in order, bit by bit from the top
+      // The right first, as GCC evaluates the operands of +: a hoisted
+      // signal's number does not depend on the compiler.
+      const std::string right = related(e->args[1]);
+      return related(e->args[0]) + (e->kind == op::equal ? " = " : " < ") + right;
+    }
     case op::noted:
       return condition(e->args[0]);
     case op::ref:
       return names_.at(e->name).flag ? e->name : e->name + " = '1'";
     case op::bit_not:
       if (e->args[0]->kind == op::ref && !names_.at(e->args[0]->name).flag) return e->args[0]->name + " = '0'";
-      // not binds tighter than a relation or and/or: not (a = b).
-      if (e->args[0]->kind != op::ref && e->args[0]->kind != op::bit_not) return "not (" + condition(e->args[0]) + ")";
-      return "not " + condition(e->args[0]);
+      // not binds tighter than a relation or and/or, and takes a primary
+      // only: not (a = b), not (not f).
+      if (e->args[0]->kind == op::ref) return "not " + condition(e->args[0]);
+      return "not (" + condition(e->args[0]) + ")";
     case op::bit_or:
     case op::bit_and: {
+      // and and or are of one precedence and VHDL takes no mix of them
+      // without parentheses: a or (b and c).
       std::string out;
-      for (std::size_t i = 0; i < e->args.size(); ++i)
-        out += (i > 0 ? (e->kind == op::bit_or ? " or " : " and ") : "") + condition(e->args[i]);
+      for (std::size_t i = 0; i < e->args.size(); ++i) {
+        const expr& a = e->args[i]->kind == op::noted ? e->args[i]->args[0] : e->args[i];
+        const bool mixed = (a->kind == op::bit_or || a->kind == op::bit_and) && a->kind != e->kind;
+        out += (i > 0 ? (e->kind == op::bit_or ? " or " : " and ") : "") +
+               (mixed ? "(" + condition(a) + ")" : condition(a));
+      }
       return out;
     }
     default:
-      return value(e) + " = '1'";
+      return related(e) + " = '1'";
   }
 }
 
@@ -580,7 +650,12 @@ std::string printer::module() {
     body += concurrent_with_hoists(w.name, w.value, w.comment);
   }
   body += "\n";
-  body += processes();
+  // The signals of values sliced in the processes, assigned before them.
+  const std::size_t before = hoisted_.size();
+  const std::string clocked = processes();
+  for (std::size_t i = before; i < hoisted_.size(); ++i) body += concurrent(hoisted_[i].name, hoisted_[i].value);
+  if (hoisted_.size() > before) body += "\n";
+  body += clocked;
   for (const rtl::output& o : m_.outputs) {
     if (o.value->kind == op::per_bit) {
       for (std::size_t i = 0; i < o.value->args.size(); ++i)
