@@ -4,8 +4,8 @@
 // comes in its N-th enabled clock and never with ce low or rst high, and
 // the register is the start stepped once per enabled clock. Random rst, ce
 // and sel (out of range too); long ratios start near their end through the
-// test hook; recovering designs are also upset, every register at once,
-// and must come back to exact periods.
+// test hook; recovering designs are also upset, every register at once or
+// only the copies, and must come back to exact periods.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -157,6 +157,9 @@ TEST_P(FormLockStep, FollowsTheRule) {
   // the run that tick starts, which a mismatch within the limit gives up.
   enum class phase { exact, settling, trying } now = phase::exact;
   std::uint64_t since_upset = 0;
+  const auto registers = sim.registers();
+  const bool has_copies = std::any_of(registers.begin(), registers.end(),
+                                      [](const test::rtl_sim::register_info& r) { return r.name.ends_with("_copy"); });
   const std::uint64_t settle_limit =
       design.config.flip_flops <= 20 ? (std::uint64_t{1} << design.config.flip_flops) + settling_clocks : 0;
   for (int clock = 0; clock < 300000; ++clock) {
@@ -204,10 +207,15 @@ TEST_P(FormLockStep, FollowsTheRule) {
     sim.clock();
     rule.clock(ce, rst, sel, reset_state_for(sel));
     if (now == phase::exact && design.lockup_state && settle_limit && upset(random)) {
-      for (const auto& r : sim.registers()) sim.deposit(r.name, random());
-      // Half the upsets land in the lock-up state, which a random value
-      // would hardly ever hit.
-      if (random() & 1) sim.deposit("state", *design.lockup_state);
+      // A third of the upsets, where there are copies (of the reload's
+      // flag, of starting), hit only them: each then differs from what it
+      // copies while every other register is right.
+      const bool copies_only = has_copies && random() % 3 == 0;
+      for (const auto& r : sim.registers())
+        if (!copies_only || r.name.ends_with("_copy")) sim.deposit(r.name, random());
+      // Half the other upsets land in the lock-up state, which a random
+      // value would hardly ever hit.
+      if (!copies_only && (random() & 1)) sim.deposit("state", *design.lockup_state);
       now = phase::settling;
       since_upset = 0;
     }
@@ -242,11 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
                       lockstep_case{"recover_up_200_30", counting_mode::up, {200, 30}, true},
                       lockstep_case{"recover_down_1000_7", counting_mode::down, {1000, 7}, true},
                       lockstep_case{"recover_up_five", counting_mode::up, {21, 20, 19, 18, 17}, true},
+                      // Copies of loaded.
                       lockstep_case{"recover_down_50000", counting_mode::down, {50000, 49999}, true},
                       lockstep_case{"recover_up_64", counting_mode::up, {0xffffffffffffffff, 7}, true},
-                      // One ratio at 16 stages: copies of starting, upset too.
+                      // One ratio at 16 stages: copies of starting, upset too
+                      // (and of hit for 40000, of loaded for 60000).
                       lockstep_case{"recover_up_40000_one", counting_mode::up, {40000}, true},
-                      lockstep_case{"recover_down_50000_one", counting_mode::down, {50000}, true})),
+                      lockstep_case{"recover_down_50000_one", counting_mode::down, {50000}, true},
+                      lockstep_case{"recover_down_60000_one", counting_mode::down, {60000}, true})),
     [](const auto& info) {
       return std::string(std::get<0>(info.param) == style::compact ? "compact_" : "fast_") + std::get<1>(info.param).name;
     });

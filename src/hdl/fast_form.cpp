@@ -308,13 +308,15 @@ std::vector<expr> lock_compares(const fast_names& f, const expr& from) {
 }
 
 // hit's next value; or, given a copy of hit, the copy's: the same ANDed
-// with NOT the copy (see fast::plan::reload_groups).
+// with NOT the copy (see fast::plan::reload_groups). A recovering design's
+// copy takes NOT itself in place of hit's clear, NOT hit (see
+// fast::plan::flag_copies).
 expr next_hit(const fast_names& f, const expr& copy = nullptr) {
   const fast::plan& p = f.s.p;
   expr value = p.levels.empty() ? rtl::equal(f.state, f.target)
                                 : rtl::group(rtl::all_ones(rtl::slice(f.level(p.levels.size() - 1), p.levels.back() - 1, 0)));
-  if (p.clears_tree) value = rtl::group(value & ~f.starts & ~f.locked);
-  if (copy) value = rtl::group(value & ~copy);
+  if (p.clears_tree) value = rtl::group(value & ~(copy ? copy : f.starts) & ~f.locked);
+  else if (copy) value = rtl::group(value & ~copy);
   if (f.s.span > 0) value = value | rtl::bit_of(f.near, 1);
   return value;
 }
@@ -338,6 +340,17 @@ expr ahead_value(const fast_names& f, const expr& next_state, const expr& state,
 expr near_shift(const fast_names& f, const expr& near) {
   return f.s.span > 1 ? rtl::concat({rtl::bit_lit(false), rtl::slice(near, f.s.span, 2)})
                       : rtl::lit(0, 1, rtl::radix::binary);
+}
+
+// The next state as fb_ahead reads it: reloaded, or with copies of hit the
+// stepped state reloaded by hit alone, the same value (each copy equals
+// hit), so that the taps' bits, which lie in the runs of different copies,
+// take one flag and fb_ahead one LUT. Bit 0, which locked changes, is never
+// among ahead_taps.
+expr ahead_next_state(const fast_names& f) {
+  const fast::plan& p = f.s.p;
+  if (!f.s.up || p.flag_copies() == 0) return rtl::ref("reloaded", f.s.n);
+  return rtl::group(reload_of(f, rtl::ref("stepped", f.s.n), std::vector<expr>(p.reload_groups.size(), f.hit)));
 }
 
 // The registers: each one's value under reset, in the first enabled clock
@@ -464,7 +477,9 @@ void add_registers(const fast_names& f, rtl::module& m) {
   }
   if (!s.up) {
     add("loaded", rtl::one_bit, ~f.override_, f.start_hit, f.hit, "the state is the stepped zero that starts a period");
-    add_copies(~f.override_, f.start_hit, [&f](const expr& copy) { return f.hit & ~copy; },
+    // A recovering design's copy also takes loaded: see fast::plan::flag_copies.
+    add_copies(~f.override_, f.start_hit,
+               [&f, &p](const expr& copy) { return p.recovers ? f.hit & rtl::group(f.loaded | ~copy) : f.hit & ~copy; },
                "loaded, for the reload of one group of bits each");
     if (p.bit_zero_fix) {
       const expr flips = rtl::bit_at(rtl::ref("bit0_flips", static_cast<unsigned>(s.k)), f.chosen);
@@ -474,7 +489,7 @@ void add_registers(const fast_names& f, rtl::module& m) {
   if (p.ahead_taps != 0)
     add("fb_ahead", rtl::one_bit, rtl::parity(f.start & rtl::ref("ahead_taps", s.n)),
         ahead_value(f, rtl::ref("first_state", s.n), f.start, ~f.override_),
-        ahead_value(f, rtl::ref("reloaded", s.n), f.state, f.loaded), "^(state & @ahead_taps@), worked out a clock ahead");
+        ahead_value(f, ahead_next_state(f), f.state, f.loaded), "^(state & @ahead_taps@), worked out a clock ahead");
   if (p.ahead_fix) {
     const expr flips = rtl::bit_at(rtl::ref("ahead_flips", static_cast<unsigned>(s.k)), f.chosen);
     add("ahead_flip", rtl::one_bit, ~f.override_ & flips, nullptr, f.hit & flips,

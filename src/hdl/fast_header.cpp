@@ -77,7 +77,11 @@ void add_copies_paragraph(const fast::plan& p, const std::string& flag, const st
                     decimal(p.reload_groups[0].low) + " to " + decimal(p.reload_groups[0].bits - 1) +
                     ", " + (p.flag_copies() == 1 ? "the copy the rest" : "each copy the next run") + ". Each copy " + how + " (the same value, as " + flag +
                     " is never high two enabled clocks running), so that synthesis, which merges flip flops"
-                    " of equal inputs, keeps them apart.",
+                    " of equal inputs, keeps them apart." +
+                    (p.recovers ? " After an upset each copy equals " + flag + " again from the " +
+                                      std::string(flag == "hit" ? "fourth" : "third") +
+                                      " enabled clock on, and the recovery figure counts the clocks before."
+                                : std::string()),
                 lines);
   if (p.select_copies() > 0)
     add_wrapped("period_sel_copy: " + decimal(p.select_copies()) + (p.select_copies() == 1 ? " copy" : " copies") +
@@ -141,14 +145,17 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   }
   if (up) {
     lines.push_back("  reload: with hit, clears the bits that stepping the pattern would set.");
-    add_copies_paragraph(p, "hit", "ANDs hit's inputs with NOT itself", lines);
+    add_copies_paragraph(p, "hit",
+                         p.recovers ? "takes hit's inputs, NOT itself in place of NOT hit" : "ANDs hit's inputs with NOT itself",
+                         lines);
   } else {
     add_wrapped("reload: none at the end, which steps on to the stepped zero (reset loads it too). In the next"
                 " enabled clock loaded flips the bits by which its successor differs from the successor of the"
                 " pattern" + std::string(several ? " of period_sel's ratio" : "") +
                 ": only in that state does the register differ from the compact style's.",
                 lines);
-    add_copies_paragraph(p, "loaded", "takes hit AND NOT itself", lines);
+    add_copies_paragraph(p, "loaded", p.recovers ? "takes hit AND (loaded OR NOT itself)" : "takes hit AND NOT itself",
+                         lines);
   }
   if (p.recovers) {
     const unsigned lock = p.lock_depth();
@@ -172,6 +179,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     add_wrapped("fb_ahead: the parity of state bits " + taps +
                     " (every tap but the lowest), worked out one enabled clock ahead from the bits below them and"
                     " the reload" + std::string(p.ahead_fix ? " (ahead_flip: the period's first flip of it)" : "") +
+                    std::string(up && p.flag_copies() > 0 ? " (read under hit alone, which its copies equal)" : "") +
                     ", so that bit 0 reads it, the lowest tap, the reload and locked in one LUT.",
                 lines);
   }
@@ -212,8 +220,13 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   if (p.flag_copies() + p.select_copies() > 0)
     for (std::string& line :
          wrapped(decimal(p.flag_copies() + p.select_copies() * select_width(d.design.ratios.size())) +
-                     " of these flip flops are the copies that keep each flip flop's fan-out within " +
-                     decimal(fast::fan_out_bound) + " LUT inputs whatever the width and the ratios" +
+                     (p.recovers && d.design.ratios.size() > 1
+                          ? " of these flip flops are the copies of " + std::string(up ? "hit" : "loaded") +
+                                " that keep its fan-out within " + decimal(fast::reload_fan_out) +
+                                " reload bits a copy (period_sel has none: an upset copy would differ from it"
+                                " until the next tick)"
+                          : " of these flip flops are the copies that keep each flip flop's fan-out within " +
+                                decimal(fast::fan_out_bound) + " LUT inputs whatever the width and the ratios") +
                      (p.starting_copies > 0 ? ", and " + decimal(p.starting_copies) +
                                                   " the copies of starting that keep each reset net local."
                                             : "."),

@@ -73,12 +73,11 @@ bool bit_zero_varies(const std::vector<std::uint64_t>& masks) {
 }
 
 // Runs of state bits, low bits first, with at most reload_fan_out bits of
-// the masks each; the whole state where that is one run or the design
-// recovers.
-std::vector<bit_group> reload_groups(unsigned flip_flops, const std::vector<std::uint64_t>& masks, bool recovers) {
+// the masks each; the whole state where that is one run.
+std::vector<bit_group> reload_groups(unsigned flip_flops, const std::vector<std::uint64_t>& masks) {
   std::uint64_t reloaded = 0;
   for (const std::uint64_t mask : masks) reloaded |= mask;
-  if (recovers || std::popcount(reloaded) <= static_cast<int>(reload_fan_out)) return {{0, flip_flops}};
+  if (std::popcount(reloaded) <= static_cast<int>(reload_fan_out)) return {{0, flip_flops}};
   std::vector<bit_group> groups{{0, 0}};
   unsigned taken = 0;
   for (unsigned bit = 0; bit < flip_flops; ++bit) {
@@ -137,9 +136,10 @@ plan plan_for(const wide::design& design) {
     p.bit0_flips |= (p.reload_masks[r] & 1u) << r;
     if (p.bit_zero_fix) p.applied_masks[r] &= ~std::uint64_t{1};
   }
-  p.reload_groups = reload_groups(config.flip_flops, p.applied_masks, p.clears_tree);
-  // Counting up each copy of hit takes NOT itself in the tree's last LUT.
-  const unsigned copy_input = design.mode == counting_mode::up && p.flag_copies() > 0 ? 1 : 0;
+  p.reload_groups = reload_groups(config.flip_flops, p.applied_masks);
+  // Counting up each copy of hit takes NOT itself in the tree's last LUT;
+  // a recovering design's in place of NOT hit.
+  const unsigned copy_input = design.mode == counting_mode::up && p.flag_copies() > 0 && !p.clears_tree ? 1 : 0;
   const unsigned clears = clear_inputs(p);
   p.groups = compare_groups(config.flip_flops, p.compare_select_bits);
   p.levels = tree_levels(p.groups, p.compare_select_bits, clears + copy_input, clears);
@@ -256,16 +256,30 @@ unsigned settling_clocks(const plan& p, counting_mode mode) {
   // clock 1, a wrong ahead_flip, through fb_ahead, in clock 2.
   unsigned upset_hits = std::max(p.depth, span + 1);
   if (p.ahead_taps != 0 || p.bit_zero_fix) upset_hits = std::max(upset_hits, p.depth + 1);
+  // A copy of the flag that differs from it reloads its run of bits
+  // without the clear, or fails to where the flag clears: up to clock
+  // copies_differ (see plan::flag_copies), a change of the state like a
+  // wrong ahead_flip's, which is made at clock 2.
+  // Counting up fb_ahead reads the taps' reload under hit, not the copies,
+  // so a copy that differs in clock copies_differ makes fb_ahead wrong in
+  // the clock after, and bit 0 changes from it at that clock.
+  const unsigned copies_differ = p.flag_copies() == 0 ? 0 : mode == counting_mode::up ? 3 : 2;
+  const unsigned copies_change = copies_differ + (copies_differ > 0 && mode == counting_mode::up && p.ahead_taps != 0 ? 1 : 0);
   if (p.ahead_fix) upset_hits = std::max(upset_hits, p.depth + 2);
+  upset_hits = std::max(upset_hits, p.depth + copies_change);
   // The last change of the state other than a step. Counting up a hit
   // clears the tree in its own clock, and its reload only clears bits, so
   // the lock-up state comes only from the upset (or, after a wrong
-  // fb_ahead, in clock 2). Counting down the clear comes with loaded, a
+  // fb_ahead, in clock 2; after a copy's wrong reload, in the clock after
+  // the last). Counting down the clear comes with loaded, a
   // clock after hit, so the tree may give one more hit before it; the flip
   // of that period starts in the clock after, and can make the lock-up
   // state in the next. That state stays until locked sees it, lock clocks
   // later, and locked stays high as long again, changing bit 0 each clock.
-  const unsigned ones_from = mode == counting_mode::down ? upset_hits + 3 : p.ahead_taps != 0 ? 2 : 1;
+  const unsigned ones_from = mode == counting_mode::down ? upset_hits + 3
+                             : p.flag_copies() > 0       ? copies_change + 1
+                             : p.ahead_taps != 0         ? 2
+                                                         : 1;
   const unsigned last_change = std::max(upset_hits, ones_from + 2 * lock);
   // From the clock after it the state steps along its cycle and the tree
   // sees every end from depth clocks on; one just before that is missed,

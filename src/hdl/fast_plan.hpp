@@ -117,7 +117,8 @@ struct plan {
   // (the flag is never high in two clocks running) but makes each copy a
   // function of its own output, so that synthesis, which merges flip flops
   // of equal inputs, keeps them apart; counting up that is one more input
-  // in the tree's last LUT. Not in a recovering design (see flag_copies).
+  // in the tree's last LUT (in a recovering design hit already takes NOT
+  // hit, its clear, so the copy's input is the only new one).
   std::vector<bit_group> reload_groups;
   // The same for period_sel with several ratios: runs of state bits, each
   // read under one copy of period_sel (copy 0 is period_sel itself), the
@@ -209,9 +210,28 @@ struct plan {
   // masks (counting down) it picks depend on. Repeated ratios can leave
   // fewer.
   unsigned period_sel_kept = 0;
-  // Copies of the flag besides the flag itself. A recovering design has
-  // none: after an upset a copy could disagree with the flag, and its
-  // settling figure does not count that.
+  // Copies of the flag besides the flag itself. After an upset a copy and
+  // its flag can differ in the first clocks only (clock 1 shows the upset
+  // values), and agree for good from then on:
+  //   - counting up, a recovering design's copy takes NOT itself in place
+  //     of hit's clear, NOT hit, which is the same while they agree. Where
+  //     they differ, the one that is 1 takes near[1], and the other the
+  //     tree's value, which is 0 in the clock after hit was 1 (the last
+  //     register of the tree's last level takes the clear; there are
+  //     copies only past 8 bits, so the tree has levels). So a copy of 1
+  //     under a hit of 0 can give a copy of 0 under a hit of 1, then a
+  //     copy of 1 under a tree of 0, and from clock 4 on they agree;
+  //   - counting down, a recovering design's copy takes hit AND (loaded OR
+  //     NOT itself): loaded's value (hit) where the copy is 0 or equals
+  //     loaded, and 0 where it is 1 under a loaded of 0; so it agrees from
+  //     clock 3 on. (hit AND NOT itself would not do: an upset near can
+  //     keep hit high two clocks running.)
+  // settling_clocks counts those clocks, in which a copy's run can be
+  // reloaded without the clear, or not reloaded with it, and (counting up,
+  // where fb_ahead reads the taps' reload under hit alone) the clock after,
+  // in which fb_ahead can be wrong. period_sel's
+  // copies hold their own value between loads, so an upset copy would
+  // differ until the next tick: a recovering design has none.
   unsigned flag_copies() const { return static_cast<unsigned>(reload_groups.size()) - 1; }
   unsigned select_copies() const { return static_cast<unsigned>(select_groups.size()) - 1; }
   // Enabled clocks from a state to its locked value.
