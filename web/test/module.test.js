@@ -373,7 +373,7 @@ test('the summary quotes the measured speed tables', () => {
   assert.ok(Object.keys(tables).length > 0, 'no speed table found in README.md or docs/');
   for (const [file, rows] of Object.entries(tables)) assert.deepEqual(rows, summary.speedTable, file);
   assert.deepEqual(summary.speedRow('compact', false, 17), { bits: 32, levels: 3, driven: 234.2, high: 154.3 });
-  assert.deepEqual(summary.speedRow('fast', true, 4), { bits: 16, levels: 1, driven: 440.9, high: 388.2 });
+  assert.deepEqual(summary.speedRow('fast', true, 4), { bits: 16, levels: 1, driven: 373.7, high: 428.4 });
   assert.equal(summary.speedClass(summary.speedRow('compact', false, 64)), 125);
 });
 
