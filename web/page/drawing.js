@@ -85,8 +85,8 @@
       compare: fast ? `hit <= ${compare}, predicted in registered stages`
         : (lang === 'vhdl' ? 'at_end <= ' : 'at_end = ') + compare,
       tick: `ce${words.and}${words.not}rst${words.and}${end}`,
-      reload: `ce${words.and}${end}: load ${up ? words.zero : fraction ? 'next_pattern' : pattern}${selLoad}${phaseStep}`,
-      reset: `rst: load ${up ? words.zero : fraction ? 'start_pattern' : pattern}${selLoad}` +
+      reload: `ce${words.and}${end}: load ${fraction ? 'start' : up ? words.zero : pattern}${selLoad}${phaseStep}`,
+      reset: `rst: load ${fraction ? (up ? "the run's first start" : 'first_start') : up ? words.zero : pattern}${selLoad}` +
         (fraction ? ', the phase starts' : ''),
       taps_text: `taps on bits ${taps.slice().reverse().join(', ')}` +
         (inverted.length ? `; inverted input: bit ${inverted.slice().reverse().join(', ')}` : ''),
@@ -95,8 +95,8 @@
         : `recovers: lock-up state ${words.literal(design.lockupState, n)} -> ` +
           (fast ? 'a 0 into bit 0, once the registered compare sees it' : 'start state on the next enabled clock'),
       fraction: fraction === null ? null
-        : `fraction: a phase of ${fraction.phaseBits} bit${fraction.phaseBits === 1 ? '' : 's'} picks the pattern each ` +
-          `period ${up ? 'ends at' : 'starts from'}, short or long`,
+        : `fraction: a phase of ${fraction.phaseBits} bit${fraction.phaseBits === 1 ? '' : 's'} picks ` +
+          (up ? 'where each period starts, zero or (long) a step before it' : 'the pattern each period starts from, short or long'),
     };
     return design.runtime ? Object.assign(shown, runtimeWords(words, up)) : shown;
   }

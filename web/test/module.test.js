@@ -332,17 +332,20 @@ test('counts of 1000 and more are labelled from N, short enough for their column
 // compares, loads and holds, in each direction and language.
 test('the register drawing of a fractional design names what its module has', () => {
   const table = [
-    [['U', '54.25'], 'verilog', 'at_end = (state == pattern)', 'ce & at_end: load 0, the phase steps', 'ends at'],
-    [['U', '54.25', '7'], 'vhdl', 'at_end <= (state = pattern)', 'ce and at_end: load zero, period_sel <= sel, the phase steps', 'ends at'],
-    [['D', '6250/3'], 'verilog', 'at_end = (state == 0)', 'ce & at_end: load next_pattern, the phase steps', 'starts from'],
-    [['D', '54.25', '7'], 'vhdl', 'at_end <= (state = zero)', 'ce and at_end: load next_pattern, period_sel <= sel, the phase steps',
-      'starts from'],
+    [['U', '54.25'], 'verilog', 'at_end = (state == pattern)', 'ce & at_end: load start, the phase steps',
+      'where each period starts, zero or (long) a step before it'],
+    [['U', '54.25', '7'], 'vhdl', 'at_end <= (state = pattern)', 'ce and at_end: load start, period_sel <= sel, the phase steps',
+      'where each period starts, zero or (long) a step before it'],
+    [['D', '6250/3'], 'verilog', 'at_end = (state == 0)', 'ce & at_end: load start, the phase steps',
+      'the pattern each period starts from, short or long'],
+    [['D', '54.25', '7'], 'vhdl', 'at_end <= (state = zero)', 'ce and at_end: load start, period_sel <= sel, the phase steps',
+      'the pattern each period starts from, short or long'],
   ];
   for (const [args, lang, compare, reload, end] of table) {
     const design = designModel.fromJson(run(['--lang', 'json'].concat(args)).stdout);
     const words = drawing.registerWords(design, lang);
     assert.deepEqual([words.compare, words.reload], [compare, reload], args.join(' '));
-    assert.equal(words.fraction, `fraction: a phase of 2 bits picks the pattern each period ${end}, short or long`);
+    assert.equal(words.fraction, `fraction: a phase of 2 bits picks ${end}`);
     const moduleText = run((lang === 'vhdl' ? ['--lang', 'vhdl'] : []).concat(args)).stdout;
     for (const name of (compare + reload + words.reset).match(/[a-z_]+(?=[ ),]|$)/g).filter((word) => word.includes('_') || word === 'pattern'))
       assert.match(moduleText, new RegExp(`\\b${name}\\b`), `${args.join(' ')}: ${name}`);
@@ -381,8 +384,8 @@ test('the summary counts the flip flops the module header counts, in both langua
   const table = [
     [['U', '10', '5', '3'], 6, false], [['D', '10', '5', '3'], 4, false], [['--style', 'fast', 'U', '10', '5', '3'], 9, true],
     [['--style', 'fast', '--recover', 'D', '1000', '7'], 23, true], [['U'].concat(wide), 66, false],
-    [['U', '54.25'], 9, false], [['D', '6250/3', '7', '0x7/0x2'], 16, false], [['U', '54.25', '7'], 10, false],
-    [['U', '18446744073709551614/3', '1000'], 67, false],
+    [['U', '54.25'], 13, false], [['D', '6250/3', '7', '0x7/0x2'], 21, false], [['U', '54.25', '7'], 14, false],
+    [['U', '18446744073709551614/3', '1000'], 71, false],
   ];
   for (const [args, count, bound] of table) {
     for (const lang of [[], ['--lang', 'vhdl']]) {
@@ -458,12 +461,12 @@ test('one state gives the page the program\'s output, JSON and module header, or
 test('the summary gives each fractional ratio as the program states it', () => {
   const table = [
     [['U', '54.25'], [['Ratio', '217/4 = 54 + 1/4: periods of 54 and 55 enabled clocks, 1 long period in every 4, ' +
-      'error 0.000 ppm, jitter 1 clock peak to peak']], '; 3 for the fraction, a phase of 2 bits among them)'],
+      'error 0.000 ppm, jitter 1 clock peak to peak']], '; 7 for the fraction, a phase of 2 bits among them)'],
     [['--clock', '100MHz', '--fractional', 'D', '9600Hz', '7', '48kHz'], [
       ['Ratio (sel 0)', '31250/3 = 10416 + 2/3: periods of 10416 and 10417 enabled clocks, 2 long periods in every 3, ' +
         'error 0.000 ppm, jitter 1 clock peak to peak'],
       ['Ratio (sel 2)', '6250/3 = 2083 + 1/3: periods of 2083 and 2084 enabled clocks, 1 long period in every 3, ' +
-        'error 0.000 ppm, jitter 1 clock peak to peak']], '; 4 for the fraction, a phase of 2 bits among them)'],
+        'error 0.000 ppm, jitter 1 clock peak to peak']], '; 9 for the fraction, a phase of 2 bits among them)'],
     [['U', '10', '5'], [], ' stages)'],
   ];
   for (const [args, ratios, fraction] of table) {

@@ -371,10 +371,10 @@ test('copy puts the output and the instantiation on the clipboard', async () => 
 test('the summary of a fractional design states each fractional ratio as the program does', async () => {
   const table = [
     ['dir=U&ratios=54.25', ['U', '54.25'], ['Flip flops', 'Ratio', 'Depth', 'Recovers', 'Speed class'],
-      '9 (a register of 6 stages; 3 for the fraction, a phase of 2 bits among them)'],
+      '13 (a register of 6 stages; 7 for the fraction, a phase of 2 bits among them)'],
     ['dir=D&ratios=48kHz+7+9600Hz&clock=100MHz&fractional=1', ['--clock', '100MHz', '--fractional', 'D', '48kHz', '7', '9600Hz'],
       ['Flip flops', 'Ratio (sel 0)', 'Ratio (sel 2)', 'Depth', 'Recovers', 'Speed class'],
-      '18 (a register of 14 stages; 4 for the fraction, a phase of 2 bits among them)'],
+      '23 (a register of 14 stages; 9 for the fraction, a phase of 2 bits among them)'],
   ];
   for (const viewport of [phone, desktop]) {
     for (const [query, args, terms, flipFlops] of table) {
@@ -530,7 +530,7 @@ test('each drawing says in words what it shows', async () => {
   'Enabled clocks 4 to 53, 58 to 107, 112 to 161, 166 to 215 and 220 to 270 are cut out'])
     assert.ok(fraction.includes(part), `${fraction} lacks ${part}`);
   assert.ok((await page.$eval('#register-drawing', (svg) => svg.getAttribute('aria-label')))
-    .includes('Fraction: a phase of 2 bits picks the pattern each period ends at, short or long.'));
+    .includes('Fraction: a phase of 2 bits picks where each period starts, zero or (long) a step before it.'));
   await page.context().close();
 });
 
