@@ -159,15 +159,7 @@ void add_covers(const view& v, rtl::module& m) {
 
 // How the checks are left out, how they start and how to run them.
 std::vector<std::string> running_lines(const std::string& name) {
-  std::vector<std::string> lines{
-      "The watches take their first value from their declarations, which",
-      "SystemVerilog sets before any process runs: nothing races at time zero.",
-      "The checks are left out where SYNTHESIS is defined (synthesis in Yosys and",
-      "most tools), and under Icarus (__ICARUS__), which has no $past, labels or",
-      "cover: iverilog -g2012 runs the module without them.",
-  };
-  const std::vector<std::string> simulation = simulation_lines(name);
-  lines.insert(lines.end(), simulation.begin(), simulation.end());
+  std::vector<std::string> lines = how_checks_run(name);
   lines.insert(lines.end(), {
       "Prove them with Yosys and Z3 (base case, then induction):",
       "  yosys -p 'read_verilog -sv -formal " + name + ".sv; prep -top " + name + ";",
@@ -324,8 +316,13 @@ std::vector<std::string> fast_header_lines(const view& v, const fast::plan& p, c
 
 }  // namespace
 
-std::vector<std::string> simulation_lines(const std::string& name) {
+std::vector<std::string> how_checks_run(const std::string& name) {
   return {
+      "The watches take their first value from their declarations, which",
+      "SystemVerilog sets before any process runs: nothing races at time zero.",
+      "The checks are left out where SYNTHESIS is defined (synthesis in Yosys and",
+      "most tools), and under Icarus (__ICARUS__), which has no $past, labels or",
+      "cover: iverilog -g2012 runs the module without them.",
       "Run them in Verilator with the testbench (tapdiv-hdl --testbench, the same",
       "options), which stops at the first assertion that fails:",
       "  build: verilator --binary --timing --assert --top-module " + name + "_tb \\",

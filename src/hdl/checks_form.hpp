@@ -27,8 +27,9 @@ void add_compact_checks(const hdl_design& d, rtl::module& m);
 // Not for a recovering design, whose pipeline an upset may leave wrong.
 void add_fast_checks(const hdl_design& d, const fast::plan& p, rtl::module& m);
 
-// The header's lines that say how to run the checks in Verilator with the
-// generated testbench, for the module called name.
-std::vector<std::string> simulation_lines(const std::string& name);
+// The header's lines that say how the checks start, where they are left
+// out and how to run them in Verilator with the generated testbench, for
+// the module called name.
+std::vector<std::string> how_checks_run(const std::string& name);
 
 }  // namespace tapdiv::hdl

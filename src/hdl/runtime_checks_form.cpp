@@ -280,14 +280,9 @@ std::vector<std::string> header_lines(const checks_view& v, const std::string& n
       v.up ? "    from zero, and must reach that pattern;" : "    from that pattern, and must reach zero;",
       "  - covers: a tick, a tick that starts a period of a loaded ratio, and the",
       "    end of such a walk.",
-      "The watches take their first value from their declarations, which",
-      "SystemVerilog sets before any process runs: nothing races at time zero.",
-      "The checks are left out where SYNTHESIS is defined (synthesis in Yosys and",
-      "most tools), and under Icarus (__ICARUS__), which has no $past, labels or",
-      "cover: iverilog -g2012 runs the module without them.",
   };
-  const std::vector<std::string> simulation = simulation_lines(name);
-  lines.insert(lines.end(), simulation.begin(), simulation.end());
+  const std::vector<std::string> running = how_checks_run(name);
+  lines.insert(lines.end(), running.begin(), running.end());
   lines.insert(lines.end(), {
       "Prove them with Yosys and Z3, base case and induction of " + depth + " clocks (an",
       "encoding and two of the longest walks, with room: the walks make the proof",
