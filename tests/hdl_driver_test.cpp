@@ -607,8 +607,7 @@ TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
     std::vector<std::string> args;
     std::string named;
   };
-  for (const refused& c : {refused{{"--lang", "sv"}, "--lang sv"},
-                           refused{{"--style", "fast", "--decode"}, "--decode with --style fast"},
+  for (const refused& c : {refused{{"--style", "fast", "--decode"}, "--decode with --style fast"},
                            refused{{"--style", "fast", "--decode-setup", "x.sh"}, "--decode-setup with --style fast"}}) {
     std::vector<std::string> line = c.args;
     line.insert(line.end(), {"U", "10", "7/3"});
@@ -616,8 +615,8 @@ TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "tapdiv-hdl: ratio '7/3' is fractional: " + c.named +
-                         " does not take fractional ratios yet (the compact and fast modules in Verilog or VHDL,"
-                         " --lang text and --lang json do)\n");
+                         " does not take fractional ratios yet (the compact and fast modules in Verilog,"
+                         " VHDL or SystemVerilog, --lang text and --lang json do)\n");
   }
   const process_result fast_recover = run_hdl({"--style", "fast", "--recover", "U", "10", "7/3"});
   EXPECT_EQ(fast_recover.status, 1);

@@ -509,7 +509,6 @@ std::string_view decoding_asked(const options& opts) {
 // --decode reads the compact register: a fast one starts and ends its
 // periods elsewhere.
 std::string_view fractional_limit(const options& opts) {
-  if (opts.lang == language::sv) return "--lang sv";
   if (opts.recover && opts.style == hdl_style::fast) return "--recover with --style fast";
   if (opts.style == hdl_style::fast && opts.decode) return "--decode with --style fast";
   if (opts.style == hdl_style::fast && !opts.decode_setup.empty()) return "--decode-setup with --style fast";
@@ -527,8 +526,8 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
   const std::string_view limit = fractional_limit(opts);
   if (!limit.empty())
     return failure(status_usage, "ratio " + shown(fraction_text) + " is fractional: " + std::string(limit) +
-                                     " does not take fractional ratios yet (the compact and fast modules in Verilog or"
-                                     " VHDL, --lang text and --lang json do)");
+                                     " does not take fractional ratios yet (the compact and fast modules in Verilog,"
+                                     " VHDL or SystemVerilog, --lang text and --lang json do)");
   if (opts.style == hdl_style::fast || opts.formal) {
     // The fast style needs the pipelined phase unit: a period must outlast its work.
     const phase_shape unit = phase_shape_for(values, false);

@@ -2,7 +2,15 @@
 // covers, all from the design view.
 #include "checks_form.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <functional>
+
+#include "cycle.hpp"
 #include "fast_form.hpp"
+#include "fast_fraction_form.hpp"
+#include "fraction_form.hpp"
+#include "fraction_phase.hpp"
 #include "short_cycles.hpp"
 
 namespace tapdiv::hdl {
@@ -20,10 +28,23 @@ struct view {
   std::size_t k;
   unsigned w;
   bool up;
+  // A fractional design's ratios (ratio_value.hpp): each has a short and a
+  // long pattern, design.patterns 2i and 2i + 1. Counting up the compact
+  // style ends every period of a ratio at the short one (end_short); else
+  // the watch long_under_way says which ends the period under way.
+  const std::vector<ratio::value>* fractions = nullptr;
+  bool end_short = false;
+  // Where set, what ratio() and selected() give: the fast fractional
+  // divider's period index, its ratio and whether the period is long.
+  expr under_way = {};
+  expr chosen = {};
 
   view(const wide::design& d, std::string reg_name)
       : design(d), reg(std::move(reg_name)), n(d.config.flip_flops), k(d.ratios.size()),
         w(select_width(d.ratios.size())), up(d.mode == counting_mode::up) {}
+  view(const wide::design& d, const std::vector<ratio::value>& ratios, std::string reg_name)
+      : design(d), reg(std::move(reg_name)), n(d.config.flip_flops), k(ratios.size()),
+        w(select_width(ratios.size())), up(d.mode == counting_mode::up), fractions(&ratios) {}
 
   expr state() const { return rtl::ref(reg, n); }
   expr rst() const { return rtl::ref("rst", 1); }
@@ -33,21 +54,36 @@ struct view {
   expr past_valid() const { return rtl::ref("past_valid", 1); }
   // The ratio of the period under way, by its index: the watch that
   // follows it, or 0 with one ratio.
-  expr ratio() const { return k > 1 ? rtl::ref("ratio_under_way", w, true) : rtl::index_lit(0, 1); }
+  expr ratio() const {
+    if (under_way) return under_way;
+    return k > 1 ? rtl::ref("ratio_under_way", w, true) : rtl::index_lit(0, 1);
+  }
   // The index sel selects: sel, or 0 for a value past the last ratio.
   expr selected() const {
+    if (chosen) return chosen;
     if (k == 1) return rtl::index_lit(0, 1);
     const expr sel = rtl::ref("sel", w, true);
     return (std::size_t{1} << w) == k ? sel : rtl::below(sel, k);
   }
 
-  // Pattern of the ratio at index, as literals chosen by the index.
-  expr pattern_of(const expr& index) const {
-    expr out = rtl::lit(design.patterns[0], n);
-    for (std::size_t i = k; i-- > 1;)
-      out = rtl::choose(rtl::equal(index, rtl::index_lit(i, index->width)), rtl::lit(design.patterns[i], n), out);
+  // One value per ratio, chosen by the index.
+  expr by_ratio(const expr& index, const std::function<expr(std::size_t)>& of) const {
+    expr out = of(0);
+    for (std::size_t i = k; i-- > 1;) out = rtl::choose(rtl::equal(index, rtl::index_lit(i, index->width)), of(i), out);
     return out;
   }
+  // Pattern of the ratio at index, as literals chosen by the index; of a
+  // fractional design, its long one where long_one is 1.
+  expr pattern_of(const expr& index, const expr& long_one) const {
+    return by_ratio(index, [&](std::size_t i) {
+      if (!fractions) return rtl::lit(design.patterns[i], n);
+      const std::uint64_t short_one = design.patterns[2 * i], long_pattern = design.patterns[2 * i + 1];
+      if (short_one == long_pattern || end_short) return rtl::lit(short_one, n);
+      return rtl::group(rtl::choose(long_one, rtl::lit(long_pattern, n), rtl::lit(short_one, n)));
+    });
+  }
+  expr pattern_of(const expr& index) const { return pattern_of(index, long_under_way()); }
+  expr long_under_way() const { return rtl::ref("long_under_way", 1); }
   // The state that ends the period of the ratio at index, and the one
   // that starts a period of it.
   expr end_of(const expr& index) const { return up ? pattern_of(index) : rtl::lit(0, n); }
@@ -213,7 +249,7 @@ void add_model(const view& v, rtl::module& m) {
 // enabled clocks from now (the tree and near; m = 0 is hit), as its form
 // shows them on probe_due.
 expr probe_value(const hdl_design& d, const fast::plan& p, const std::string& port) {
-  const rtl::module probed = fast_form(d, p, true);
+  const rtl::module probed = d.fractions.empty() ? fast_form(d, p, true) : fast_fraction_form(d, p, true);
   for (const rtl::output& o : probed.outputs)
     if (o.port == port) return o.value;
   return nullptr;
@@ -314,6 +350,418 @@ std::vector<std::string> fast_header_lines(const view& v, const fast::plan& p, c
   return lines;
 }
 
+
+// A fractional design (ratio_value.hpp): the rule that picks each period,
+// short or long, followed by two watches from the ratios' values alone.
+// At each period start the phase before it is Q - 1 for a new run (the
+// test hook's start_phase through it) and the phase after the period
+// before otherwise; the period is long when adding R reaches Q, and the
+// phase after it is that sum, less Q where it does. The phase unit's
+// registers are then tied to the rule, digit by digit where the unit is
+// pipelined, so that the induction closes.
+
+std::uint64_t masked(std::uint64_t value, unsigned bits) {
+  return bits >= 64 ? value : value & ((std::uint64_t{1} << bits) - 1);
+}
+
+using fraction_of = std::function<std::uint64_t(const ratio::value&)>;
+
+std::uint64_t minus_q(const ratio::value& q) { return q.remainder - q.denominator; }
+std::uint64_t remainder_of(const ratio::value& q) { return q.remainder; }
+std::uint64_t wrap_at(const ratio::value& q) { return q.denominator - q.remainder; }
+std::uint64_t last_phase(const ratio::value& q) { return q.denominator - 1; }
+
+// The literal of each ratio's value that of gives, bits wide, by index.
+expr by_fraction(const view& v, const expr& index, unsigned bits, const fraction_of& of) {
+  const expr chosen =
+      v.by_ratio(index, [&](std::size_t i) { return rtl::lit(masked(of((*v.fractions)[i]), bits), bits); });
+  return v.k > 1 ? rtl::group(chosen) : chosen;
+}
+
+expr rule_phase(unsigned p) { return rtl::ref("rule_phase", p, true); }
+
+// Whether the ratio sel selects has the value of the period under way's,
+// so that a period starting now goes on with the run.
+expr same_value(const view& v, const expr& under_way) {
+  const std::vector<ratio::value>& q = *v.fractions;
+  if (values_distinct(q)) return rtl::equal(v.selected(), under_way);
+  const rtl::table runs = run_table(q);
+  const auto first_of = [&](const expr& index) {
+    return v.by_ratio(index, [&](std::size_t i) { return rtl::index_lit(runs.entries[i].value, v.w); });
+  };
+  return rtl::equal(first_of(v.selected()), first_of(under_way));
+}
+
+// A period of the ratio at index after the phase before it (bits wide),
+// by the rule: whether it is long, and the phase after it.
+struct rule_period {
+  expr long_one;
+  expr after;
+};
+rule_period by_rule(const view& v, unsigned bits, const expr& index, const expr& before) {
+  const expr long_one = ~rtl::less(before, by_fraction(v, index, bits, wrap_at));
+  const expr after = rtl::plus(before, rtl::choose(long_one, by_fraction(v, index, bits, minus_q),
+                                                   by_fraction(v, index, bits, remainder_of)));
+  return {long_one, after};
+}
+
+// The ratio index of the period under way of a fractional view (the fast
+// style's view over the period lengths has its own ratio()).
+expr fraction_under_way(const view& v) {
+  return v.k > 1 ? rtl::ref("ratio_under_way", v.w, true) : rtl::index_lit(0, 1);
+}
+
+// A period starts at this edge: rst, or an enabled clock that reloads.
+expr period_starts(const view& v) { return v.rst() | rtl::group(v.ce() & v.reloads()); }
+
+// The watches long_under_way and rule_phase; returns whether the rule
+// makes a period that starts at this edge long.
+expr add_rule_watches(const view& v, unsigned p, rtl::module& m) {
+  const expr sel = v.selected();
+  expr new_run = v.rst();
+  if (v.k > 1) new_run = new_run | ~same_value(v, fraction_under_way(v));
+  if (v.design.lockup_state) new_run = new_run | v.locked();
+  const expr run_start = rtl::choose(new_run, by_fraction(v, sel, p, last_phase), rule_phase(p));
+  const expr before =
+      rtl::choose(v.rst() & rtl::ref("start_override", 1), rtl::ref("start_phase", p, true), run_start);
+  const auto [long_one, after] = by_rule(v, p, sel, before);
+  m.watches.push_back({.name = "long_under_way",
+                       .of = rtl::one_bit,
+                       .initial = 0,
+                       .step = rtl::choose(period_starts(v), long_one, v.long_under_way()),
+                       .comment = "the rule makes the period under way the long one"});
+  m.watches.push_back({.name = "rule_phase",
+                       .of = rtl::bits(p),
+                       .initial = 0,
+                       .step = rtl::choose(period_starts(v), after, rule_phase(p)),
+                       .comment = "the phase after the period under way, by the rule"});
+  return long_one;
+}
+
+// Whether e (bits wide) is above each ratio's value of of, chosen by
+// index; a value of all ones, which nothing is above, gives 0 (no
+// comparison a lint calls constant).
+expr above_fraction(const view& v, const expr& index, const expr& e, const fraction_of& of) {
+  const unsigned bits = e->width;
+  return rtl::group(v.by_ratio(index, [&](std::size_t i) {
+    const std::uint64_t value = masked(of((*v.fractions)[i]), bits);
+    return value == masked(UINT64_MAX, bits) ? rtl::bit_lit(false) : rtl::less(rtl::lit(value, bits), e);
+  }));
+}
+
+// Where every Q is 2 to the phase's width, no value of it is Q or more.
+bool phase_can_pass_q(const view& v, unsigned p) {
+  return !std::all_of(v.fractions->begin(), v.fractions->end(),
+                      [p](const ratio::value& q) { return q.denominator - 1 == masked(UINT64_MAX, p); });
+}
+
+// The one-clock unit: its phase, stepped at each period start, is the
+// rule's, and below its ratio's Q.
+void add_one_clock_phase_assertions(const view& v, unsigned p, rtl::module& m) {
+  const expr phase = rtl::ref("phase", p, true);
+  const bool can_pass_q = phase_can_pass_q(v, p);
+  m.assertions.push_back({.guard = v.reset_seen(),
+                          .holds = rtl::equal(phase, rule_phase(p)),
+                          .label = "phase_is_rule",
+                          .lead = {can_pass_q ? "The phase after the period under way is the rule's,"
+                                              : "The phase after the period under way is the rule's."}});
+  if (can_pass_q)
+    m.assertions.push_back(
+        {.guard = v.reset_seen(),
+         .holds = ~above_fraction(v, fraction_under_way(v), phase, last_phase),
+         .label = "phase_below_q",
+         .lead = {"and below the denominator Q of its ratio."}});
+}
+
+// The pipelined unit (fraction_phase.hpp), after a period's start edge:
+// begun for a clock, then digit_count 0 to L - 1 (pass 1: the carry of
+// phase + R - Q, the register turning a digit a clock), L to 2L - 1 (pass
+// 2: phase + R or + R - Q written a digit a clock, long_after set), then
+// 2L, done. In terms of the rule's phase P of the period under way and N
+// of the next period of its run, after i digits of a pass the register
+// holds, turned right by i digits, N's low i digits (pass 2; P's in pass 1)
+// above P's other digits; the carry is that of those low i digits.
+struct pipelined_view {
+  const view& v;
+  const phase_shape& s;
+  std::string fresh;
+  unsigned p = s.phase_bits, wide = s.width(), dg = s.digit_bits, digits = s.digits;
+  unsigned cw = static_cast<unsigned>(std::countr_zero(s.digits)) + 2;
+
+  expr ratio() const { return fraction_under_way(v); }
+  expr count() const { return rtl::ref("digit_count", cw, true); }
+  expr count_is(std::uint64_t i) const { return rtl::equal(count(), rtl::lit(i, cw)); }
+  expr begun() const { return rtl::ref("begun", 1); }
+  expr clocks() const { return rtl::ref("period_clocks", cw, true); }
+  // P's low bits (1 to wide), zero above the phase's own bits.
+  expr low(unsigned bits) const {
+    if (bits == p) return rule_phase(p);
+    if (bits < p) return rtl::slice(rule_phase(p), bits - 1, 0);
+    return rtl::concat({rtl::lit(0, bits - p), rule_phase(p)});
+  }
+  // P's bits from `from` (1 to wide - 1) up.
+  expr high(unsigned from) const {
+    if (from >= p) return rtl::lit(0, wide - from);
+    const expr part = rtl::slice(rule_phase(p), p - 1, from);
+    return wide > p ? rtl::concat({rtl::lit(0, wide - p), part}) : part;
+  }
+  // Whether the run's next period is long: P >= Q - R.
+  expr long_next() const { return ~rtl::less(low(wide), by_fraction(v, ratio(), wide, wrap_at)); }
+  // The low bits of what pass 2 adds: R - Q where the next period is long, else R.
+  expr step_low(unsigned bits) const {
+    return rtl::choose(long_next(), by_fraction(v, ratio(), bits, minus_q), by_fraction(v, ratio(), bits, remainder_of));
+  }
+  expr next_low(unsigned bits) const { return rtl::plus(low(bits), step_low(bits)); }
+  // The register after i edges of the work (0 to 2L).
+  expr phase_after(unsigned i) const {
+    if (i == 2 * digits) return next_low(wide);
+    const unsigned turned = (i % digits) * dg;
+    if (turned == 0) return low(wide);
+    return rtl::concat({i < digits ? low(turned) : next_low(turned), high(turned)});
+  }
+  // The carry out of P's low bits plus the low bits of of.
+  expr carry_of(unsigned bits, const fraction_of& of) const {
+    return rtl::group(v.by_ratio(ratio(), [&](std::size_t r) {
+      const std::uint64_t added = masked(of((*v.fractions)[r]), bits);
+      if (added == 0) return rtl::bit_lit(false);
+      return ~rtl::less(low(bits), rtl::lit((std::uint64_t{1} << bits) - added, bits));
+    }));
+  }
+  expr carry_after(unsigned i) const {
+    const unsigned bits = (i % digits) * dg;
+    if (i < digits) return carry_of(bits, minus_q);
+    return rtl::choose(long_next(), carry_of(bits, minus_q), carry_of(bits, remainder_of));
+  }
+  // Pass 1's range check of a recovering unit: P's low bits are above Q - 1's.
+  expr above_last(unsigned bits) const { return above_fraction(v, ratio(), low(bits), last_phase); }
+  // One value per edge of the work, chosen by digit_count, of(i) for the
+  // edges in `edges`, otherwise where none is.
+  expr by_count(const std::vector<unsigned>& edges, const std::function<expr(unsigned)>& of, expr otherwise) const {
+    for (auto i = edges.rbegin(); i != edges.rend(); ++i) otherwise = rtl::choose(count_is(*i), of(*i), otherwise);
+    return otherwise;
+  }
+};
+
+// The states of the period under way's first 2L enabled clocks, which the
+// watch period_clocks counts: each ratio's start stepped that many times.
+expr period_walk(const view& v, const pipelined_view& u, bool compact) {
+  const wide::configuration& c = v.design.config;
+  const unsigned clocks = 2 * u.digits;
+  const auto walk_from = [&](std::uint64_t state) {
+    std::vector<std::uint64_t> states;
+    for (unsigned e = 0; e < clocks; ++e, state = next_state(wide::step_of(c), state)) states.push_back(state);
+    expr out = rtl::lit(states.back(), v.n);
+    for (unsigned e = clocks - 1; e-- > 0;) out = rtl::choose(rtl::equal(u.clocks(), rtl::lit(e, u.cw)), rtl::lit(states[e], v.n), out);
+    return rtl::group(out);
+  };
+  const std::uint64_t before_zero = wide::state_after(c, c.cycle_length - 1);
+  return v.by_ratio(u.ratio(), [&](std::size_t r) {
+    const auto start = [&](bool long_one) {
+      if (!v.up) return v.design.patterns[2 * r + (long_one ? 1 : 0)];
+      return compact && long_one ? before_zero : std::uint64_t{0};
+    };
+    if (!(*v.fractions)[r].fractional()) return walk_from(start(false));
+    return rtl::group(rtl::choose(v.long_under_way(), walk_from(start(true)), walk_from(start(false))));
+  });
+}
+
+void add_pipelined_phase_assertions(const view& v, const phase_shape& s, const std::string& fresh, bool compact,
+                                    rtl::module& m) {
+  const pipelined_view u{v, s, fresh};
+  const unsigned l = u.digits;
+  m.watches.push_back(
+      {.name = "period_clocks",
+       .of = rtl::bits(u.cw),
+       .initial = 0,
+       .step = rtl::choose(period_starts(v), rtl::lit(0, u.cw),
+                           rtl::choose(v.ce() & rtl::less(u.clocks(), rtl::lit(2 * l, u.cw)),
+                                       rtl::plus(u.clocks(), rtl::lit(1, u.cw)), u.clocks())),
+       .comment = "enabled clocks since the period under way started, up to 2L"});
+  const expr seen = v.reset_seen();
+  const expr begun = u.begun(), working = seen & ~begun;
+  m.assertions.push_back({.guard = seen & ~rtl::ref("start_override", 1) & rtl::less(u.clocks(), rtl::lit(2 * l, u.cw)),
+                          .holds = rtl::equal(v.state(), period_walk(v, u, compact)),
+                          .label = "period_walk",
+                          .lead = {"In its first 2L enabled clocks (L = " + decimal(l) + " digits) the period's register",
+                                   "is its start stepped that many times (the test hook aside),"}});
+  m.assertions.push_back({.guard = seen & begun,
+                          .holds = rtl::equal(u.clocks(), rtl::lit(0, u.cw)),
+                          .label = "work_starts",
+                          .lead = {"and the phase unit begins as the period does,"}});
+  m.assertions.push_back({.guard = working,
+                          .holds = rtl::less(u.count(), rtl::lit(2 * l + 1, u.cw)) &
+                                   ~rtl::less(rtl::plus(u.count(), rtl::lit(1, u.cw)), u.clocks()),
+                          .label = "work_ahead",
+                          .lead = {"then takes a digit a clock, never behind the enabled clocks, and",
+                                   "holds digit_count at 2L once done."}});
+  std::vector<unsigned> edges;
+  for (unsigned i = 0; i < 2 * l; ++i) edges.push_back(i);
+  m.assertions.push_back(
+      {.guard = seen & ~(begun & rtl::ref(fresh, 1)),
+       .holds = rtl::equal(rtl::ref("phase", u.wide, true),
+                           rtl::choose(begun, u.low(u.wide),
+                                       u.by_count(edges, [&](unsigned i) { return u.phase_after(i); }, u.phase_after(2 * l)))),
+       .label = "phase_in_work",
+       .lead = {"Unless a run restarts it, the phase is the rule's P of the period under",
+                "way until the work, and N of the run's next period after it; after i",
+                "digits of a pass it holds, turned right by i digits, the low i digits of",
+                "N (pass 2) or P (pass 1) above P's others,"}});
+  if (l > 1) {
+    std::vector<unsigned> middle;
+    for (unsigned i = 1; i < 2 * l; ++i)
+      if (i != l) middle.push_back(i);
+    m.assertions.push_back(
+        {.guard = working,
+         .holds = u.by_count(middle, [&](unsigned i) { return rtl::equal(rtl::ref("carry", 1), u.carry_after(i)); },
+                             rtl::bit_lit(true)),
+         .label = "carry_in_work",
+         .lead = {"carry is the carry out of those low digits of P + R - Q (pass 1) or of",
+                  "what pass 2 adds,"}});
+    if (s.recovering) {
+      std::vector<unsigned> first;
+      for (unsigned i = 1; i < l; ++i) first.push_back(i);
+      m.assertions.push_back(
+          {.guard = working,
+           .holds = u.by_count(first, [&](unsigned i) { return rtl::equal(rtl::ref("bound_carry", 1), u.above_last(i * u.dg)); },
+                               rtl::bit_lit(true)),
+           .label = "bound_carry_in_work",
+           .lead = {"bound_carry, in pass 1, whether those low digits of P are above Q - 1's,"}});
+    }
+  }
+  m.assertions.push_back({.guard = working & ~rtl::less(u.count(), rtl::lit(l, u.cw)),
+                          .holds = rtl::equal(rtl::ref("long_after", 1), u.long_next()),
+                          .label = "long_after_in_work",
+                          .lead = {"and from pass 2 on long_after is the rule's choice of the run's next",
+                                   "period."}});
+  if (phase_can_pass_q(v, u.p))
+    m.assertions.push_back({.guard = seen,
+                            .holds = ~above_fraction(v, u.ratio(), rule_phase(u.p), last_phase),
+                            .label = "rule_phase_below_q",
+                            .lead = {"The rule's phase is below the denominator Q of its ratio."}});
+}
+
+// The phase unit's assertions, by its build.
+void add_phase_assertions(const view& v, const phase_shape& s, const std::string& fresh, bool compact, rtl::module& m) {
+  if (s.pipelined()) add_pipelined_phase_assertions(v, s, fresh, compact, m);
+  else add_one_clock_phase_assertions(v, s.phase_bits, m);
+}
+
+// Several ratios that do not fill sel: the index held is one of them.
+void add_in_range(const view& v, const expr& index, std::string label, rtl::module& m) {
+  if (v.k > 1 && (std::size_t{1} << v.w) != v.k)
+    m.assertions.push_back({.guard = v.reset_seen(),
+                            .holds = rtl::less(index, rtl::index_lit(v.k, v.w)),
+                            .label = std::move(label),
+                            .lead = {"The period under way is of one of the ratios."}});
+}
+
+void add_fraction_assertions(const view& v, const phase_shape& s, const expr& starting_long, rtl::module& m) {
+  add_tick_assertions(v, m);
+  const wide::configuration& c = v.design.config;
+  const expr start = v.up ? rtl::choose(starting_long, rtl::lit(wide::state_after(c, c.cycle_length - 1), v.n), rtl::lit(0, v.n))
+                          : v.pattern_of(v.selected(), starting_long);
+  m.assertions.push_back(
+      {.guard = v.stepped_before(),
+       .holds = rtl::equal(v.state(), rtl::past(rtl::choose(v.reloads(), start, v.stepped()))),
+       .label = "steps_or_reloads",
+       .lead = {"Each enabled clock steps the register by its feedback, or at the end",
+                v.up ? "of a period loads the next one's start: zero, or for a long one the"
+                     : "of a period loads the next one's start: the short or the long",
+                v.up ? "state a step before zero, as the rule says." : "pattern of the ratio sel selects, as the rule says."}});
+  if (v.k > 1)
+    m.assertions.push_back({.guard = v.reset_seen(),
+                            .holds = rtl::equal(rtl::ref("period_sel", v.w, true), fraction_under_way(v)),
+                            .label = "period_sel_holds",
+                            .lead = {"period_sel is the ratio of the period under way."}});
+  add_in_range(v, fraction_under_way(v), "ratio_in_range", m);
+  add_phase_assertions(v, s, "fresh", true, m);
+  add_stuck_assertions(v, v.reset_seen() & ~rtl::ref("start_override", 1), m);
+  if (v.design.lockup_state)
+    m.assertions.push_back({.guard = v.past_valid() & rtl::past(v.ce() & ~v.rst() & v.locked()),
+                            .holds = ~v.locked(),
+                            .label = "leaves_lockup",
+                            .lead = {"From any state, the lock-up state is left on the next enabled clock."}});
+}
+
+void add_fraction_covers(const view& v, rtl::module& m) {
+  m.covers.push_back({.guard = v.reset_seen(),
+                      .happens = v.tick() & v.long_under_way(),
+                      .label = "long_period_ends",
+                      .lead = {"The end of a long period, of a short one,"}});
+  m.covers.push_back({.guard = v.reset_seen(), .happens = v.tick() & ~v.long_under_way(), .label = "short_period_ends"});
+  if (v.k > 1)
+    m.covers.push_back({.guard = v.reset_seen(),
+                        .happens = v.tick() & ~rtl::equal(v.selected(), fraction_under_way(v)),
+                        .label = "sel_takes_effect",
+                        .lead = {"and a tick that starts a period of another ratio than the last."}});
+}
+
+// The header's lines on the phase unit's checks.
+std::vector<std::string> phase_header_lines(const phase_shape& s) {
+  if (!s.pipelined())
+    return {"    the phase unit's phase is the rule's (below the ratio's Q);"};
+  std::vector<std::string> lines{
+      "    the pipelined phase unit keeps pace: in a period's first 2L enabled",
+      "    clocks (L = " + decimal(s.digits) + " digits) the register is its start stepped that many",
+      "    times, and the unit's digit_count is never behind them; until its",
+      "    work the phase is the rule's P of the period under way, after it N of",
+      "    the run's next period, and after i digits of a pass the register holds,",
+      "    turned right by i digits, the low i digits of N (pass 2) or P (pass 1)",
+      "    above P's others; carry is the carry out of those low digits,",
+  };
+  if (s.recovering && s.digits > 1) lines.push_back("    bound_carry their range check,");
+  lines.push_back("    and from pass 2 on long_after is the rule's choice of the next period;");
+  return lines;
+}
+
+// The header's lines on a fractional design's checks: what both styles
+// check of the rule, around the style's own (from "tick comes exactly").
+std::vector<std::string> rule_header_lines(const view& v, const phase_shape& s, const std::string& name,
+                                           const std::vector<std::string>& own) {
+  std::vector<std::string> lines{
+      "Checks (SystemVerilog assertions beside the RTL, at each rising edge of clk):",
+      "  - tick is never high with ce low, nor with rst high;",
+      "  - after the first reset, by the rule above, which the watches",
+      "    long_under_way and rule_phase follow from the ratios' values alone:",
+      "    each period is the short or the long one as the phase says, and tick",
+  };
+  lines.insert(lines.end(), own.begin(), own.end());
+  const std::vector<std::string> unit = phase_header_lines(s);
+  lines.insert(lines.end(), unit.begin(), unit.end());
+  lines.push_back("    the register never holds a state from which it cannot tick again");
+  lines.push_back("    (unless the test hook loaded one);");
+  if (v.design.lockup_state) lines.push_back("  - from any state, the lock-up state is left on the next enabled clock;");
+  lines.push_back(v.k > 1 ? "  - covers: the end of a long and of a short period, and a tick at which"
+                          : "  - covers: the end of a long and of a short period.");
+  if (v.k > 1) lines.push_back("    another ratio of sel takes effect.");
+  const std::vector<std::string> running = running_lines(name);
+  lines.insert(lines.end(), running.begin(), running.end());
+  return lines;
+}
+
+std::vector<std::string> fraction_header_lines(const view& v, const phase_shape& s, const std::string& name) {
+  std::vector<std::string> own{
+      "    comes exactly when the register holds its end; each enabled clock",
+      "    steps the register as above or, at the end of a period, loads the",
+      v.up ? "    start of the next (zero, or the state before it for a long one);"
+           : "    start of the next: the short or long pattern of the ratio sel selects;",
+  };
+  if (v.k > 1) own.push_back("    period_sel holds the ratio of the period under way;");
+  return rule_header_lines(v, s, name, own);
+}
+
+std::vector<std::string> fast_fraction_header_lines(const view& vf, const phase_shape& s, const std::string& name) {
+  return rule_header_lines(vf, s, name, {
+      "    comes exactly when the compact style's register, which the watch",
+      "    model_state follows (stepping as above and reloading at the end of",
+      "    each period), holds its end;",
+      std::string("    the register is that one") + (vf.up ? ";" : ", but in the stepped zero that starts a period;"),
+      "    period_sel holds the period under way: its ratio and, in bit 0, whether",
+      "    it is long; each stage of the pipeline predicts exactly the end that",
+      "    comes that many enabled clocks later;",
+  });
+}
+
 }  // namespace
 
 std::vector<std::string> how_checks_run(const std::string& name) {
@@ -347,6 +795,42 @@ void add_compact_checks(const hdl_design& d, rtl::module& m) {
   add_assertions(v, m);
   add_covers(v, m);
   const std::vector<std::string> lines = header_lines(v, d.name);
+  m.header.insert(m.header.end(), lines.begin(), lines.end());
+}
+
+}  // namespace tapdiv::hdl
+
+namespace tapdiv::hdl {
+
+void add_fraction_checks(const hdl_design& d, rtl::module& m) {
+  view v(d.design, d.fractions, "state");
+  v.end_short = v.up;
+  const phase_shape s = phase_shape_for(d.fractions, d.design.lockup_state.has_value());
+  add_watches(v, true, m);
+  const expr starting_long = add_rule_watches(v, s.phase_bits, m);
+  add_fraction_assertions(v, s, starting_long, m);
+  add_fraction_covers(v, m);
+  const std::vector<std::string> lines = fraction_header_lines(v, s, d.name);
+  m.header.insert(m.header.end(), lines.begin(), lines.end());
+}
+
+// The fast fractional divider is the fast divider of the period lengths,
+// whose period index (ratio, and long in bit 0) the rule chooses: its
+// checks are the fast style's over that index, and the phase unit's.
+void add_fast_fraction_checks(const hdl_design& d, const fast::plan& p, rtl::module& m) {
+  const view vf(d.design, d.fractions, "model_state");
+  const phase_shape s = phase_shape_for(d.fractions, false);
+  add_watches(vf, false, m);
+  const expr starting_long = add_rule_watches(vf, s.phase_bits, m);
+  view vi(d.design, "model_state");
+  vi.chosen = vf.k > 1 ? rtl::concat({vf.selected(), starting_long}) : rtl::concat({starting_long});
+  vi.under_way = vf.k > 1 ? rtl::concat({fraction_under_way(vf), vf.long_under_way()}) : rtl::concat({vf.long_under_way()});
+  add_model(vi, m);
+  add_fast_assertions(vi, d, p, m);
+  add_in_range(vf, fraction_under_way(vf), "ratio_in_range", m);
+  add_phase_assertions(vf, s, "run_fresh", false, m);
+  add_fraction_covers(vf, m);
+  const std::vector<std::string> lines = fast_fraction_header_lines(vf, s, d.name);
   m.header.insert(m.header.end(), lines.begin(), lines.end());
 }
 

@@ -22,6 +22,17 @@ namespace tapdiv::hdl {
 // lines of its header that say what they check and how to run them.
 void add_compact_checks(const hdl_design& d, rtl::module& m);
 
+// The same for the compact fractional module m (fraction_form.hpp), built
+// for d: each period short or long by the rule of ratio_value.hpp, and
+// the phase unit's registers tied to the rule's phase (digit by digit
+// where the unit is pipelined), which is what makes the proof inductive.
+void add_fraction_checks(const hdl_design& d, rtl::module& m);
+
+// The same for the fast fractional module m (fast_fraction_form.hpp),
+// built for d with plan p: the fast style's checks of the period lengths'
+// divider, whose period the rule chooses, and the phase unit's.
+void add_fast_fraction_checks(const hdl_design& d, const fast::plan& p, rtl::module& m);
+
 // The same for the fast style's module m, built for d with plan p: its
 // register and pipeline checked against a model of the compact register.
 // Not for a recovering design, whose pipeline an upset may leave wrong.

@@ -44,6 +44,11 @@ std::string sv_module(const hdl_design& d) {
     add_runtime_checks(d, m);
     return print::system_verilog(m);
   }
+  if (!d.fractions.empty()) {
+    rtl::module m = compact_fraction_form(d);
+    add_fraction_checks(d, m);
+    return print::system_verilog(m);
+  }
   rtl::module m = compact_form(d);
   add_compact_checks(d, m);
   return print::system_verilog(m);
@@ -51,6 +56,11 @@ std::string sv_module(const hdl_design& d) {
 
 std::string sv_fast_module(const hdl_design& d) {
   const fast::plan p = fast::plan_for(d.design);
+  if (!d.fractions.empty()) {
+    rtl::module m = fast_fraction_form(d, p);
+    add_fast_fraction_checks(d, p, m);
+    return print::system_verilog(m);
+  }
   rtl::module m = fast_form(d, p);
   add_fast_checks(d, p, m);
   return print::system_verilog(m);
