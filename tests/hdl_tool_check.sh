@@ -46,6 +46,8 @@
 #                             the proof took are printed
 #   sv-formal-mutant          the proof must fail for the module changed by
 #                             the sed expression after --
+#   sv-formal-fault           the proof must fail for the module of the
+#                             design after -- with the checks of this one
 #   sv-cover                  yosys-smtbmc -c reaches every cover statement
 #                             within 24 clocks (for designs of short periods)
 # HDL_NAME in the environment names the module (default lfsr_divider).
@@ -283,10 +285,20 @@ case "$tool" in
     cells="$(flip_flop_cells -sv "$name.sv")"
     expected="$(flip_flop_cells "$name.v")"
     [ "$cells" = "$expected" ] || fail "the Verilog module makes $expected flip-flop cells, the SystemVerilog one $cells" ;;
-  sv-formal | sv-formal-mutant | sv-cover)
+  sv-formal | sv-formal-mutant | sv-formal-fault | sv-cover)
     need yosys yosys-smtbmc z3
     "$tapdiv_hdl" --lang sv --name "$name" "${design[@]}" > "$name.sv"
     ;;&
+  sv-formal-fault)
+    # The other design's module up to its checks, then this one's checks.
+    "$tapdiv_hdl" --lang sv --name "$name" "${other[@]}" > other.sv
+    grep -q '^`ifndef SYNTHESIS' other.sv || fail "the other design has no checks"
+    { sed -n '/^`ifndef SYNTHESIS/q; p' other.sv; sed -n '/^`ifndef SYNTHESIS/,$p' "$name.sv"; } > faulty.sv
+    cmp -s faulty.sv "$name.sv" && fail "the two designs give the same module"
+    result="$(prove "$work" faulty.sv "$name" -sv -formal)"
+    echo "$result"
+    if grep -q '^FAIL: yosys could not read' <<< "$result"; then fail "a module Yosys cannot read proves nothing"; fi
+    [ "$(tail -n 1 <<< "$result")" != proved ] || fail "the checks of ${design[*]} hold for the module of ${other[*]}" ;;
   sv-cover)
     (yosys -q -p "read_verilog -sv -formal $name.sv; prep -top $name; async2sync; dffunmap;
       write_smt2 -wires cover.smt2") > yosys.log 2>&1 || { cat yosys.log; fail "yosys could not read $name.sv"; }
@@ -305,6 +317,7 @@ case "$tool" in
     mutate "$name.sv"
     result="$(prove "$work" "$name.sv" "$name" -sv -formal)"
     echo "$result"
+    if grep -q '^FAIL: yosys could not read' <<< "$result"; then fail "a module Yosys cannot read proves nothing"; fi
     [ "$(tail -n 1 <<< "$result")" != proved ] || fail "the proof passed for the module changed by ${other[*]}" ;;
   *)
     fail "unknown tool $tool" ;;

@@ -50,7 +50,12 @@ struct view {
   expr rst() const { return rtl::ref("rst", 1); }
   expr ce() const { return rtl::ref("ce", 1); }
   expr tick() const { return rtl::ref("tick", 1); }
-  expr reset_seen() const { return rtl::ref("reset_seen", 1); }
+  // After the first reset; a fractional design's checks of the rule also
+  // need a test hook's start_phase to be a phase of the ratio it starts.
+  expr after_reset = {};
+  expr reset_seen() const { return after_reset ? after_reset : rtl::ref("reset_seen", 1); }
+  // After the first reset, with the test hook off.
+  expr unhooked() const { return rtl::ref("reset_seen", 1) & ~rtl::ref("start_override", 1); }
   expr past_valid() const { return rtl::ref("past_valid", 1); }
   // The ratio of the period under way, by its index: the watch that
   // follows it, or 0 with one ratio.
@@ -123,7 +128,7 @@ void add_watches(const view& v, bool past, rtl::module& m) {
   m.watches.push_back({.name = "reset_seen",
                        .of = rtl::one_bit,
                        .initial = 0,
-                       .step = v.reset_seen() | v.rst(),
+                       .step = rtl::ref("reset_seen", 1) | v.rst(),
                        .comment = "high after the first clock with rst high"});
   if (v.k > 1)
     m.watches.push_back(
@@ -162,6 +167,25 @@ void add_stuck_assertions(const view& v, const expr& guard, rtl::module& m) {
                                                   "register cannot tick again."}});
 }
 
+// period_sel holds index, the ratio of the period under way.
+void add_period_sel_holds(const view& v, const expr& index, rtl::module& m) {
+  m.assertions.push_back({.guard = v.reset_seen(),
+                          .holds = rtl::equal(rtl::ref("period_sel", v.w, true), index),
+                          .label = "period_sel_holds",
+                          .lead = {"period_sel is the ratio of the period under way."}});
+}
+
+// Never a stuck state after a reset without the test hook (which may load
+// one), and a recovering design leaves its lock-up state at once.
+void add_stuck_and_lockup_assertions(const view& v, rtl::module& m) {
+  add_stuck_assertions(v, v.unhooked(), m);
+  if (v.design.lockup_state)
+    m.assertions.push_back({.guard = v.past_valid() & rtl::past(v.ce() & ~v.rst() & v.locked()),
+                            .holds = ~v.locked(),
+                            .label = "leaves_lockup",
+                            .lead = {"From any state, the lock-up state is left on the next enabled clock."}});
+}
+
 void add_assertions(const view& v, rtl::module& m) {
   add_tick_assertions(v, m);
   m.assertions.push_back(
@@ -171,17 +195,8 @@ void add_assertions(const view& v, rtl::module& m) {
        .label = "steps_or_reloads",
        .lead = {"Each enabled clock steps the register by its feedback, or at the end",
                 "of a period loads the start of the ratio sel selects."}});
-  if (holds_period_sel(v.design))
-    m.assertions.push_back({.guard = v.reset_seen(),
-                            .holds = rtl::equal(rtl::ref("period_sel", v.w, true), v.ratio()),
-                            .label = "period_sel_holds",
-                            .lead = {"period_sel is the ratio of the period under way."}});
-  add_stuck_assertions(v, v.reset_seen() & ~rtl::ref("start_override", 1), m);
-  if (v.design.lockup_state)
-    m.assertions.push_back({.guard = v.past_valid() & rtl::past(v.ce() & ~v.rst() & v.locked()),
-                            .holds = ~v.locked(),
-                            .label = "leaves_lockup",
-                            .lead = {"From any state, the lock-up state is left on the next enabled clock."}});
+  if (holds_period_sel(v.design)) add_period_sel_holds(v, v.ratio(), m);
+  add_stuck_and_lockup_assertions(v, m);
 }
 
 void add_covers(const view& v, rtl::module& m) {
@@ -449,6 +464,22 @@ expr above_fraction(const view& v, const expr& index, const expr& e, const fract
   }));
 }
 
+// The test hook may start a ratio from a phase of another (its instances
+// share sel with the testbench's others, and take the reset at any sel):
+// from there on no rule applies. The watch hook_in_run says it did not;
+// the guard after a reset with it, which is reset_seen where the hook is
+// off (as in every design).
+expr add_hook_watch(const view& v, unsigned p, rtl::module& m) {
+  m.watches.push_back(
+      {.name = "hook_in_run",
+       .of = rtl::one_bit,
+       .initial = 0,
+       .step = rtl::choose(v.rst(), ~above_fraction(v, v.selected(), rtl::ref("start_phase", p, true), last_phase),
+                           rtl::ref("hook_in_run", 1)),
+       .comment = "the test hook's last reset started a run's phase of its ratio"});
+  return rtl::ref("reset_seen", 1) & rtl::group(~rtl::ref("start_override", 1) | rtl::ref("hook_in_run", 1));
+}
+
 // Where every Q is 2 to the phase's width, no value of it is Q or more.
 bool phase_can_pass_q(const view& v, unsigned p) {
   return !std::all_of(v.fractions->begin(), v.fractions->end(),
@@ -579,7 +610,7 @@ void add_pipelined_phase_assertions(const view& v, const phase_shape& s, const s
        .comment = "enabled clocks since the period under way started, up to 2L"});
   const expr seen = v.reset_seen();
   const expr begun = u.begun(), working = seen & ~begun;
-  m.assertions.push_back({.guard = seen & ~rtl::ref("start_override", 1) & rtl::less(u.clocks(), rtl::lit(2 * l, u.cw)),
+  m.assertions.push_back({.guard = v.unhooked() & rtl::less(u.clocks(), rtl::lit(2 * l, u.cw)),
                           .holds = rtl::equal(v.state(), period_walk(v, u, compact)),
                           .label = "period_walk",
                           .lead = {"In its first 2L enabled clocks (L = " + decimal(l) + " digits) the period's register",
@@ -668,19 +699,10 @@ void add_fraction_assertions(const view& v, const phase_shape& s, const expr& st
                 v.up ? "of a period loads the next one's start: zero, or for a long one the"
                      : "of a period loads the next one's start: the short or the long",
                 v.up ? "state a step before zero, as the rule says." : "pattern of the ratio sel selects, as the rule says."}});
-  if (v.k > 1)
-    m.assertions.push_back({.guard = v.reset_seen(),
-                            .holds = rtl::equal(rtl::ref("period_sel", v.w, true), fraction_under_way(v)),
-                            .label = "period_sel_holds",
-                            .lead = {"period_sel is the ratio of the period under way."}});
+  if (v.k > 1) add_period_sel_holds(v, fraction_under_way(v), m);
   add_in_range(v, fraction_under_way(v), "ratio_in_range", m);
   add_phase_assertions(v, s, "fresh", true, m);
-  add_stuck_assertions(v, v.reset_seen() & ~rtl::ref("start_override", 1), m);
-  if (v.design.lockup_state)
-    m.assertions.push_back({.guard = v.past_valid() & rtl::past(v.ce() & ~v.rst() & v.locked()),
-                            .holds = ~v.locked(),
-                            .label = "leaves_lockup",
-                            .lead = {"From any state, the lock-up state is left on the next enabled clock."}});
+  add_stuck_and_lockup_assertions(v, m);
 }
 
 void add_fraction_covers(const view& v, rtl::module& m) {
@@ -729,7 +751,8 @@ std::vector<std::string> rule_header_lines(const view& v, const phase_shape& s, 
   const std::vector<std::string> unit = phase_header_lines(s);
   lines.insert(lines.end(), unit.begin(), unit.end());
   lines.push_back("    the register never holds a state from which it cannot tick again");
-  lines.push_back("    (unless the test hook loaded one);");
+  lines.push_back("    (unless the test hook loaded one); with the test hook on, all this from");
+  lines.push_back("    a reset whose START_PHASE is below the Q of the ratio sel selects;");
   if (v.design.lockup_state) lines.push_back("  - from any state, the lock-up state is left on the next enabled clock;");
   lines.push_back(v.k > 1 ? "  - covers: the end of a long and of a short period, and a tick at which"
                           : "  - covers: the end of a long and of a short period.");
@@ -808,6 +831,7 @@ void add_fraction_checks(const hdl_design& d, rtl::module& m) {
   const phase_shape s = phase_shape_for(d.fractions, d.design.lockup_state.has_value());
   add_watches(v, true, m);
   const expr starting_long = add_rule_watches(v, s.phase_bits, m);
+  v.after_reset = add_hook_watch(v, s.phase_bits, m);
   add_fraction_assertions(v, s, starting_long, m);
   add_fraction_covers(v, m);
   const std::vector<std::string> lines = fraction_header_lines(v, s, d.name);
@@ -818,11 +842,13 @@ void add_fraction_checks(const hdl_design& d, rtl::module& m) {
 // whose period index (ratio, and long in bit 0) the rule chooses: its
 // checks are the fast style's over that index, and the phase unit's.
 void add_fast_fraction_checks(const hdl_design& d, const fast::plan& p, rtl::module& m) {
-  const view vf(d.design, d.fractions, "model_state");
+  view vf(d.design, d.fractions, "model_state");
   const phase_shape s = phase_shape_for(d.fractions, false);
   add_watches(vf, false, m);
   const expr starting_long = add_rule_watches(vf, s.phase_bits, m);
+  vf.after_reset = add_hook_watch(vf, s.phase_bits, m);
   view vi(d.design, "model_state");
+  vi.after_reset = vf.after_reset;
   vi.chosen = vf.k > 1 ? rtl::concat({vf.selected(), starting_long}) : rtl::concat({starting_long});
   vi.under_way = vf.k > 1 ? rtl::concat({fraction_under_way(vf), vf.long_under_way()}) : rtl::concat({vf.long_under_way()});
   add_model(vi, m);
