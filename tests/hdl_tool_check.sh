@@ -37,6 +37,10 @@
 #   sv-assert-mutant          the same with the module changed by the sed
 #                             expression after --: it must fail with
 #                             Verilator's message of a failed assertion
+#   sv-assert-fault           the same for the module of the design after --
+#                             with the checks of this one, under the
+#                             testbench of that design (which passes its own
+#                             module): only the checks can catch it
 #   sv-iverilog12             Icarus -g2012 runs it (without its checks) with
 #                             the testbench: as iverilog12
 #   sv-yosys                  synthesis leaves the checks out: as many
@@ -146,6 +150,23 @@ same_register() {
   theirs="$("$tapdiv_hdl" --lang text "${other[@]}" | sed -n '1,2p')"
   echo "$mine"
   [ "$mine" = "$theirs" ] || fail "the designs have different registers: $theirs"
+}
+
+# The module of the design after -- up to its checks, then the checks of
+# this one ($name.sv), in faulty.sv: the two must differ.
+splice_other() {
+  "$tapdiv_hdl" --lang sv --name "$name" "${other[@]}" > other.sv
+  grep -q '^`ifndef SYNTHESIS' other.sv || fail "the other design has no checks"
+  { sed -n '/^`ifndef SYNTHESIS/q; p' other.sv; sed -n '/^`ifndef SYNTHESIS/,$p' "$name.sv"; } > faulty.sv
+  if cmp -s faulty.sv "$name.sv"; then fail "the two designs give the same module"; fi
+}
+
+# A run that Verilator stopped at a failed assertion of the module itself
+# (an instance's, below the testbench's scope), not of the testbench.
+expect_module_assertion() {  # run-command...
+  expect_refusal "$@"
+  grep -Eq "Assertion failed in TOP\.${name}_tb\.[][A-Za-z0-9_.]+\.[A-Za-z0-9_]+: 'assert' failed" run.log ||
+    fail "no assertion of the module failed"
 }
 
 # Applies the sed expression given after -- to the module, which must change.
@@ -260,7 +281,7 @@ case "$tool" in
     generate sv sv "${design[@]}"
     lint "$name.sv"
     lint "$name.sv" "${name}_tb.sv" ;;
-  sv-assert | sv-assert-mutant)
+  sv-assert | sv-assert-mutant | sv-assert-fault)
     need verilator
     generate sv sv "${design[@]}"
     ext=sv verilator_options=(--assert)
@@ -269,10 +290,17 @@ case "$tool" in
     expect_pass verilator_run ;;
   sv-assert-mutant)
     mutate "$name.sv"
-    expect_refusal verilator_run
-    # One of the module's own (an instance's, below the testbench's scope).
-    grep -Eq "Assertion failed in TOP\.${name}_tb\.[][A-Za-z0-9_.]+\.[A-Za-z0-9_]+: 'assert' failed" run.log ||
-      fail "no assertion of the module failed" ;;
+    expect_module_assertion verilator_run ;;
+  sv-assert-fault)
+    # The other design's testbench passes its own module, checks and all;
+    # with this design's checks an assertion fails.
+    splice_other
+    "$tapdiv_hdl" --lang sv --name "$name" --testbench "${other[@]}" > "${name}_tb.sv"
+    cp other.sv "$name.sv"
+    expect_pass verilator_run
+    cp faulty.sv "$name.sv"
+    rm -rf obj
+    expect_module_assertion verilator_run ;;
   sv-iverilog12)
     need iverilog vvp
     generate sv sv "${design[@]}"
@@ -290,11 +318,7 @@ case "$tool" in
     "$tapdiv_hdl" --lang sv --name "$name" "${design[@]}" > "$name.sv"
     ;;&
   sv-formal-fault)
-    # The other design's module up to its checks, then this one's checks.
-    "$tapdiv_hdl" --lang sv --name "$name" "${other[@]}" > other.sv
-    grep -q '^`ifndef SYNTHESIS' other.sv || fail "the other design has no checks"
-    { sed -n '/^`ifndef SYNTHESIS/q; p' other.sv; sed -n '/^`ifndef SYNTHESIS/,$p' "$name.sv"; } > faulty.sv
-    cmp -s faulty.sv "$name.sv" && fail "the two designs give the same module"
+    splice_other
     result="$(prove "$work" faulty.sv "$name" -sv -formal)"
     echo "$result"
     if grep -q '^FAIL: yosys could not read' <<< "$result"; then fail "a module Yosys cannot read proves nothing"; fi

@@ -486,10 +486,30 @@ bool phase_can_pass_q(const view& v, unsigned p) {
                       [p](const ratio::value& q) { return q.denominator - 1 == masked(UINT64_MAX, p); });
 }
 
+// The phase unit's registers that its checks read, by their names in the
+// module (fraction_phase.hpp): the one place that ties the checks to the
+// unit's inside. fresh names the register that says a run starts (the
+// compact module's fresh, the fast one's run_fresh); digit_count is cw
+// bits wide. The one-clock unit has only its phase.
+struct unit_registers {
+  expr phase = {}, digit_count = {}, begun = {}, fresh = {}, carry = {}, bound_carry = {}, long_after = {};
+};
+unit_registers unit_registers_of(const phase_shape& s, const std::string& fresh, unsigned cw) {
+  if (!s.pipelined()) return {.phase = rtl::ref("phase", s.phase_bits, true)};
+  return {.phase = rtl::ref("phase", s.width(), true),
+          .digit_count = rtl::ref("digit_count", cw, true),
+          .begun = rtl::ref("begun", 1),
+          .fresh = rtl::ref(fresh, 1),
+          .carry = rtl::ref("carry", 1),
+          .bound_carry = rtl::ref("bound_carry", 1),
+          .long_after = rtl::ref("long_after", 1)};
+}
+
 // The one-clock unit: its phase, stepped at each period start, is the
 // rule's, and below its ratio's Q.
-void add_one_clock_phase_assertions(const view& v, unsigned p, rtl::module& m) {
-  const expr phase = rtl::ref("phase", p, true);
+void add_one_clock_phase_assertions(const view& v, const phase_shape& s, rtl::module& m) {
+  const unsigned p = s.phase_bits;
+  const expr phase = unit_registers_of(s, "", 0).phase;
   const bool can_pass_q = phase_can_pass_q(v, p);
   m.assertions.push_back({.guard = v.reset_seen(),
                           .holds = rtl::equal(phase, rule_phase(p)),
@@ -515,14 +535,16 @@ void add_one_clock_phase_assertions(const view& v, unsigned p, rtl::module& m) {
 struct pipelined_view {
   const view& v;
   const phase_shape& s;
-  std::string fresh;
   unsigned p = s.phase_bits, wide = s.width(), dg = s.digit_bits, digits = s.digits;
   unsigned cw = static_cast<unsigned>(std::countr_zero(s.digits)) + 2;
+  unit_registers r;
 
+  pipelined_view(const view& of, const phase_shape& shape, const std::string& fresh)
+      : v(of), s(shape), r(unit_registers_of(shape, fresh, cw)) {}
   expr ratio() const { return fraction_under_way(v); }
-  expr count() const { return rtl::ref("digit_count", cw, true); }
+  expr count() const { return r.digit_count; }
   expr count_is(std::uint64_t i) const { return rtl::equal(count(), rtl::lit(i, cw)); }
-  expr begun() const { return rtl::ref("begun", 1); }
+  expr begun() const { return r.begun; }
   expr clocks() const { return rtl::ref("period_clocks", cw, true); }
   // P's low bits (1 to wide), zero above the phase's own bits.
   expr low(unsigned bits) const {
@@ -598,7 +620,7 @@ expr period_walk(const view& v, const pipelined_view& u, bool compact) {
 
 void add_pipelined_phase_assertions(const view& v, const phase_shape& s, const std::string& fresh, bool compact,
                                     rtl::module& m) {
-  const pipelined_view u{v, s, fresh};
+  const pipelined_view u(v, s, fresh);
   const unsigned l = u.digits;
   m.watches.push_back(
       {.name = "period_clocks",
@@ -628,8 +650,8 @@ void add_pipelined_phase_assertions(const view& v, const phase_shape& s, const s
   std::vector<unsigned> edges;
   for (unsigned i = 0; i < 2 * l; ++i) edges.push_back(i);
   m.assertions.push_back(
-      {.guard = seen & ~(begun & rtl::ref(fresh, 1)),
-       .holds = rtl::equal(rtl::ref("phase", u.wide, true),
+      {.guard = seen & ~(begun & u.r.fresh),
+       .holds = rtl::equal(u.r.phase,
                            rtl::choose(begun, u.low(u.wide),
                                        u.by_count(edges, [&](unsigned i) { return u.phase_after(i); }, u.phase_after(2 * l)))),
        .label = "phase_in_work",
@@ -643,7 +665,7 @@ void add_pipelined_phase_assertions(const view& v, const phase_shape& s, const s
       if (i != l) middle.push_back(i);
     m.assertions.push_back(
         {.guard = working,
-         .holds = u.by_count(middle, [&](unsigned i) { return rtl::equal(rtl::ref("carry", 1), u.carry_after(i)); },
+         .holds = u.by_count(middle, [&](unsigned i) { return rtl::equal(u.r.carry, u.carry_after(i)); },
                              rtl::bit_lit(true)),
          .label = "carry_in_work",
          .lead = {"carry is the carry out of those low digits of P + R - Q (pass 1) or of",
@@ -653,14 +675,14 @@ void add_pipelined_phase_assertions(const view& v, const phase_shape& s, const s
       for (unsigned i = 1; i < l; ++i) first.push_back(i);
       m.assertions.push_back(
           {.guard = working,
-           .holds = u.by_count(first, [&](unsigned i) { return rtl::equal(rtl::ref("bound_carry", 1), u.above_last(i * u.dg)); },
+           .holds = u.by_count(first, [&](unsigned i) { return rtl::equal(u.r.bound_carry, u.above_last(i * u.dg)); },
                                rtl::bit_lit(true)),
            .label = "bound_carry_in_work",
            .lead = {"bound_carry, in pass 1, whether those low digits of P are above Q - 1's,"}});
     }
   }
   m.assertions.push_back({.guard = working & ~rtl::less(u.count(), rtl::lit(l, u.cw)),
-                          .holds = rtl::equal(rtl::ref("long_after", 1), u.long_next()),
+                          .holds = rtl::equal(u.r.long_after, u.long_next()),
                           .label = "long_after_in_work",
                           .lead = {"and from pass 2 on long_after is the rule's choice of the run's next",
                                    "period."}});
@@ -674,7 +696,7 @@ void add_pipelined_phase_assertions(const view& v, const phase_shape& s, const s
 // The phase unit's assertions, by its build.
 void add_phase_assertions(const view& v, const phase_shape& s, const std::string& fresh, bool compact, rtl::module& m) {
   if (s.pipelined()) add_pipelined_phase_assertions(v, s, fresh, compact, m);
-  else add_one_clock_phase_assertions(v, s.phase_bits, m);
+  else add_one_clock_phase_assertions(v, s, m);
 }
 
 // Several ratios that do not fill sel: the index held is one of them.
