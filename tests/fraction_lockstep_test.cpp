@@ -675,7 +675,7 @@ TEST_P(FastFractionRecovery, ExactAgainWithinTheBound) {
   // exact: the rule holds; settling: after an upset, waiting for a tick to
   // follow from; trying: following from one.
   enum class stage { exact, settling, trying } now = stage::exact;
-  std::uint64_t since = 0, upsets = 0, followed = 0;
+  std::uint64_t since = 0, upsets = 0, followed = 0, reset_ended = 0;
   const auto follow = [&](std::size_t ending, std::size_t sel) { return follow_the_phase(rule, ending, sel, sim.get("phase")); };
   for (int clock = 0; clock < 400000; ++clock) {
     in.next();
@@ -686,6 +686,7 @@ TEST_P(FastFractionRecovery, ExactAgainWithinTheBound) {
     if (now != stage::exact && ce) ++since;
     if (now == stage::trying && since > limit) now = stage::exact;  // from here on it must hold
     if (rst && now != stage::exact) {  // a reset ends what an upset left
+      reset_ended += now == stage::settling;
       now = stage::exact;
       sim.clock();
       rule.clock(ce, rst, sel);
@@ -739,7 +740,7 @@ TEST_P(FastFractionRecovery, ExactAgainWithinTheBound) {
     }
   }
   EXPECT_GT(upsets, 20u) << "too few upsets to compare";
-  EXPECT_GE(followed, upsets) << "every upset is followed from a tick";
+  EXPECT_GE(followed + reset_ended, upsets) << "an upset that no reset ends is followed from a tick";
 }
 
 INSTANTIATE_TEST_SUITE_P(
