@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -42,13 +43,17 @@ struct fraction_case {
   // Where each reset starts through the test hook: this many enabled
   // clocks before the end of a run's first period of the longest ratio.
   std::optional<std::uint64_t> hook_lead = std::nullopt;
+  // The recovering design (--recover): the maximal-length register and a
+  // phase unit that checks the phase's range, whose work takes longer.
+  bool recover = false;
 };
 
 void PrintTo(const fraction_case& c, std::ostream* os) { *os << c.name; }
 
 hdl_design view_of(const fraction_case& c) {
   hdl_design d;
-  d.design = tapdiv::testing::design_for(c.mode, ratio::period_lengths(c.ratios));
+  const std::vector<std::uint64_t> lengths = ratio::period_lengths(c.ratios);
+  d.design = c.recover ? wide::design_recovering_divider(c.mode, lengths) : tapdiv::testing::design_for(c.mode, lengths);
   d.name = std::string(default_name);
   d.command_line = "tapdiv-hdl";
   d.version = "test";
@@ -306,6 +311,14 @@ std::uint64_t fast_state(test::rtl_sim& fast, const wide::design& d, const fract
   return compact;
 }
 
+// Deposits a state into the fast form far from a period's ends, with the
+// registers worked out from it a clock ahead: fb_ahead, the parity of its
+// ahead taps (the maximal-length registers of recovering designs have one).
+void deposit_fast_state(test::rtl_sim& fast, const fast::plan& p, std::uint64_t state) {
+  fast.deposit("state", state);
+  if (p.ahead_taps != 0) fast.deposit("fb_ahead", static_cast<std::uint64_t>(std::popcount(state & p.ahead_taps) & 1));
+}
+
 // start_state for the hook: reset then loads the state lead enabled clocks
 // before the end of a run of q's first period, the long one, in the fast
 // form or the compact one (counting up, a step behind in a long period,
@@ -324,7 +337,7 @@ std::uint64_t hooked_start(const hdl_design& d, const ratio::value& q, std::size
 TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
   const fraction_case& c = GetParam();
   const hdl_design d = view_of(c);
-  ASSERT_TRUE(phase_shape_for(c.ratios, false).pipelined()) << "the fast style takes the pipelined unit only";
+  ASSERT_TRUE(phase_shape_for(c.ratios, c.recover).pipelined()) << "the fast style takes the pipelined unit only";
   constexpr std::uint64_t far = 300;
   const std::uint64_t lead = c.hook_lead.value_or(40);
   const auto longest = static_cast<std::size_t>(
@@ -343,7 +356,8 @@ TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
                  {"start_phase", first}};
   }
   test::rtl_sim compact(compact_fraction_form(d), compact_hook);
-  test::rtl_sim fast(fast_fraction_form(d, fast::plan_for(d.design)), fast_hook);
+  const fast::plan plan = fast::plan_for(d.design);
+  test::rtl_sim fast(fast_fraction_form(d, plan), fast_hook);
   const unsigned sel_bits = select_width(c.ratios.size());
   std::mt19937_64 random(29);
   std::bernoulli_distribution ce_high(0.75), reset(hooked ? 0.001 : 0.0005), new_sel(0.01);
@@ -376,7 +390,7 @@ TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
       rule.clocks += rule.length() - 1 - lead - far;
       const std::uint64_t state = expected_state(d.design, rule);
       compact.deposit("state", state);
-      fast.deposit("state", fast_state(fast, d.design, rule, state));
+      deposit_fast_state(fast, plan, fast_state(fast, d.design, rule, state));
       ++jumps;
     }
     drive(ce, rst);
@@ -421,7 +435,16 @@ INSTANTIATE_TEST_SUITE_P(
         // 64-bit registers, the long periods entered near their ends.
         fraction_case{"up_2_63_third", counting_mode::up, {{std::uint64_t{1} << 63, 1, 3}, {3, 1, 2}}, true},
         fraction_case{"down_2_63_large_prime", counting_mode::down, {{std::uint64_t{1} << 63, 1, 4294967291}}, true},
-        fraction_case{"down_2_40_and_whole", counting_mode::down, {{std::uint64_t{1} << 40, 2, 3}, {9, 0, 1}, {5, 3, 4}}, true}),
+        fraction_case{"down_2_40_and_whole", counting_mode::down, {{std::uint64_t{1} << 40, 2, 3}, {9, 0, 1}, {5, 3, 4}}, true},
+        // Recovering designs, beside the compact recovering form: a run's
+        // first period lasting just the recovering unit's latency (4), and
+        // 64-bit registers and phases.
+        fraction_case{"up_hooked_shortest_recover", counting_mode::up, {{4, 0, 1}, {11, 4, 5}, {5, 2, 3}}, true, 3, true},
+        fraction_case{"down_hooked_shortest_recover", counting_mode::down, {{4, 0, 1}, {11, 4, 5}, {7, 1, 2}}, true, 3, true},
+        fraction_case{"up_2_63_third_recover", counting_mode::up, {{std::uint64_t{1} << 63, 1, 3}, {25, 1, 2}}, true,
+                      std::nullopt, true},
+        fraction_case{"down_64_bit_phase_recover", counting_mode::down, {{25, top - 1, top}, {26, 1, top}}, true,
+                      std::nullopt, true}),
     [](const auto& info) { return info.param.name; });
 
 // --decode reads the fast register with the filter of the period lengths,
