@@ -625,6 +625,16 @@ TEST(FractionTest, SystemVerilogTakesFractionsInBothStyles) {
   EXPECT_EQ(r.err, "tapdiv-hdl: option '--lang sv' with --style fast takes no --recover: drop one\n");
 }
 
+// --name refuses an identifier that the fractional design prints (its
+// checks' watch rule_phase here), which a whole design still takes.
+TEST(FractionTest, NamesTheFractionalDesignPrintsAreRefused) {
+  const process_result r = run_hdl({"--name", "Rule_Phase", "--lang", "sv", "U", "7/3", "5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "tapdiv-hdl: bad name 'Rule_Phase': the compact SystemVerilog module uses that identifier itself\n");
+  EXPECT_EQ(run_hdl({"--name", "Rule_Phase", "--lang", "sv", "U", "7", "5"}).status, 0);
+}
+
 // A recovering fast design's phase unit also checks the phase's range,
 // which lengthens its work: whole parts below its latency are refused.
 TEST(FractionTest, FastRecoveringDesignRefusesAWholePartShorterThanItsPhaseUnit) {

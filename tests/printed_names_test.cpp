@@ -59,6 +59,52 @@ TEST(PrintedNamesTest, EveryIdentifierPrintedIsKnownToTheNameCheck) {
   }
 }
 
+// Fractional designs: the one-clock phase unit, with a value repeated, the
+// pipelined unit of one digit and of several, recovering too.
+std::vector<hdl_design> fractional_designs() {
+  using q = ratio::value;
+  const std::vector<std::tuple<counting_mode, std::vector<q>, bool>> cases = {
+      {counting_mode::up, {q{2, 1, 3}, q{5}}, false},
+      {counting_mode::down, {q{4, 1, 2}, q{5, 1, 2}, q{4, 1, 2}, q{3, 1, 1000}}, false},
+      {counting_mode::up, {q{54, 1, 4}, q{10}}, false},
+      {counting_mode::up, {q{2083, 3333, 10000}}, false},
+      {counting_mode::down, {q{200, 1, 1000}, q{77}}, true}};
+  std::vector<hdl_design> out;
+  for (const auto& [mode, values, recovering] : cases) {
+    const std::vector<std::uint64_t> lengths = ratio::period_lengths(values);
+    hdl_design d = named(recovering ? wide::design_recovering_divider(mode, lengths)
+                                    : *wide::design_divider(mode, lengths, true));
+    d.fractions = values;
+    out.push_back(d);
+  }
+  return out;
+}
+
+// Every identifier that an output prints for a fractional design and no
+// design of the table does (its phase unit's and their checks') is refused
+// as its name, naming that output; the names made of the module's are not.
+TEST(PrintedNamesTest, EveryIdentifierOfAFractionalDesignIsRefusedForIt) {
+  for (const hdl_design& d : fractional_designs()) {
+    hdl_design mine = d;
+    mine.name = "My_Div";
+    for (const printed_output output : all_printed_outputs) {
+      if (!prints(output, d)) continue;
+      for (const std::string& id : tokens_in(print_output(output, mine), comment_marker(output)).identifiers) {
+        // The table's designs print the others: the check of every design refuses them.
+        if (is_reserved(id) || is_made_of(id, "my_div") || printed_names().identifiers.contains(id)) continue;
+        EXPECT_EQ(fraction_clash(id, d, output), std::string(output_title(output)) + " uses that identifier itself")
+            << id << " of " << ::testing::PrintToString(d.design);
+      }
+    }
+    EXPECT_EQ(fraction_clash("my_div", d, std::nullopt), "");
+    EXPECT_EQ(fraction_clash("lfsr_divider_tb", d, std::nullopt), "");
+  }
+  // The one-clock unit has no long_after: its designs take the name.
+  EXPECT_EQ(fraction_clash("long_after", fractional_designs()[0], std::nullopt), "");
+  EXPECT_EQ(fraction_clash("long_after", fractional_designs()[2], std::nullopt),
+            "the compact Verilog module uses that identifier itself");
+}
+
 // The check knows what every output prints, the libraries' names included,
 // and the names the printers make of the module's.
 TEST(PrintedNamesTest, EveryOutputAndItsFeaturesAreLearnt) {

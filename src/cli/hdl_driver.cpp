@@ -498,6 +498,14 @@ std::string written(const options& opts, const hdl_design& d) {
   return hardware_module(opts, d);
 }
 
+// A module name in lower case, as the name checks compare it.
+std::string folded_name(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
 // The first of --decode and --decode-setup asked for, which a run-time
 // design does not take yet, or an empty view.
 std::string_view decoding_asked(const options& opts) {
@@ -564,12 +572,15 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
   // period lengths reads it, as it reads a whole ratio's.
   if (opts.decode) return {status_ok, std::string(), design, std::nullopt, fast ? std::vector<ratio::value>{} : values};
   const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
-  hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION, opts.clock ? opts.clock->text : std::string(),
-               any_target ? notes : std::vector<std::optional<target_note>>{},
+  hdl_design d{design, std::string(default_name), command_line(opts), TAPDIV_VERSION,
+               opts.clock ? opts.clock->text : std::string(), any_target ? notes : std::vector<std::optional<target_note>>{},
                opts.recover ? fraction_recovery_notes(design, usual, pipelined) : std::vector<std::string>{},
                !usual && !opts.recover};
   d.fractions = values;
   d.style = opts.style;
+  if (const std::string clash = fraction_clash(folded_name(opts.name), d, asked_output(opts)); !clash.empty())
+    return failure(status_usage, "bad name " + shown(opts.name) + ": " + clash);
+  d.name = opts.name;
   return {status_ok, written(opts, d), std::nullopt};
 }
 
@@ -618,10 +629,7 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
                false};
   d.runtime = rd;
   if (opts.name != default_name) {
-    std::string folded(opts.name);
-    for (char& c : folded)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const std::string clash = runtime_clash(folded, d);
+    const std::string clash = runtime_clash(folded_name(opts.name), d);
     if (!clash.empty()) return failure(status_usage, "bad name " + shown(opts.name) + ": " + clash);
     d.name = opts.name;
   }

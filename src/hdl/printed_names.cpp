@@ -7,6 +7,7 @@
 #include <set>
 
 #include "formal_writer.hpp"
+#include "fraction_phase.hpp"
 #include "hdl_lexer.hpp"
 #include "hdl_modules.hpp"
 #include "recovery.hpp"
@@ -125,6 +126,16 @@ std::string runtime_clash(std::string_view folded, const hdl_design& d) {
   return {};
 }
 
+std::string fraction_clash(std::string_view folded, const hdl_design& d, std::optional<printed_output> asked) {
+  const std::string name(folded), own(default_name);
+  if (name == own || name.starts_with(own + "_")) return {};
+  std::vector<printed_output> printing;
+  for (const printed_output output : all_printed_outputs)
+    if (prints(output, d) && tokens_in(print_output(output, d), comment_marker(output)).identifiers.count(name))
+      printing.push_back(output);
+  return printing.empty() ? std::string() : std::string(printer_of(printing, asked)) + " uses that identifier itself";
+}
+
 std::string_view output_title(printed_output output) {
   switch (output) {
     case printed_output::compact_verilog: return "the compact Verilog module";
@@ -147,6 +158,14 @@ std::string_view comment_marker(printed_output output) {
 }
 
 bool prints(printed_output output, const hdl_design& d) {
+  const bool fast = output == printed_output::fast_verilog || output == printed_output::fast_vhdl ||
+                    output == printed_output::fast_sv || output == printed_output::proof;
+  if (fast && !d.fractions.empty()) {
+    const phase_shape unit = phase_shape_for(d.fractions, d.design.lockup_state.has_value());
+    if (std::any_of(d.fractions.begin(), d.fractions.end(),
+                    [&unit](const ratio::value& q) { return q.whole < unit.shortest_whole(); }))
+      return false;
+  }
   return (output != printed_output::proof && output != printed_output::fast_sv) || !d.design.lockup_state;
 }
 

@@ -42,7 +42,8 @@ std::string_view comment_marker(printed_output output);
 
 // Whether tapdiv-hdl prints the output for the design: all but the proof and
 // the fast SystemVerilog module of a recovering design (their invariants
-// leave out the lock-up state).
+// leave out the lock-up state), and but the fast modules and the proof of a
+// fractional design whose whole parts are shorter than its phase unit's work.
 bool prints(printed_output output, const hdl_design& d);
 
 // The output's text for the design.
@@ -73,5 +74,13 @@ std::string printed_clash(std::string_view folded, const printed_name_set& print
 // (d.runtime set, d.name the default); empty when it does not. Its printers print names (ratio, load,
 // encoded, ...) that no design of the table has.
 std::string runtime_clash(std::string_view folded, const hdl_design& d);
+
+// Why a module name, in lower case, clashes with an identifier that an
+// output prints for the fractional design d (d.name the default): its
+// phase unit and the unit's checks print names (phase, long_after,
+// rule_phase, ...) that no design of the table has, so that whole designs
+// keep taking them. Empty when it does not; the output named as for
+// printed_clash.
+std::string fraction_clash(std::string_view folded, const hdl_design& d, std::optional<printed_output> asked);
 
 }  // namespace tapdiv::hdl
