@@ -58,19 +58,16 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{{"--runtime", "100", "--style", "fast", "--name", "period_near", "D", "10"},
                 "bad name 'period_near': the run-time fast Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--style", "fast", "--lang", "sv", "U", "10"},
-                "option '--runtime' does not take --lang sv with --style fast yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv and "
-                "--recover the compact one only)"},
-        refusal{{"--runtime", "100", "--style", "fast", "--recover", "U", "10"},
-                "option '--runtime' does not take --recover with --style fast yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv and "
-                "--recover the compact one only)"},
+                "option '--runtime' does not take --lang sv with --style fast yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv the "
+                "compact one only)"},
         refusal{{"--runtime", "100", "--name", "Idle", "D", "10"},
                 "bad name 'Idle': the run-time compact Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--clock", "1MHz", "U", "10"},
-                "option '--runtime' does not take --clock yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv and "
-                "--recover the compact one only)"},
+                "option '--runtime' does not take --clock yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv the "
+                "compact one only)"},
         refusal{{"--runtime", "100", "--ppm", "5", "U", "10"},
-                "option '--runtime' does not take --ppm yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv and "
-                "--recover the compact one only)"}));
+                "option '--runtime' does not take --ppm yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv the "
+                "compact one only)"}));
 
 // --recover states the bound on recovering from an upset in every language.
 TEST(RuntimeDriver, RecoveringStatesItsBoundEverywhere) {

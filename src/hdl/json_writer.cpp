@@ -93,7 +93,8 @@ std::string runtime_object(const hdl_design& d, std::string_view style) {
   // within which a tick starts a period of the encoder's pattern.
   if (rd.after_reset.lockup_state)
     out += ", " + member("upset_settling_clocks", decimal(encoder_settling_clocks(n))) + ", " +
-           member("upset_tick_clocks", quoted(upset_tick_clocks(n)));
+           member("upset_tick_clocks",
+                  quoted(upset_tick_clocks(rd, style == "fast" ? hdl_style::fast : hdl_style::compact)));
   // The fast style's compare tree and near flags.
   if (style == "fast") {
     const runtime_fast_plan p = runtime_fast_plan_for(rd);

@@ -11,13 +11,15 @@
 #include "runtime_encoder.hpp"
 #include "runtime_form.hpp"
 #include "runtime_header.hpp"
+#include "runtime_recovery.hpp"
 
 namespace tapdiv::hdl {
 namespace {
 
 using rtl::expr;
 
-// hit ANDs the last level and ORs near[1]: three inputs are left for the level.
+// hit ANDs the last level and ORs near[1]: three inputs are left for the
+// level; recovering, hit also reads stale.
 constexpr unsigned last_level_fits = fast::lut_inputs - 1;
 
 std::uint64_t near_flags(std::uint64_t ratio, unsigned span) {
@@ -35,10 +37,12 @@ runtime_fast_plan runtime_fast_plan_for(const wide::runtime_design& d) {
   const wide::configuration& config = d.after_reset.config;
   const unsigned n = config.flip_flops;
   const bool up = d.after_reset.mode == counting_mode::up;
+  const bool recovering = d.after_reset.lockup_state.has_value();
+  const unsigned last_fits = last_level_fits - (recovering ? 1 : 0);
   runtime_fast_plan p;
   p.group_bits = up ? fast::lut_inputs / 2 : fast::lut_inputs;
   p.levels.push_back((n + p.group_bits - 1) / p.group_bits);
-  while (p.levels.back() > last_level_fits) p.levels.push_back((p.levels.back() + fast::lut_inputs - 1) / fast::lut_inputs);
+  while (p.levels.back() > last_fits) p.levels.push_back((p.levels.back() + fast::lut_inputs - 1) / fast::lut_inputs);
   p.depth = static_cast<unsigned>(p.levels.size()) + 1;
   p.span = p.depth - 1;
   p.low_bits = static_cast<unsigned>(std::bit_width(p.span + 1));
@@ -50,6 +54,7 @@ runtime_fast_plan runtime_fast_plan_for(const wide::runtime_design& d) {
   for (const unsigned registers : p.levels) tree += registers;
   const unsigned period = up ? 2 * n : n;  // target and encoded_target, or pattern
   p.flip_flops = n + tree + 1 + 3 * p.span + period + encoder_flip_flops(n) + p.low_bits + 1;
+  if (recovering) p.flip_flops += 1 + fast_recovery_flip_flops(d, p.depth);  // unfit, and the fast style's parts
   return p;
 }
 
@@ -60,6 +65,7 @@ struct fast_names {
   const runtime_fast_plan& p;
   unsigned n = d.after_reset.config.flip_flops;
   bool up = d.after_reset.mode == counting_mode::up;
+  bool recovering = d.after_reset.lockup_state.has_value();
   expr state = rtl::ref("state", n);
   expr hit = rtl::ref("hit", 1);
   expr idle = rtl::ref("idle", 1);
@@ -107,22 +113,25 @@ void add_encoder_extras(const fast_names& f, rtl::module& m) {
   const unsigned n = f.n;
   const unsigned b = p.low_bits;
   const std::uint64_t reset_ratio = f.d.after_reset.ratios[0];
-  const expr start = rtl::ref("start", 1);
   const auto add = [&m](std::string name, rtl::type of, expr step, std::string comment) {
     m.registers.push_back(
         {.name = std::move(name), .of = of, .when = rtl::reg::timing::every, .step = std::move(step), .comment = std::move(comment)});
   };
   const expr next_bit = rtl::bit_of(rtl::ref("power_bits", n), n - 1);
+  // Recovering, a start or a round's end upset while idle leaves the
+  // flags' bits as they are (neither comes while idle otherwise).
+  const expr start = f.recovering ? rtl::group(rtl::ref("start", 1) & ~f.idle) : rtl::ref("start", 1);
+  const expr reads = f.recovering ? rtl::group(f.round_end & ~f.idle) : f.round_end;
   add("ratio_low", rtl::bits(b),
       rtl::branch(f.rst, rtl::lit(reset_ratio & ((std::uint64_t{1} << b) - 1), b),
                   rtl::branch(start, rtl::lit(0, b),
-                              rtl::branch(f.round_end, rtl::concat({rtl::slice(f.ratio_low, b - 2, 0), next_bit}),
+                              rtl::branch(reads, rtl::concat({rtl::slice(f.ratio_low, b - 2, 0), next_bit}),
                                           f.ratio_low))),
       "the ratio's bits read so far, the last " + decimal(b));
   add("ratio_high", rtl::one_bit,
       rtl::branch(f.rst, rtl::bit_lit((reset_ratio >> b) != 0),
                   rtl::branch(start, rtl::bit_lit(false),
-                              rtl::branch(f.round_end, f.ratio_high | rtl::bit_of(f.ratio_low, b - 1), f.ratio_high))),
+                              rtl::branch(reads, f.ratio_high | rtl::bit_of(f.ratio_low, b - 1), f.ratio_high))),
       "a bit of the ratio above those is set");
   std::vector<expr> flags;
   for (unsigned m_ = 1; m_ <= p.span; ++m_)
@@ -132,10 +141,13 @@ void add_encoder_extras(const fast_names& f, rtl::module& m) {
   if (!f.up) return;
   const expr et = rtl::ref("encoded_target", n);
   const expr held = f.all_of(f.idle);
+  // Recovering, a target of the lock-up state returns to the reset ratio's.
+  const expr unfit = f.all_of(rtl::ref("target_unfit", 1));
+  const expr kept = f.recovering ? rtl::group((unfit & rtl::ref("reset_target", n)) | (~unfit & et)) : et;
   const expr target_step = rtl::concat({rtl::slice(et, n - 2, 0), feedback_of(et)}) ^
                            (f.all_of(rtl::bit_of(rtl::ref("power", n), n - 1)) & rtl::ref("target_seed", n));
   add("encoded_target", rtl::bits(n),
-      rtl::branch(f.rst, rtl::ref("reset_target", n), (held & et) | (~held & rtl::ref("target_working", n))),
+      rtl::branch(f.rst, rtl::ref("reset_target", n), (held & kept) | (~held & rtl::ref("target_working", n))),
       "the target once idle: Horner's rule beside encoded's, from target_seed");
   m.wires.push_back({.name = "target_working",
                      .of = rtl::bits(n),
@@ -195,19 +207,22 @@ void add_divider(const fast_names& f, rtl::module& m) {
   const unsigned n = f.n;
   const expr renew = f.hit & f.idle;
   const expr stepped = rtl::ref("stepped", n);
+  const expr next_state =
+      f.up ? stepped & ~f.all_of(f.hit) : rtl::branch(f.hit, rtl::ref("next_pattern", n), stepped);
   m.registers.push_back({.name = "state",
                          .of = rtl::bits(n),
                          .reset = f.reset_state(),
-                         .step = f.up ? stepped & ~f.all_of(f.hit)
-                                      : rtl::branch(f.hit, rtl::ref("next_pattern", n), stepped)});
+                         .step = f.recovering ? low_bit_cleared(next_state, n, rtl::ref("locked", 1)) : next_state});
   add_tree(f, m);
-  const expr tree = and_of(f.level(p.levels.size() - 1), 0, p.levels.back());
+  expr tree = and_of(f.level(p.levels.size() - 1), 0, p.levels.back());
+  if (f.recovering) tree = tree & ~rtl::ref("stale", 1);
   m.registers.push_back({.name = "hit",
                          .of = rtl::one_bit,
                          .reset = f.override_ & rtl::equal(f.hooked(), f.end()),
                          .step = rtl::group(tree) | rtl::bit_of(f.near, 1),
                          .comment = "the state is the end of the period"});
-  const expr next_near = rtl::choose(f.idle, f.encoded_near, f.period_near);
+  const expr chosen_near = rtl::choose(f.idle, f.encoded_near, f.period_near);
+  const expr next_near = f.recovering ? low_bit_cleared(chosen_near, p.span, rtl::bit_of(f.near, 1)) : chosen_near;
   m.registers.push_back({.name = "near",
                          .of = rtl::bits_from(1, p.span),
                          .reset = rtl::choose(f.override_, rtl::group(hooked_near(f)), rtl::ref("reset_near", p.span, true)),
@@ -218,11 +233,12 @@ void add_divider(const fast_names& f, rtl::module& m) {
                          .reset = rtl::ref("reset_near", p.span, true),
                          .step = rtl::branch(renew, f.encoded_near, f.period_near),
                          .comment = "near's flags for the ratio of the period under way"});
+  const expr next_target = rtl::branch(renew, rtl::ref("encoded_target", n), rtl::ref("target", n));
   if (f.up)
     m.registers.push_back({.name = "target",
                            .of = rtl::bits(n),
                            .reset = rtl::ref("reset_target", n),
-                           .step = rtl::branch(renew, rtl::ref("encoded_target", n), rtl::ref("target", n)),
+                           .step = f.recovering ? low_bit_cleared(next_target, n, rtl::ref("target_locked", 1)) : next_target,
                            .comment = "the state " + decimal(p.depth) + " enabled clocks before the period's end"});
   else
     m.registers.push_back({.name = "pattern",
@@ -264,6 +280,7 @@ rtl::module runtime_fast_form(const hdl_design& d) {
   add_divider(f, m);
   add_runtime_encoder(rd, m);
   add_encoder_extras(f, m);
+  if (f.recovering) add_fast_runtime_recovery(rd, p.depth, p.span, m);
   add_wires(f, m);
   m.outputs.push_back({.port = "tick", .value = rtl::ref("ce", 1) & ~f.rst & rtl::unknown_if(f.hit, f.state)});
   m.outputs.push_back({.port = "ready", .value = f.idle});

@@ -220,7 +220,7 @@ std::vector<std::string> runtime_module_header(const hdl_design& d, const std::v
   lines.push_back("may hold a state from which it never ticks, and the encoder may be busy.");
   if (rd.after_reset.lockup_state) {
     lines.push_back("Recovery (--recover):");
-    for (const std::string& note : runtime_recovery_notes(rd)) add_text(lines, note, "  ");
+    for (const std::string& note : runtime_recovery_notes(rd, d.style)) add_text(lines, note, "  ");
   }
   add_loading(rd, lines);
   add_encoder(rd, lines);
@@ -230,7 +230,7 @@ std::vector<std::string> runtime_module_header(const hdl_design& d, const std::v
   return lines;
 }
 
-std::vector<std::string> runtime_report_lines(const wide::runtime_design& d) {
+std::vector<std::string> runtime_report_lines(const wide::runtime_design& d, hdl_style style) {
   const unsigned n = d.after_reset.config.flip_flops;
   const unsigned busy = wide::encoding_clocks(n);
   const load_timing load = load_drawing(busy);
@@ -245,7 +245,7 @@ std::vector<std::string> runtime_report_lines(const wide::runtime_design& d) {
           decimal(load.hidden) + " edges:"};
   for (const std::string& row : load.rows) lines.push_back("  " + row);
   if (d.after_reset.lockup_state)
-    for (const std::string& note : runtime_recovery_notes(d)) lines.push_back("recovering: " + note);
+    for (const std::string& note : runtime_recovery_notes(d, style)) lines.push_back("recovering: " + note);
   return lines;
 }
 

@@ -20,7 +20,7 @@ std::vector<std::string> runtime_hook_comment(const wide::design& after_reset, s
 
 // The lines the text report adds: the ratios a load takes, L and the
 // encoder's cost.
-std::vector<std::string> runtime_report_lines(const wide::runtime_design& d);
+std::vector<std::string> runtime_report_lines(const wide::runtime_design& d, hdl_style style = hdl_style::compact);
 
 // Logic cells of the encoder in Yosys synth_ice40 (SB_LUT4 and SB_CARRY
 // cells beside its flip flops), as measured at each width: 2 to 64.
