@@ -563,7 +563,6 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
 std::string_view runtime_limit(const options& opts) {
   if (opts.style == hdl_style::fast && opts.lang == language::sv) return "--lang sv with --style fast";
   if (opts.style == hdl_style::fast && opts.recover) return "--recover with --style fast";
-  if (opts.formal) return "--formal";
   if (const std::string_view other = decoding_asked(opts); !other.empty()) return other;
   if (opts.clock) return "--clock";
   if (opts.ppm_limit) return "--ppm";
