@@ -9,6 +9,7 @@
 #include "fast_header.hpp"
 #include "form_parts.hpp"
 #include "runtime_fast_form.hpp"
+#include "runtime_fast_invariants.hpp"
 #include "runtime_form.hpp"
 
 namespace tapdiv::hdl {
@@ -38,11 +39,6 @@ struct proof_view {
   expr of_fast(std::string_view name) const { return seen(fast, "fast", name); }
   expr ahead(const expr& s, unsigned clocks) const { return rtl::call("ahead", {s, rtl::number(clocks)}, n); }
   expr zero() const { return rtl::lit(0, n); }
-  // Bit m (1 to span) of near's flags of a pattern: whether it is ratio
-  // m + 1's, so that its period ends m enabled clocks after its start.
-  expr short_flag(const expr& pattern, unsigned m) const {
-    return up ? rtl::equal(ahead(zero(), m), pattern) : rtl::equal(ahead(pattern, m), zero());
-  }
 };
 
 std::vector<std::string> top_header(const proof_view& v) {
@@ -159,55 +155,21 @@ void add_assertions(const proof_view& v, rtl::module& m) {
   const unsigned n = v.n;
   const expr state = v.of_compact("state");
   const expr pattern = v.of_compact("pattern");
-  m.wires.push_back({.name = "period_end", .of = rtl::bits(n), .value = v.up ? pattern : v.zero(),
-                     .comment = "the compact register's end of the period under way", .gap = true});
-  const expr period_end = rtl::ref("period_end", n);
-  std::vector<expr> flags;
-  for (unsigned m_ = v.p.span; m_ >= 1; --m_) flags.push_back(v.short_flag(pattern, m_));
-  m.wires.push_back({.name = "pattern_near",
-                     .of = rtl::bits_from(1, v.p.span),
-                     .value = rtl::concat(std::move(flags)),
-                     .comment = "near's flags of the compact pattern"});
-  const expr pattern_near = rtl::ref("pattern_near", v.p.span, true);
-  m.wires.push_back({.name = "short_period",
-                     .of = rtl::one_bit,
-                     .value = ~rtl::equal(pattern_near, rtl::lit(0, v.p.span)),
-                     .comment = "the period under way ends too soon for the tree"});
-  const expr short_period = rtl::ref("short_period", 1);
-
-  // Neither the register nor a pattern is ever the lock-up state, nor a
-  // pattern zero (a period of one clock).
-  const expr lockup = rtl::lit(v.rd.lockup, n);
-  const auto some_ratio = [&](const expr& p) { return ~rtl::equal(p, lockup) & ~rtl::equal(p, v.zero()); };
-  check(~rtl::equal(state, lockup));
-  check(some_ratio(pattern));
-  check(rtl::equal(v.of_fast("hit"), v.of_compact("at_end")));
-  check(rtl::equal(v.of_compact("at_end"), rtl::equal(state, period_end)));
-  check(rtl::equal(v.of_fast("period_near"), pattern_near));
-  // A short period's register is at most span enabled clocks before its
-  // end, where near sees it.
-  expr within = rtl::equal(state, period_end);
-  for (unsigned m_ = 1; m_ <= v.p.span; ++m_) within = within | rtl::equal(v.ahead(state, m_), period_end);
-  check(~short_period | rtl::group(within));
-  const expr near = v.of_fast("near");
-  for (unsigned m_ = 1; m_ <= v.p.span; ++m_) {
-    const expr due = rtl::equal(v.ahead(state, m_), period_end);
-    check(rtl::equal(rtl::bit_of(near, m_), short_period & due));
-    // Stage depth - 1 - m of the tree compared, m enabled clocks ago... its
-    // AND is the end m enabled clocks from now, in a period long enough.
-    const std::size_t level = v.p.depth - 1 - m_;
-    check(rtl::equal(rtl::all_ones(v.of_fast(level_name(level))), ~short_period & due));
-  }
-  if (v.up) check(rtl::equal(v.ahead(v.of_fast("target"), v.p.depth), pattern));
-
-  // Once the encoder is idle: its flags and target are its pattern's.
-  const expr idle = started & v.of_compact("idle");
   const expr encoded = v.of_compact("encoded");
-  const expr encoded_near = v.of_fast("encoded_near");
-  m.assertions.push_back({idle, some_ratio(encoded)});
-  for (unsigned m_ = 1; m_ <= v.p.span; ++m_)
-    m.assertions.push_back({idle, rtl::equal(rtl::bit_of(encoded_near, m_), v.short_flag(encoded, m_))});
-  if (v.up) m.assertions.push_back({idle, rtl::equal(v.ahead(v.of_fast("encoded_target"), v.p.depth), encoded)});
+  // The compact register: never the lock-up state, its pattern no period
+  // of one clock, at_end whether it holds the end.
+  const expr lockup = rtl::lit(v.rd.lockup, n);
+  check(~rtl::equal(state, lockup));
+  check(~rtl::equal(pattern, lockup) & ~rtl::equal(pattern, v.zero()));
+  check(rtl::equal(v.of_compact("at_end"), rtl::equal(state, v.up ? pattern : v.zero())));
+  if (v.up) check(rtl::equal(v.ahead(v.of_fast("target"), v.p.depth), pattern));
+  const runtime_fast_seen seen{.reg = [&v](std::string_view name) { return v.of_fast(name); },
+                               .state = state,
+                               .pattern = pattern,
+                               .encoded = encoded};
+  const expr idle = started & v.of_compact("idle");
+  for (const runtime_fast_invariant& i : runtime_fast_invariants(v.rd, seen))
+    m.assertions.push_back({i.when_idle ? idle : started, i.holds});
 }
 
 }  // namespace
