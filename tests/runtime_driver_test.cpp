@@ -57,19 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{{"--runtime", "100", "U"}, "missing ratios after 'U'; usage: tapdiv-hdl [options] U|D RATIO..."},
         refusal{{"--runtime", "100", "--style", "fast", "--name", "period_near", "D", "10"},
                 "bad name 'period_near': the run-time fast Verilog module uses that identifier itself"},
-        refusal{{"--runtime", "100", "--style", "fast", "--lang", "sv", "U", "10"},
-                "option '--runtime' does not take --lang sv with --style fast yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv and "
-                "--recover the compact one only)"},
         refusal{{"--runtime", "100", "--style", "fast", "--recover", "U", "10"},
-                "option '--runtime' does not take --recover with --style fast yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv and "
+                "option '--runtime' does not take --recover with --style fast yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json do; "
                 "--recover the compact one only)"},
         refusal{{"--runtime", "100", "--name", "Idle", "D", "10"},
                 "bad name 'Idle': the run-time compact Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--clock", "1MHz", "U", "10"},
-                "option '--runtime' does not take --clock yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv and "
+                "option '--runtime' does not take --clock yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json do; "
                 "--recover the compact one only)"},
         refusal{{"--runtime", "100", "--ppm", "5", "U", "10"},
-                "option '--runtime' does not take --ppm yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv and "
+                "option '--runtime' does not take --ppm yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json do; "
                 "--recover the compact one only)"}));
 
 // --recover states the bound on recovering from an upset in every language.
@@ -85,14 +82,13 @@ TEST(RuntimeDriver, RecoveringStatesItsBoundEverywhere) {
 }
 
 TEST(RuntimeDriver, WritesTheModuleInEveryLanguageItTakes) {
-  // What only the fast style's output holds, in each language; sv is the compact style's only.
+  // What only the fast style's output holds, in each language.
   const std::vector<std::pair<std::string, std::string>> languages{
       {"verilog", "period_near"}, {"vhdl", "period_near"}, {"sv", "period_near"}, {"text", "Fast structure"},
       {"json", "\"depth\""}};
   for (const char* style : {"compact", "fast"})
     for (const auto& [lang, fast_mark] : languages) {
       const bool fast = std::string(style) == "fast";
-      if (fast && lang == "sv") continue;
       const process_result r =
           run_hdl({"--runtime", "0xffffffffffffffff", "--style", style, "--lang", lang, "D", "1000"});
       EXPECT_EQ(r.status, 0) << style << ", " << lang << ": " << r.err;

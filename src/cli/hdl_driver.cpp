@@ -79,8 +79,8 @@ constexpr std::string_view help_text =
     "  --runtime MAX             a divider whose ratio is loaded while it runs\n"
     "                            (inputs ratio and load, outputs ready and\n"
     "                            refused): any whole ratio from 2 to MAX, the one\n"
-    "                            RATIO given after reset (both styles; --lang sv\n"
-    "                            and --recover in the compact style only)\n"
+    "                            RATIO given after reset (both styles; --recover\n"
+    "                            in the compact style only)\n"
     "  --clock FREQ              the clock, for targets with a unit (100MHz)\n"
     "  --ppm LIMIT               refuse a target missed by more than LIMIT ppm\n"
     "  --fractional              take each target with a unit as the exact,\n"
@@ -561,7 +561,6 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
 // What a divider whose ratio is loaded at run time cannot have yet, or an
 // empty view: it has no ratio to reach from a clock either.
 std::string_view runtime_limit(const options& opts) {
-  if (opts.style == hdl_style::fast && opts.lang == language::sv) return "--lang sv with --style fast";
   if (opts.style == hdl_style::fast && opts.recover) return "--recover with --style fast";
   if (const std::string_view other = decoding_asked(opts); !other.empty()) return other;
   if (opts.clock) return "--clock";
@@ -584,8 +583,8 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
   const std::string_view limit = runtime_limit(opts);
   if (!limit.empty())
     return failure(status_usage, "option '--runtime' does not take " + std::string(limit) +
-                                     " yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv and"
-                                     " --recover the compact one only)");
+                                     " yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json"
+                                     " do; --recover the compact one only)");
   if (ratio_texts.size() != 1)
     return failure(status_usage, "option '--runtime' takes one ratio, the one after reset; " +
                                      decimal(ratio_texts.size()) + " were given");

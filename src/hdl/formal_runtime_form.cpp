@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <stdexcept>
 
 #include "fast_header.hpp"
 #include "form_parts.hpp"
@@ -33,11 +34,11 @@ struct proof_view {
   // A register of one side, as the top sees it through its probe.
   expr seen(const rtl::module& side, std::string_view prefix, std::string_view name) const {
     const rtl::reg* r = find(side, name);
+    if (!r) throw std::logic_error(side.name + " has no register " + std::string(name));
     return rtl::ref(std::string(prefix) + "_" + std::string(name), r->of.width, r->of.vector);
   }
   expr of_compact(std::string_view name) const { return seen(compact, "compact", name); }
   expr of_fast(std::string_view name) const { return seen(fast, "fast", name); }
-  expr ahead(const expr& s, unsigned clocks) const { return rtl::call("ahead", {s, rtl::number(clocks)}, n); }
   expr zero() const { return rtl::lit(0, n); }
 };
 
@@ -162,8 +163,9 @@ void add_assertions(const proof_view& v, rtl::module& m) {
   check(~rtl::equal(state, lockup));
   check(~rtl::equal(pattern, lockup) & ~rtl::equal(pattern, v.zero()));
   check(rtl::equal(v.of_compact("at_end"), rtl::equal(state, v.up ? pattern : v.zero())));
-  if (v.up) check(rtl::equal(v.ahead(v.of_fast("target"), v.p.depth), pattern));
-  const runtime_fast_seen seen{.reg = [&v](std::string_view name) { return v.of_fast(name); },
+  const runtime_fast_register of_fast = [&v](std::string_view name) { return v.of_fast(name); };
+  check(rtl::equal(runtime_fast_period_pattern(v.rd, of_fast), pattern));
+  const runtime_fast_seen seen{.reg = of_fast,
                                .state = state,
                                .pattern = pattern,
                                .encoded = encoded};

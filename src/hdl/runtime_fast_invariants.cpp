@@ -50,7 +50,7 @@ std::vector<runtime_fast_invariant> runtime_fast_invariants(const wide::runtime_
   out.push_back({.holds = ~v.short_period() | rtl::group(within),
                  .label = "short_within_reach",
                  .lead = {"in a period too short for the tree, the register is at most " + decimal(v.p.span),
-                          "enabled clocks before its end;"}});
+                          std::string(v.p.span == 1 ? "enabled clock" : "enabled clocks") + " before its end;"}});
   for (unsigned m = 1; m <= v.p.span; ++m) {
     out.push_back({.holds = rtl::equal(rtl::bit_of(seen.reg("near"), m), v.short_period() & v.due(m)),
                    .label = "near_" + decimal(m),
@@ -64,18 +64,42 @@ std::vector<runtime_fast_invariant> runtime_fast_invariants(const wide::runtime_
   const expr lockup = rtl::lit(d.lockup, v.n);
   out.push_back({.holds = ~rtl::equal(seen.encoded, lockup) & ~rtl::equal(seen.encoded, v.zero()),
                  .when_idle = true,
-                 .label = "encoded_some_ratio",
+                 .label = "idle_some_ratio",
                  .lead = {"while ready is high, the encoder's pattern is neither the lock-up state", "nor zero,"}});
   out.push_back({.holds = rtl::equal(seen.reg("encoded_near"), v.flags(seen.encoded)),
                  .when_idle = true,
-                 .label = "encoded_flags",
+                 .label = "idle_flags",
                  .lead = {"near's flags beside it are that pattern's,"}});
   if (v.up)
     out.push_back({.holds = rtl::equal(v.ahead(seen.reg("encoded_target"), v.p.depth), seen.encoded),
                    .when_idle = true,
-                   .label = "encoded_target",
+                   .label = "idle_target",
                    .lead = {"and so is the target beside it, " + decimal(v.p.depth) + " enabled clocks before it."}});
   return out;
+}
+
+unsigned runtime_fast_depth(const wide::runtime_design& d) { return runtime_fast_plan_for(d).depth; }
+
+rtl::expr runtime_fast_period_pattern(const wide::runtime_design& d, const runtime_fast_register& reg) {
+  const unsigned n = d.after_reset.config.flip_flops;
+  if (d.after_reset.mode == counting_mode::down) return reg("pattern");
+  return rtl::call("ahead", {reg("target"), rtl::number(runtime_fast_plan_for(d).depth)}, n);
+}
+
+std::vector<std::string> runtime_fast_invariant_lines(const wide::runtime_design& d) {
+  const bool up = d.after_reset.mode == counting_mode::up;
+  std::vector<std::string> lines{
+      "  - the fast style's own registers, after a reset (after the test hook's,",
+      "    from " + decimal(runtime_fast_depth(d)) + " enabled clocks on, once the tree has filled):",
+      "    hit is whether the register holds the period's end; each stage of the",
+      "    compare tree and near predict exactly the end that comes that many",
+      "    enabled clocks later (the tree in a period long enough for it, near in",
+      "    a shorter one); period_near holds near's flags of the period's pattern;",
+      "    while ready is high, the encoder's pattern is some ratio's and its flags",
+      up ? "    and target are that pattern's (counting up, the period's pattern is the"
+         : "    are that pattern's;"};
+  if (up) lines.push_back("    state " + decimal(runtime_fast_plan_for(d).depth) + " enabled clocks after target);");
+  return lines;
 }
 
 }  // namespace tapdiv::hdl

@@ -8,7 +8,9 @@
 // pattern is some ratio's and its flags (and target, counting up) are
 // that pattern's. Both the proof that the styles agree and the fast
 // module's SystemVerilog checks assert them; the module must have the
-// functions ahead and step.
+// functions ahead and step. Every name of the fast module's own registers
+// that either reads is here, so that a change of those registers is
+// followed here alone.
 #pragma once
 
 #include <functional>
@@ -21,8 +23,11 @@
 
 namespace tapdiv::hdl {
 
+// The fast module's register NAME, as the checks see it.
+using runtime_fast_register = std::function<rtl::expr(std::string_view)>;
+
 struct runtime_fast_seen {
-  std::function<rtl::expr(std::string_view)> reg;  // the fast module's register NAME, as the checks see it
+  runtime_fast_register reg;
   rtl::expr state;                                 // the register
   rtl::expr pattern;                               // the period's pattern (ends it up, starts it down)
   rtl::expr encoded;                               // the encoder's pattern
@@ -36,5 +41,17 @@ struct runtime_fast_invariant {
 };
 
 std::vector<runtime_fast_invariant> runtime_fast_invariants(const wide::runtime_design& d, const runtime_fast_seen& seen);
+
+// The period's pattern as the fast module holds it: counting down its
+// register pattern, counting up the state the tree's depth of enabled
+// clocks after its target.
+rtl::expr runtime_fast_period_pattern(const wide::runtime_design& d, const runtime_fast_register& reg);
+
+// The enabled clocks after a reset through the test hook from which the
+// invariants hold (the hook lands in a period, with the tree empty).
+unsigned runtime_fast_depth(const wide::runtime_design& d);
+
+// The invariants in a few lines, for a header's list of checks.
+std::vector<std::string> runtime_fast_invariant_lines(const wide::runtime_design& d);
 
 }  // namespace tapdiv::hdl
