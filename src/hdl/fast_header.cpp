@@ -234,8 +234,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     for (std::string& line : wrapped("Cost: at most " + decimal(fast_fraction_total(d, p)) +
                                          " flip flops (the compact style has " + decimal(compact_fraction_total(d)) +
                                          "), one LUT per partial compare and per AND, the XOR of the tapped bits,"
-                                         " and an adder of " + decimal(fraction_phase(d).digit_bits) +
-                                         " bits for the phase, a digit a clock.",
+                                         " and " + phase_cost(d) + ".",
                                      76))
       lines.push_back(std::move(line));
     return;
