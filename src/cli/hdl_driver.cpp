@@ -14,6 +14,7 @@
 #include "driver.hpp"
 #include "fast_header.hpp"
 #include "fast_plan.hpp"
+#include "formal_runtime_form.hpp"
 #include "formal_writer.hpp"
 #include "fraction_notes.hpp"
 #include "fraction_phase.hpp"
@@ -81,7 +82,8 @@ constexpr std::string_view help_text =
     "                            (inputs ratio and load, outputs ready and\n"
     "                            refused): any whole ratio from 2 to MAX, the one\n"
     "                            RATIO given after reset (both styles; --recover\n"
-    "                            in the compact style only)\n"
+    "                            in the compact style only, --formal up to MAX\n"
+    "                            15, 4 stages)\n"
     "  --clock FREQ              the clock, for targets with a unit (100MHz)\n"
     "  --ppm LIMIT               refuse a target missed by more than LIMIT ppm\n"
     "  --fractional              take each target with a unit as the exact,\n"
@@ -625,6 +627,14 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
     return failure(status_usage, "bad ratio " + shown(text) + ": above the largest ratio of --runtime, " +
                                      decimal(*largest));
   wide::runtime_design rd = wide::design_runtime(mode, *largest, *ratio);
+  if (opts.formal && rd.after_reset.config.flip_flops > runtime_formal_widest)
+    return failure(status_usage,
+                   "option '--formal' with --runtime proves registers of up to " + decimal(runtime_formal_widest) +
+                       " stages (MAX up to " + decimal((std::uint64_t{1} << runtime_formal_widest) - 1) +
+                       "): its induction is as long as an encoding, " +
+                       decimal(runtime_formal_depth(rd)) + " clocks for MAX " + decimal(*largest) +
+                       "'s " + decimal(rd.after_reset.config.flip_flops) +
+                       " stages; the --lang sv checks and the testbench check both styles at any width");
   if (opts.recover) rd.after_reset.lockup_state = rd.lockup;
   hdl_design d{rd.after_reset, std::string(default_name), command_line(opts), TAPDIV_VERSION, std::string(), {}, {},
                false};

@@ -64,7 +64,8 @@ std::vector<std::string> top_header(const proof_view& v) {
           " are those of its pattern.",
       "The last needs an induction as long as an encoding (L = " + decimal(wide::encoding_clocks(v.n)) +
           " clocks), so the",
-      "proof's depth grows with the width; it takes seconds at 2 to 4 stages.",
+      "proof's depth grows with the width; it takes about 10 s at 2 stages, 40 s at",
+      "3 and 3 minutes at 4, the widest it is written for.",
       "Prove it with Yosys and Z3 (base case, then induction):",
       "  yosys -p 'read_verilog -formal " + name + "_formal.v; prep -top " + name + "_formal;",
       "           async2sync; dffunmap; write_smt2 -wires " + name + "_formal.smt2'",

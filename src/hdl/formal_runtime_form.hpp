@@ -35,4 +35,9 @@ rtl::module runtime_formal_top(const hdl_design& d);
 // more.
 std::uint64_t runtime_formal_depth(const wide::runtime_design& d);
 
+// The widest register the proof is written for: Yosys and Z3 take about
+// 10 s at 2 stages, 40 s at 3 and 3 minutes at 4 (depth 13, 20 and 29),
+// and the depth grows as the square of the width.
+constexpr unsigned runtime_formal_widest = 4;
+
 }  // namespace tapdiv::hdl
