@@ -13,7 +13,8 @@
 #                   depth (for a fractional design, whose header promises
 #                   the LUT4 levels from the register only)
 #   formal          the --formal file proves with yosys-smtbmc and Z3, base
-#                   case and induction, 4 steps each
+#                   case and induction, each to the depth its header gives
+#                   (4 steps, more for a run-time design)
 #   formal-fast-fault, formal-compact-fault
 #                   the same file with NAME_fast (or NAME_compact) taken from
 #                   the proof file of the design after --: the proof must fail
@@ -41,6 +42,14 @@ for arg in "$@"; do [ "$arg" = "--" ] && break; design+=("$arg"); done
 # The module NAME (without the rest of its file) from a Verilog file.
 module_text() {  # file name
   awk -v name="$2" '$1 == "module" && $2 == name { on = 1 } on { print } on && /^endmodule/ { exit }' "$1"
+}
+
+# The depth of the proof that the --formal file's header gives, for prove.
+header_depth() {  # file
+  local depth
+  depth="$(sed -n 's|^//   yosys-smtbmc -s z3 --unroll -t \([0-9]*\) .*|\1|p' "$1" | head -n 1)"
+  [ -n "$depth" ] || fail "the header of $1 gives no depth for the proof"
+  echo "$depth"
 }
 
 # The flip flops Yosys made ($work/stat.txt of $work/fast.v): at most those
@@ -94,6 +103,7 @@ case "$tool" in
   formal)
     need yosys yosys-smtbmc z3
     "$tapdiv_hdl" --formal "${design[@]}" > "$work/lfsr_divider_formal.v"
+    proof_depth="$(header_depth "$work/lfsr_divider_formal.v")"
     result="$(prove "$work" lfsr_divider_formal.v lfsr_divider_formal -formal)"
     echo "$result"
     [ "$(tail -n 1 <<< "$result")" = proved ] || fail "the proof failed: ${design[*]}"
@@ -104,6 +114,7 @@ case "$tool" in
     part="lfsr_divider_${part%-fault}"
     "$tapdiv_hdl" --formal "${design[@]}" > "$work/right.v"
     "$tapdiv_hdl" --formal "${other[@]}" > "$work/other.v"
+    proof_depth="$(header_depth "$work/right.v")"
     { module_text "$work/right.v" lfsr_divider_formal
       for name in lfsr_divider_compact lfsr_divider_fast; do
         if [ "$name" = "$part" ]; then module_text "$work/other.v" "$name"; else module_text "$work/right.v" "$name"; fi
@@ -117,6 +128,7 @@ case "$tool" in
     need yosys yosys-smtbmc z3
     [ ${#other[@]} -eq 1 ] || fail "formal-mutant takes one sed expression after --"
     "$tapdiv_hdl" --formal "${design[@]}" > "$work/right.v"
+    proof_depth="$(header_depth "$work/right.v")"
     sed -E "${other[0]}" "$work/right.v" > "$work/mutant.v"
     ! cmp -s "$work/right.v" "$work/mutant.v" || fail "the change ${other[0]} matches nothing"
     result="$(prove "$work" mutant.v lfsr_divider_formal -formal)"

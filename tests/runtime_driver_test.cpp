@@ -57,17 +57,43 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{{"--runtime", "100", "U"}, "missing ratios after 'U'; usage: tapdiv-hdl [options] U|D RATIO..."},
         refusal{{"--runtime", "100", "--style", "fast", "--name", "period_near", "D", "10"},
                 "bad name 'period_near': the run-time fast Verilog module uses that identifier itself"},
-        refusal{{"--runtime", "100", "--style", "fast", "--lang", "sv", "U", "10"},
-                "option '--runtime' does not take --lang sv with --style fast yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv the "
-                "compact one only)"},
+        refusal{{"--runtime", "100", "--style", "fast", "--recover", "--lang", "sv", "U", "10"},
+                "option '--runtime' does not take --lang sv with --style fast --recover yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json do, "
+                "--recover too; --lang sv --recover the compact one only)"},
+        refusal{{"--formal", "--runtime", "16", "U", "2"},
+                "option '--formal' with --runtime proves registers of up to 4 stages (MAX up to 15): its induction is "
+                "as long as an encoding, 40 clocks for MAX 16's 5 stages; the --lang sv checks and the testbench check "
+                "both styles at any width"},
+        refusal{{"--formal", "--runtime", "0xffffffffffffffff", "D", "7"},
+                "option '--formal' with --runtime proves registers of up to 4 stages (MAX up to 15): its induction is "
+                "as long as an encoding, 4229 clocks for MAX 18446744073709551615's 64 stages; the --lang sv checks and "
+                "the testbench check both styles at any width"},
+        refusal{{"--runtime", "100", "--name", "model_ratio", "U", "10"},
+                "bad name 'model_ratio': the run-time compact SystemVerilog module uses that identifier itself"},
+        refusal{{"--runtime", "100", "--style", "fast", "--name", "filled", "D", "10"},
+                "bad name 'filled': the run-time fast SystemVerilog module uses that identifier itself"},
+        refusal{{"--runtime", "15", "--formal", "--name", "Encoding_Left", "U", "3"},
+                "bad name 'Encoding_Left': the run-time proof uses that identifier itself"},
         refusal{{"--runtime", "100", "--name", "Idle", "D", "10"},
                 "bad name 'Idle': the run-time compact Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--clock", "1MHz", "U", "10"},
-                "option '--runtime' does not take --clock yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv the "
-                "compact one only)"},
+                "option '--runtime' does not take --clock yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json do, "
+                "--recover too; --lang sv --recover the compact one only)"},
         refusal{{"--runtime", "100", "--ppm", "5", "U", "10"},
-                "option '--runtime' does not take --ppm yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv the "
-                "compact one only)"}));
+                "option '--runtime' does not take --ppm yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json do, "
+                "--recover too; --lang sv --recover the compact one only)"}));
+
+// The proof is written up to its widest register (16, the next MAX, is
+// refused above), both counting directions.
+TEST(RuntimeDriver, WritesTheProofUpToFourStages) {
+  for (const char* direction : {"U", "D"}) {
+    const process_result r = run_hdl({"--formal", "--runtime", "15", direction, "3"});
+    EXPECT_EQ(r.status, 0) << direction << ": " << r.err;
+    EXPECT_NE(r.out.find("module lfsr_divider_formal"), std::string::npos) << direction;
+    EXPECT_NE(r.out.find("module lfsr_divider_fast"), std::string::npos) << direction;
+    EXPECT_EQ(r.err, "") << direction;
+  }
+}
 
 // --recover states the bound on recovering from an upset in every language.
 TEST(RuntimeDriver, RecoveringStatesItsBoundEverywhere) {
@@ -82,14 +108,13 @@ TEST(RuntimeDriver, RecoveringStatesItsBoundEverywhere) {
 }
 
 TEST(RuntimeDriver, WritesTheModuleInEveryLanguageItTakes) {
-  // What only the fast style's output holds, in each language; sv is the compact style's only.
+  // What only the fast style's output holds, in each language.
   const std::vector<std::pair<std::string, std::string>> languages{
       {"verilog", "period_near"}, {"vhdl", "period_near"}, {"sv", "period_near"}, {"text", "Fast structure"},
       {"json", "\"depth\""}};
   for (const char* style : {"compact", "fast"})
     for (const auto& [lang, fast_mark] : languages) {
       const bool fast = std::string(style) == "fast";
-      if (fast && lang == "sv") continue;
       const process_result r =
           run_hdl({"--runtime", "0xffffffffffffffff", "--style", style, "--lang", lang, "D", "1000"});
       EXPECT_EQ(r.status, 0) << style << ", " << lang << ": " << r.err;

@@ -17,6 +17,7 @@
 #                   the testbench sees the fault
 #   yosys           synthesis leaves the checks out: as many flip-flop cells
 #                   as the Verilog module, and as many as its header counts
+#                   (OPTIONs may ask for the fast style: --style fast)
 #   modules         the Verilog and VHDL modules: verilator --lint-only -Wall,
 #                   iverilog -g2005 and ghdl -a (93c and 08) print nothing
 #   formal          Yosys and Z3 prove every assertion, base case and
@@ -158,8 +159,9 @@ case "$tool" in
     expected="$(flip_flop_cells "$name.v")"
     [ "$cells" -gt 0 ] || fail "no flip flops"
     [ "$cells" = "$expected" ] || fail "the Verilog module makes $expected flip-flop cells, the SystemVerilog one $cells"
-    stated="$(sed -n '/^\/\/ Cost: /,/^\/\/ Timing/p' "$name.v" | sed 's|^// ||' | tr '\n' ' ' |
-      sed -n 's/.*(\([0-9]*\) in all).*/\1/p')"
+    # "(N in all)" on the compact style's cost line, "N flip flops in all" on the fast one's
+    stated="$(sed -n '/^\/\/ Cost/,/^\/\/ Timing/p' "$name.v" | sed 's|^// ||' | tr '\n' ' ' |
+      sed -n 's/.*(\([0-9]*\) in all).*/\1/p; t; s/.*Cost of the fast style: \([0-9]*\) flip flops in all.*/\1/p')"
     [ "$stated" = "$cells" ] || fail "the header counts ${stated:-no} flip flops, yosys made $cells" ;;
   modules)
     need verilator iverilog ghdl

@@ -14,16 +14,16 @@ need() {
 }
 
 # The proof of the assertions of module TOP in FILE (in DIR), read by
-# read_verilog with OPTIONS: base case and induction, 4 steps each, with
-# Z3. Prints "proved", or the step that failed.
+# read_verilog with OPTIONS: base case and induction, 4 steps each (or
+# $proof_depth), with Z3. Prints "proved", or the step that failed.
 prove() {  # dir file top options...
-  local dir="$1" file="$2" top="$3"
+  local dir="$1" file="$2" top="$3" depth="${proof_depth:-4}"
   shift 3
   (cd "$dir" && yosys -q -p "read_verilog $* $file; prep -top $top; async2sync; dffunmap;
     write_smt2 -wires proof.smt2") > "$dir/yosys.log" 2>&1 || { cat "$dir/yosys.log"; fail "yosys could not read $file"; }
   local step
   for step in base induction; do
-    local flags=(-s z3 --unroll -t 4)
+    local flags=(-s z3 --unroll -t "$depth")
     [ "$step" = base ] || flags+=(-i)
     if ! timeout 600 yosys-smtbmc "${flags[@]}" "$dir/proof.smt2" > "$dir/$step.log" 2>&1; then
       tail -n 3 "$dir/$step.log"

@@ -14,6 +14,7 @@
 #include "driver.hpp"
 #include "fast_header.hpp"
 #include "fast_plan.hpp"
+#include "formal_runtime_form.hpp"
 #include "formal_writer.hpp"
 #include "fraction_notes.hpp"
 #include "fraction_phase.hpp"
@@ -81,7 +82,8 @@ constexpr std::string_view help_text =
     "                            (inputs ratio and load, outputs ready and\n"
     "                            refused): any whole ratio from 2 to MAX, the one\n"
     "                            RATIO given after reset (both styles, --recover\n"
-    "                            too; --lang sv in the compact style only)\n"
+    "                            too; not --lang sv with --style fast --recover;\n"
+    "                            --formal up to MAX 15, 4 stages)\n"
     "  --clock FREQ              the clock, for targets with a unit (100MHz)\n"
     "  --ppm LIMIT               refuse a target missed by more than LIMIT ppm\n"
     "  --fractional              take each target with a unit as the exact,\n"
@@ -587,8 +589,8 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
 // What a divider whose ratio is loaded at run time cannot have yet, or an
 // empty view: it has no ratio to reach from a clock either.
 std::string_view runtime_limit(const options& opts) {
-  if (opts.style == hdl_style::fast && opts.lang == language::sv) return "--lang sv with --style fast";
-  if (opts.formal) return "--formal";
+  if (opts.style == hdl_style::fast && opts.recover && opts.lang == language::sv)
+    return "--lang sv with --style fast --recover";
   if (const std::string_view other = decoding_asked(opts); !other.empty()) return other;
   if (opts.clock) return "--clock";
   if (opts.ppm_limit) return "--ppm";
@@ -610,8 +612,8 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
   const std::string_view limit = runtime_limit(opts);
   if (!limit.empty())
     return failure(status_usage, "option '--runtime' does not take " + std::string(limit) +
-                                     " yet (both styles in Verilog or VHDL, --lang text and --lang json do; --lang sv the"
-                                     " compact one only)");
+                                     " yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json"
+                                     " do, --recover too; --lang sv --recover the compact one only)");
   if (ratio_texts.size() != 1)
     return failure(status_usage, "option '--runtime' takes one ratio, the one after reset; " +
                                      decimal(ratio_texts.size()) + " were given");
@@ -623,6 +625,14 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
     return failure(status_usage, "bad ratio " + shown(text) + ": above the largest ratio of --runtime, " +
                                      decimal(*largest));
   wide::runtime_design rd = wide::design_runtime(mode, *largest, *ratio);
+  if (opts.formal && rd.after_reset.config.flip_flops > runtime_formal_widest)
+    return failure(status_usage,
+                   "option '--formal' with --runtime proves registers of up to " + decimal(runtime_formal_widest) +
+                       " stages (MAX up to " + decimal((std::uint64_t{1} << runtime_formal_widest) - 1) +
+                       "): its induction is as long as an encoding, " +
+                       decimal(runtime_formal_depth(rd)) + " clocks for MAX " + decimal(*largest) +
+                       "'s " + decimal(rd.after_reset.config.flip_flops) +
+                       " stages; the --lang sv checks and the testbench check both styles at any width");
   if (opts.recover) rd.after_reset.lockup_state = rd.lockup;
   hdl_design d{rd.after_reset, std::string(default_name), command_line(opts), TAPDIV_VERSION, std::string(), {}, {},
                false};

@@ -7,7 +7,10 @@
 #include "fast_fraction_form.hpp"
 #include "formal_form.hpp"
 #include "formal_fraction_form.hpp"
+#include "formal_runtime_form.hpp"
 #include "fraction_form.hpp"
+#include "runtime_fast_form.hpp"
+#include "runtime_form.hpp"
 #include "verilog_printer.hpp"
 
 namespace tapdiv::hdl {
@@ -20,9 +23,19 @@ hdl_design renamed(const hdl_design& d, std::string_view suffix) {
   return copy;
 }
 
+// The run-time proof: its top, then both styles with their register probes.
+std::string runtime_formal(const hdl_design& d) {
+  rtl::module compact = runtime_compact_form(renamed(d, "_compact"));
+  rtl::module fast = runtime_fast_form(renamed(d, "_fast"));
+  add_register_probes(compact);
+  add_register_probes(fast);
+  return print::verilog(runtime_formal_top(d)) + "\n" + print::verilog(compact) + "\n" + print::verilog(fast);
+}
+
 }  // namespace
 
 std::string verilog_formal(const hdl_design& d) {
+  if (d.runtime) return runtime_formal(d);
   const fast::plan p = fast::plan_for(d.design);
   const bool fractional = !d.fractions.empty();
   rtl::module top = formal_top_form(d, p);

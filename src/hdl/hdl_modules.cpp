@@ -55,6 +55,11 @@ std::string sv_module(const hdl_design& d) {
 }
 
 std::string sv_fast_module(const hdl_design& d) {
+  if (d.runtime) {
+    rtl::module m = runtime_fast_form(d);
+    add_runtime_fast_checks(d, m);
+    return print::system_verilog(m);
+  }
   const fast::plan p = fast::plan_for(d.design);
   if (!d.fractions.empty()) {
     rtl::module m = fast_fraction_form(d, p);

@@ -109,7 +109,9 @@ std::string printed_clash(std::string_view folded, const printed_name_set& print
 
 std::string runtime_clash(std::string_view folded, const hdl_design& d) {
   for (const printed_output output : {printed_output::compact_verilog, printed_output::compact_vhdl,
-                                      printed_output::fast_verilog, printed_output::fast_vhdl}) {
+                                      printed_output::fast_verilog, printed_output::fast_vhdl,
+                                      printed_output::compact_sv, printed_output::fast_sv, printed_output::proof}) {
+    if (!prints(output, d)) continue;
     const std::set<std::string> ids = tokens_in(print_output(output, d), comment_marker(output)).identifiers;
     if (ids.count(std::string(folded)))
       return "the run-time " + std::string(output_title(output)).substr(4) + " uses that identifier itself";

@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <stdexcept>
 
 #include "checks_form.hpp"
 #include "form_parts.hpp"
 #include "runtime.hpp"
+#include "runtime_fast_invariants.hpp"
 
 namespace tapdiv::hdl {
 namespace {
@@ -23,6 +25,7 @@ using rtl::expr;
 
 struct checks_view {
   const wide::runtime_design& rd;
+  expr period_pattern;  // the pattern of the period under way, as the module holds it
   unsigned n = rd.after_reset.config.flip_flops;
   bool up = rd.after_reset.mode == counting_mode::up;
   unsigned busy = wide::encoding_clocks(n);
@@ -34,7 +37,7 @@ struct checks_view {
   expr load() const { return in("load"); }
   expr ratio() const { return in("ratio", n); }
   expr state() const { return in("state", n); }
-  expr pattern() const { return in("pattern", n); }
+  expr pattern() const { return period_pattern; }
   expr encoded() const { return in("encoded", n); }
   expr zero() const { return rtl::lit(0, n); }
   expr reset_seen() const { return in("reset_seen"); }
@@ -302,24 +305,90 @@ std::uint64_t runtime_proof_depth(const wide::runtime_design& d) {
   return d.largest > (~std::uint64_t{0} - room) / 2 ? ~std::uint64_t{0} : 2 * d.largest + room;
 }
 
-void add_runtime_checks(const hdl_design& d, rtl::module& m) {
-  const checks_view v{*d.runtime};
+namespace {
+
+// Every check but the recovering ones and the fast style's own, with the
+// header's lines on them before those that close it (from "  - covers:").
+std::vector<std::string> add_common_checks(const checks_view& v, const std::string& name, rtl::module& m) {
   add_watches(v, m);
   add_tick_assertions(v, m);
   add_period_assertions(v, m);
   add_load_assertions(v, m);
-  if (d.runtime->after_reset.lockup_state) add_recovery_assertions(v, m);
   add_covers(v, m);
-  std::vector<std::string> lines = header_lines(v, d.name);
-  const auto covers = std::find_if(lines.begin(), lines.end(),
-                                   [](const std::string& line) { return line.starts_with("  - covers:"); });
-  if (d.runtime->after_reset.lockup_state)
-    lines.insert(covers, {"  - after a reset (the test hook aside) locked stays 0;",
-                                      "  - from any state: an enabled clock with the register or the pattern in",
-                                      "    the lock-up state sets locked, and the next, with ready high and a",
-                                      "    pattern in the encoder, leaves it; an idle encoded in it, or zero,",
-                                      "    sets unfit, and then turns into the reset ratio's pattern (unfit stays",
-                                      "    0 after a reset); an idle encoder stays idle until a load;"});
+  return header_lines(v, name);
+}
+
+std::vector<std::string>::iterator closing_lines(std::vector<std::string>& lines) {
+  return std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("  - covers:"); });
+}
+
+}  // namespace
+
+void add_runtime_checks(const hdl_design& d, rtl::module& m) {
+  const checks_view v{*d.runtime, rtl::ref("pattern", d.runtime->after_reset.config.flip_flops)};
+  std::vector<std::string> lines = add_common_checks(v, d.name, m);
+  if (d.runtime->after_reset.lockup_state) {
+    add_recovery_assertions(v, m);
+    lines.insert(closing_lines(lines), {"  - after a reset (the test hook aside) locked stays 0;",
+                                        "  - from any state: an enabled clock with the register or the pattern in",
+                                        "    the lock-up state sets locked, and the next, with ready high and a",
+                                        "    pattern in the encoder, leaves it; an idle encoded in it, or zero,",
+                                        "    sets unfit, and then turns into the reset ratio's pattern (unfit stays",
+                                        "    0 after a reset); an idle encoder stays idle until a load;"});
+  }
+  m.header.insert(m.header.end(), lines.begin(), lines.end());
+}
+
+void add_runtime_fast_checks(const hdl_design& d, rtl::module& m) {
+  const wide::runtime_design& rd = *d.runtime;
+  const unsigned n = rd.after_reset.config.flip_flops;
+  const std::vector<rtl::reg>& regs = m.registers;
+  const runtime_fast_register reg = [&regs](std::string_view name) {
+    const auto r = std::find_if(regs.begin(), regs.end(), [name](const rtl::reg& x) { return x.name == name; });
+    if (r == regs.end()) throw std::logic_error("the fast run-time module has no register " + std::string(name));
+    return rtl::ref(std::string(name), r->of.width, r->of.vector);
+  };
+  // A pattern the module works out from its registers goes on a wire of
+  // its own (Yosys reads no function call inside $past).
+  expr pattern = runtime_fast_period_pattern(rd, reg);
+  if (pattern->kind != rtl::op::ref) {
+    m.wires.push_back({.name = "period_pattern",
+                       .of = rtl::bits(n),
+                       .value = pattern,
+                       .comment = "for the checks: the pattern that ends the period under way",
+                       .gap = true});
+    pattern = rtl::ref("period_pattern", n);
+  }
+  const checks_view v{rd, pattern};
+  std::vector<std::string> lines = add_common_checks(v, d.name, m);
+  const runtime_fast_seen seen{.reg = reg, .state = v.state(), .pattern = pattern, .encoded = v.encoded()};
+  // A reset through the test hook lands in a period with the tree and near
+  // empty: once the tree's depth of enabled clocks has filled them, the
+  // fast registers are as after a plain reset.
+  const unsigned depth = runtime_fast_depth(rd);
+  const unsigned count_width = static_cast<unsigned>(std::bit_width(depth));
+  const expr filled = rtl::ref("filled", count_width, true);
+  const expr full = rtl::equal(filled, rtl::index_lit(depth, count_width));
+  m.watches.push_back({.name = "filled",
+                       .of = rtl::bits(count_width),
+                       .initial = 0,
+                       .step = rtl::choose(v.rst(), rtl::index_lit(0, count_width),
+                                           rtl::choose(v.ce() & ~full, rtl::plus(filled, rtl::index_lit(1, count_width)), filled)),
+                       .comment = "enabled clocks since the last reset, up to " + decimal(depth)});
+  const expr settled = v.reset_seen() & rtl::group(~rtl::ref("start_override", 1) | full);
+  bool first = true;
+  for (runtime_fast_invariant& i : runtime_fast_invariants(rd, seen)) {
+    if (first)
+      i.lead.insert(i.lead.begin(), {"The fast style's own registers, after a reset (after the test hook's, from",
+                                     decimal(depth) + " enabled clocks on):"});
+    first = false;
+    m.assertions.push_back({.guard = i.when_idle ? settled & rtl::ref("ready", 1) : settled,
+                            .holds = i.holds,
+                            .label = i.label,
+                            .lead = i.lead});
+  }
+  const std::vector<std::string> fast_lines = runtime_fast_invariant_lines(rd);
+  lines.insert(closing_lines(lines), fast_lines.begin(), fast_lines.end());
   m.header.insert(m.header.end(), lines.begin(), lines.end());
 }
 

@@ -19,6 +19,11 @@ namespace tapdiv::hdl {
 // d.runtime must be set; m is its compact module.
 void add_runtime_checks(const hdl_design& d, rtl::module& m);
 
+// The same checks of the fast module m of d (not recovering), with the
+// fast style's own invariants (runtime_fast_invariants.hpp): counting up
+// the period's pattern is the state the tree's depth after its target.
+void add_runtime_fast_checks(const hdl_design& d, rtl::module& m);
+
 // The depth (clocks) of the base case and induction that prove every
 // check of run-time design d: an encoding and the longest walk of its
 // result (MAX - 1 steps), with room on either side; saturated at 2^64 - 1.
