@@ -97,6 +97,53 @@ TEST(PlanTest, CopiesSplitTheStateIntoBoundedReloadRuns) {
   EXPECT_TRUE(copied) << "no design took more than one copy of its flag";
 }
 
+// Counting up, upset copies of period_sel make the compares seek a mixture
+// of the targets, each run's bits from the ratio its copy picks, until the
+// next hit: no mixture may be the lock-up state, which never comes round.
+// For 102 and 110 the low eight bits of one target and the next eight of
+// the other are all ones, so that runs of eight compares would let one.
+TEST(PlanTest, UpsetCopiesOfPeriodSelNeverSeekTheLockUpState) {
+  const auto mixture_is_lockup = [](const plan& p, std::uint64_t lockup) {
+    // Every choice of a ratio per run, as digits of a number in base k.
+    const std::size_t k = p.targets.size();
+    std::size_t choices = 1;
+    for (std::size_t run = 0; run < p.select_groups.size(); ++run) choices *= k;
+    for (std::size_t choice = 0; choice < choices; ++choice) {
+      std::uint64_t mixture = 0;
+      std::size_t digits = choice;
+      for (const bit_group& run : p.select_groups) {
+        const std::uint64_t bits = ((std::uint64_t{1} << run.bits) - 1) << run.low;
+        mixture |= p.targets[digits % k] & bits;
+        digits /= k;
+      }
+      if (mixture == lockup) return true;
+    }
+    return false;
+  };
+  const std::vector<std::uint64_t> fixture_ratios{60000, 102, 110, 50000, 40000};
+  const wide::design fixture = wide::design_recovering_divider(counting_mode::up, fixture_ratios);
+  const plan fixed = plan_for(fixture);
+  ASSERT_EQ(fixture.config.flip_flops, 16u);
+  ASSERT_EQ(fixed.groups.size(), 16u) << "one state bit a compare";
+  EXPECT_EQ(fixed.targets[1] & 0xff, 0xffu);
+  EXPECT_EQ(fixed.targets[2] >> 8, 0xffu);
+  EXPECT_GT(fixed.select_copies(), 0u);
+  EXPECT_FALSE(fixed.select_unsplit);
+  EXPECT_FALSE(mixture_is_lockup(fixed, *fixture.lockup_state));
+  std::mt19937_64 random(7);
+  bool copied = false;
+  for (unsigned n = 9; n <= 24; ++n)
+    for (int draw = 0; draw < 4; ++draw) {
+      std::vector<std::uint64_t> ratios{(std::uint64_t{1} << (n - 1)) + 1 + random() % (std::uint64_t{1} << (n - 2))};
+      while (ratios.size() < 5 + random() % 4) ratios.push_back(7 + random() % (std::uint64_t{1} << (n - 1)));
+      const wide::design d = wide::design_recovering_divider(counting_mode::up, ratios);
+      const plan p = plan_for(d);
+      EXPECT_FALSE(mixture_is_lockup(p, *d.lockup_state)) << n;
+      copied = copied || p.select_copies() > 0;
+    }
+  EXPECT_TRUE(copied) << "no drawn design took copies of period_sel";
+}
+
 // A recovering plan: each stage of the prediction's tree has one register
 // that takes the clear (the start of a period and locked), within its LUT
 // (the compares' stage through a register of its own, so that no compare

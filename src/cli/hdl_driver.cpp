@@ -673,7 +673,7 @@ outcome run(std::span<const char* const> args) {
                                          decimal(shortest - 1) +
                                          ": shorter periods end by the pipeline's count, which an upset can leave"
                                          " wrong");
-      pipelined = pipelined_exit{p.lock_depth(), settling};
+      pipelined = pipelined_exit{p.lock_depth(), settling, fast::settling_cycles(p, design->mode)};
     }
     recovery = recovery_notes(*design, usual, pipelined);
   }
