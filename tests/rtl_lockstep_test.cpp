@@ -257,8 +257,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // with a mixture of the targets until the next hit. For
                       // 102 and 110 the first eight bits of one target and the
                       // next eight of the other are all ones, so the runs avoid
-                      // that mixture, the lock-up state.
+                      // that mixture, the lock-up state (at 20 bits: three
+                      // targets, all ones in bits 0-7, 8-15 and 16-19).
                       lockstep_case{"recover_up_16_mixed", counting_mode::up, {60000, 102, 110, 50000, 40000}, true},
+                      lockstep_case{"recover_up_20_mixed", counting_mode::up, {786433, 602067, 684493, 157613, 1000},
+                                    true},
                       lockstep_case{"recover_down_16_four", counting_mode::down, {50000, 49999, 1000, 7}, true},
                       lockstep_case{"recover_up_64", counting_mode::up, {0xffffffffffffffff, 7}, true},
                       // One ratio at 16 stages: copies of starting, upset too
