@@ -97,6 +97,60 @@ TEST(PlanTest, CopiesSplitTheStateIntoBoundedReloadRuns) {
   EXPECT_TRUE(copied) << "no design took more than one copy of its flag";
 }
 
+// Counting up, upset copies of period_sel make the compares seek a mixture
+// of the targets, each run's bits from the ratio its copy picks, until the
+// next hit: no mixture may be the lock-up state, which never comes round.
+// In each fixture, for every run of eight compares from bit 0 some target
+// has all ones there, so that plain runs of eight would let one: 102's low
+// byte and 110's next; at 20 bits 602067's bits 0 to 7, 684493's 8 to 15
+// and 157613's 16 to 19.
+TEST(PlanTest, UpsetCopiesOfPeriodSelNeverSeekTheLockUpState) {
+  // Every choice of a ratio per run, as digits of a number in base k.
+  const auto mixture_is_lockup = [](const std::vector<bit_group>& runs, const std::vector<std::uint64_t>& targets,
+                                    std::uint64_t lockup) {
+    const std::size_t k = targets.size();
+    std::size_t choices = 1;
+    for (std::size_t run = 0; run < runs.size(); ++run) choices *= k;
+    for (std::size_t choice = 0; choice < choices; ++choice) {
+      std::uint64_t mixture = 0;
+      std::size_t digits = choice;
+      for (const bit_group& run : runs) {
+        const std::uint64_t bits = ((std::uint64_t{1} << run.bits) - 1) << run.low;
+        mixture |= targets[digits % k] & bits;
+        digits /= k;
+      }
+      if (mixture == lockup) return true;
+    }
+    return false;
+  };
+  for (const std::vector<std::uint64_t>& ratios :
+       {std::vector<std::uint64_t>{60000, 102, 110, 50000, 40000},
+        std::vector<std::uint64_t>{786433, 602067, 684493, 157613, 1000}}) {
+    const wide::design fixture = wide::design_recovering_divider(counting_mode::up, ratios);
+    const plan fixed = plan_for(fixture);
+    const unsigned n = fixture.config.flip_flops;
+    ASSERT_EQ(fixed.groups.size(), n) << "one state bit a compare";
+    std::vector<bit_group> plain;
+    for (unsigned low = 0; low < n; low += 8) plain.push_back({low, std::min(8u, n - low)});
+    EXPECT_TRUE(mixture_is_lockup(plain, fixed.targets, *fixture.lockup_state)) << n << ": not a fixture";
+    EXPECT_GT(fixed.select_copies(), 0u) << n;
+    EXPECT_FALSE(fixed.select_unsplit) << n;
+    EXPECT_FALSE(mixture_is_lockup(fixed.select_groups, fixed.targets, *fixture.lockup_state)) << n;
+  }
+  std::mt19937_64 random(7);
+  bool copied = false;
+  for (unsigned n = 9; n <= 24; ++n)
+    for (int draw = 0; draw < 4; ++draw) {
+      std::vector<std::uint64_t> ratios{(std::uint64_t{1} << (n - 1)) + 1 + random() % (std::uint64_t{1} << (n - 2))};
+      while (ratios.size() < 5 + random() % 4) ratios.push_back(7 + random() % (std::uint64_t{1} << (n - 1)));
+      const wide::design d = wide::design_recovering_divider(counting_mode::up, ratios);
+      const plan p = plan_for(d);
+      EXPECT_FALSE(mixture_is_lockup(p.select_groups, p.targets, *d.lockup_state)) << n;
+      copied = copied || p.select_copies() > 0;
+    }
+  EXPECT_TRUE(copied) << "no drawn design took copies of period_sel";
+}
+
 // A recovering plan: each stage of the prediction's tree has one register
 // that takes the clear (the start of a period and locked), within its LUT
 // (the compares' stage through a register of its own, so that no compare

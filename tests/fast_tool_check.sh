@@ -4,7 +4,8 @@
 # usage: fast_tool_check.sh TOOL TAPDIV_HDL FLIP_FLOPS U|D RATIO... [-- U|D RATIO... | -- SED]
 #   depth           Yosys synth -flatten -lut 4; ltp -noff: no more LUT4
 #                   levels between flip flops than the header gives (2 up
-#                   to 16 ratios); and synth makes at most the
+#                   to 16 ratios, 3 where near[1] reads three bits of sel
+#                   and of period_sel); and synth makes at most the
 #                   flip flops the header's cost line counts, and no more
 #                   than two fewer (it may merge two that hold one value);
 #                   with one ratio, rst reaches the logic of starting (and
@@ -85,6 +86,7 @@ case "$tool" in
     allowed="$(sed -n 's|^// ||p' "$work/fast.v" | tr '\n' ' ' |
       sed -n 's/.*no path has more than \([0-9a-z]*\) LUT4 levels.*/\1/p')"
     [ "$allowed" = two ] && allowed=2
+    [ "$allowed" = three ] && allowed=3
     [ -n "$allowed" ] || fail "the header gives no LUT4 levels"
     [ "$levels" -le "$allowed" ] || fail "$levels LUT levels between flip flops, more than $allowed"
     cells="$(flip_flops_within_cost)"

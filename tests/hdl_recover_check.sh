@@ -97,9 +97,16 @@ write_pipeline_upset() {
 }
 
 # The report's figures in "within 2^n + S clocks" (", so within 2^n + 2N"
-# follows where 2N covers S) and in "so L enabled clocks after it shows it"
-# (a fast design without --recover has neither).
+# follows where 2N covers S; 2^(n + 1) where an upset copy of period_sel
+# may cost a cycle more) and in "so L enabled clocks after it shows it"
+# (a fast design without --recover has neither). cycles_clocks gives the
+# 2^n or 2^(n + 1) of the first as a number.
 settling_clocks() { sed -n 's/.*within 2^[0-9]* + \([0-9][0-9]*\) clocks.*/\1/p' report.txt; }
+cycles_clocks() {
+  local power
+  power="$(sed -n 's/.*within 2^\([0-9]*\) + [0-9][0-9]* clocks.*/\1/p' report.txt)"
+  echo $((1 << ${power:-$width}))
+}
 lock_clocks() { sed -n 's/.*, so \([0-9]*\) enabled clocks after it shows it.*/\1/p' report.txt; }
 
 icarus() {
@@ -132,7 +139,7 @@ icarus() {
     settling="$(settling_clocks)"
     [ -n "$settling" ] || { [ "$check" = fault ] && settling=$((2 * largest + 64)); } ||
       fail "the report gives no bound"
-    parameters+=("-Precover_tb.LIMIT=$(((1 << width) + settling))")
+    parameters+=("-Precover_tb.LIMIT=$(($(cycles_clocks) + settling))")
   fi
   local generation status
   for generation in 2005 2012; do
@@ -221,6 +228,7 @@ graph() {
   grep -q 'Style: fast' lfsr_divider.v && style=fast
   settling="$(settling_clocks)"
   [ "$style" = compact ] || [ -n "$settling" ] || fail "the report gives no bound"
+  [ "$(cycles_clocks)" -eq $((1 << width)) ] || fail "recover_graph.py takes a bound of 2^n + S only"
   grep -q 'within 2^[0-9]* + 2N' report.txt && twice=yes
   [ "$style" = fast ] || [ "$twice" = yes ] || fail "the report gives no bound"
   [ "$sel_bits" -gt 0 ] && defines+=("-DSEL_BITS=$sel_bits")
@@ -279,8 +287,8 @@ ghdl_all() {
       chosen=$((choice < k ? choice : 0))
       limit=$(((1 << width) + 2 * ratios[chosen]))
       if $fast; then
-        [ "$twice" = yes ] || limit=$(((1 << width) + settling))
-        [ $(((1 << width) + settling)) -lt "$limit" ] && limit=$(((1 << width) + settling))
+        [ "$twice" = yes ] || limit=$(($(cycles_clocks) + settling))
+        [ $(($(cycles_clocks) + settling)) -lt "$limit" ] && limit=$(($(cycles_clocks) + settling))
       fi
       sel_text=""
       [ "$sel_bits" -gt 0 ] && sel_text="sel => \"$(binary_digits "$choice" "$sel_bits")\", "

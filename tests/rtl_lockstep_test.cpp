@@ -88,15 +88,16 @@ enum class style { compact, fast };
 struct style_form {
   rtl::module form;
   // Enabled clocks within which a tick follows an upset of every register,
-  // beyond 2^n, as the header states it.
+  // beyond cycles * 2^n, as the header states it.
   std::uint64_t settling = 0;
+  unsigned cycles = 1;
 };
 
 style_form form_of(style s, const wide::design& design) {
   std::uint64_t longest = *std::max_element(design.ratios.begin(), design.ratios.end());
   if (s == style::compact) return {compact_form(view_of(design)), 2 * longest};
   const fast::plan p = fast::plan_for(design);
-  return {fast_form(view_of(design), p), fast::settling_clocks(p, design.mode)};
+  return {fast_form(view_of(design), p), fast::settling_clocks(p, design.mode), fast::settling_cycles(p, design.mode)};
 }
 
 // Whether the form's register can be compared with the compact one now,
@@ -118,7 +119,7 @@ class FormLockStep : public ::testing::TestWithParam<std::tuple<style, lockstep_
 TEST_P(FormLockStep, FollowsTheRule) {
   const auto& [form_style, c] = GetParam();
   const wide::design design = design_of(c);
-  const auto [form, settling_clocks] = form_of(form_style, design);
+  const auto [form, settling_clocks, settling_cycles] = form_of(form_style, design);
   // A period longer than the run is entered near its end through the hook,
   // with sel tied to its ratio, so that its end is seen too.
   constexpr std::uint64_t lead = 40;
@@ -161,7 +162,7 @@ TEST_P(FormLockStep, FollowsTheRule) {
   const bool has_copies = std::any_of(registers.begin(), registers.end(),
                                       [](const test::rtl_sim::register_info& r) { return r.name.ends_with("_copy"); });
   const std::uint64_t settle_limit =
-      design.config.flip_flops <= 20 ? (std::uint64_t{1} << design.config.flip_flops) + settling_clocks : 0;
+      design.config.flip_flops <= 20 ? (std::uint64_t{settling_cycles} << design.config.flip_flops) + settling_clocks : 0;
   for (int clock = 0; clock < 300000; ++clock) {
     const bool rst = reset(random);
     const bool ce = ce_high(random);
@@ -252,6 +253,16 @@ INSTANTIATE_TEST_SUITE_P(
                       lockstep_case{"recover_up_five", counting_mode::up, {21, 20, 19, 18, 17}, true},
                       // Copies of loaded.
                       lockstep_case{"recover_down_50000", counting_mode::down, {50000, 49999}, true},
+                      // Copies of period_sel: counting up, upset ones compare
+                      // with a mixture of the targets until the next hit. For
+                      // 102 and 110 the first eight bits of one target and the
+                      // next eight of the other are all ones, so the runs avoid
+                      // that mixture, the lock-up state (at 20 bits: three
+                      // targets, all ones in bits 0-7, 8-15 and 16-19).
+                      lockstep_case{"recover_up_16_mixed", counting_mode::up, {60000, 102, 110, 50000, 40000}, true},
+                      lockstep_case{"recover_up_20_mixed", counting_mode::up, {786433, 602067, 684493, 157613, 1000},
+                                    true},
+                      lockstep_case{"recover_down_16_four", counting_mode::down, {50000, 49999, 1000, 7}, true},
                       lockstep_case{"recover_up_64", counting_mode::up, {0xffffffffffffffff, 7}, true},
                       // One ratio at 16 stages: copies of starting, upset too
                       // (and of hit for 40000, of loaded for 60000).

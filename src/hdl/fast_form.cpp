@@ -157,12 +157,19 @@ expr per_ratio(const fast_names& f, Each each) {
   return rtl::pick(index_of(f, f.chosen), std::move(choices));
 }
 
-// The flag of each state bit, from one flag per group of the reload.
+// The flag of each state bit, from one flag per group of the reload;
+// neighbouring groups of one flag (fb_ahead reads hit for every group) as
+// one replication.
 expr flags_by_bit(const fast_names& f, const std::vector<expr>& flags) {
   const std::vector<fast::bit_group>& groups = f.s.p.reload_groups;
-  if (groups.size() == 1) return rtl::replicate(flags[0], f.s.n);
+  std::vector<std::pair<expr, unsigned>> runs;  // high bits first
+  for (std::size_t g = groups.size(); g-- > 0;) {
+    if (!runs.empty() && rtl::same(runs.back().first, flags[g])) runs.back().second += groups[g].bits;
+    else runs.emplace_back(flags[g], groups[g].bits);
+  }
+  if (runs.size() == 1) return rtl::replicate(runs[0].first, f.s.n);
   std::vector<expr> parts;
-  for (std::size_t g = groups.size(); g-- > 0;) parts.push_back(rtl::replicate(flags[g], groups[g].bits));
+  for (const auto& [flag, bits] : runs) parts.push_back(rtl::replicate(flag, bits));
   return rtl::concat(std::move(parts));
 }
 
@@ -385,12 +392,16 @@ void add_registers(const fast_names& f, rtl::module& m) {
       const unsigned bits = s.w * p.select_copies();
       const expr copies = rtl::ref("period_sel_copy", bits, true);
       const expr every_load = rtl::replicate(rtl::ref("rst", 1) | (rtl::ref("ce", 1) & f.hit), bits);
-      m.registers.push_back({.name = "period_sel_copy",
-                             .of = rtl::bits(bits),
-                             .when = rtl::reg::timing::every,
-                             .step = (rtl::concat(std::vector<expr>(p.select_copies(), f.chosen)) & every_load) |
-                                     (copies & ~every_load),
-                             .comment = "period_sel again, " + decimal(s.w) + " bits for each run of the state"});
+      m.registers.push_back(
+          {.name = "period_sel_copy",
+           .of = rtl::bits(bits),
+           .when = rtl::reg::timing::every,
+           .step = (rtl::concat(std::vector<expr>(p.select_copies(),
+                                                  s.copies_take_sel ? rtl::ref("sel", s.w, true) : f.chosen)) &
+                    every_load) |
+                   (copies & ~every_load),
+           .comment = std::string(s.copies_take_sel ? "sel as period_sel takes it, " : "period_sel again, ") +
+                      decimal(s.w) + " bits for each run of the state"});
     }
   }
   for (std::size_t level = 0; level < p.levels.size(); ++level) {
@@ -536,7 +547,14 @@ expr copies_agree(const fast_names& f) {
   if (p.flag_copies() > 0)
     agree = rtl::equal(rtl::ref(f.copies_name, p.flag_copies(), true), rtl::replicate(f.starts, p.flag_copies()));
   if (p.select_copies() > 0) {
-    const expr copies = rtl::ref("period_sel_copy", f.s.w * p.select_copies(), true);
+    // A copy that takes sel holds sel as loaded, period_sel the ratio it
+    // picks.
+    expr copies = rtl::ref("period_sel_copy", f.s.w * p.select_copies(), true);
+    if (f.s.copies_take_sel) {
+      std::vector<expr> picked;
+      for (std::size_t g = p.select_copies(); g >= 1; --g) picked.push_back(rtl::below(f.select_of(g), f.s.k));
+      copies = rtl::concat(std::move(picked));
+    }
     const expr same = rtl::equal(copies, rtl::concat(std::vector<expr>(p.select_copies(), f.period_sel)));
     agree = p.flag_copies() > 0 ? agree & same : same;
   }

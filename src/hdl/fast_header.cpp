@@ -68,8 +68,9 @@ void add_wrapped(const std::string& text, std::vector<std::string>& lines) {
 }
 
 // How the fan-out of the reload's flag and of period_sel stays bounded.
-void add_copies_paragraph(const fast::plan& p, const std::string& flag, const std::string& how,
+void add_copies_paragraph(const fast_view& view, const std::string& flag, const std::string& how,
                           std::vector<std::string>& lines) {
+  const fast::plan& p = view.p;
   const std::string limit = decimal(fast::reload_fan_out);
   if (p.flag_copies() > 0)
     add_wrapped(copies_range(flag + "_copy", p.flag_copies()) + ": " + (p.flag_copies() == 1 ? "a copy" : "copies") +
@@ -86,10 +87,23 @@ void add_copies_paragraph(const fast::plan& p, const std::string& flag, const st
                 lines);
   if (p.select_copies() > 0)
     add_wrapped("period_sel_copy: " + decimal(p.select_copies()) + (p.select_copies() == 1 ? " copy" : " copies") +
-                    " of period_sel, loaded with it and holding " + (p.select_copies() == 1 ? "its" : "their") +
-                    " own value otherwise, each read by the " + std::string(flag == "hit" ? "compares" : "reload") +
+                    " of period_sel, loaded " +
+                    std::string(view.copies_take_sel ? "with sel when it is (a spare value of sel reads as ratio 0 in both)"
+                                                     : "with it") +
+                    " and holding " + (p.select_copies() == 1 ? "its" : "their") + " own value otherwise, " +
+                    (p.select_copies() == 1 ? "read" : "each read") + " by the " +
+                    std::string(flag == "hit" ? "compares" : "reload") +
                     " of one run of state bits (at most " + limit + " LUTs), so that no flip flop's fan-out grows"
-                    " with the width.",
+                    " with the width." +
+                    (!p.recovers ? std::string()
+                     : flag == "hit"
+                         ? " After an upset a copy may differ from period_sel until the next hit: the compares then"
+                           " seek a mixture of the targets, never the lock-up state (some run's bits are those of"
+                           " no target there), so that hit comes within a cycle of the state, and the recovery"
+                           " figure counts two cycles."
+                         : " After an upset a copy may differ from period_sel until the next hit, but the reload"
+                           " reads the copies only with loaded or its copies, which after the first clock follow"
+                           " a hit, which loads them: the recovery figure counts that first clock."),
                 lines);
 }
 
@@ -110,6 +124,14 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
       lines.push_back(std::move(line));
   else if (k <= 4)
     lines.push_back("with up to four ratios no path has more than two LUT4 levels (most have one).");
+  else if (fast::lut_levels(k) == 2 && fast::near_three_deep(p, k))
+    for (std::string& line : wrapped("with " + decimal(k) + " ratios, 2 among them, no path has more than three LUT4"
+                                     " levels: near[1], which reset and each end load with ratio 2's end from sel"
+                                     " and a period's first enabled clock from period_sel, reads " +
+                                     decimal(select_width(k)) + " bits of each besides rst, hit, fresh and"
+                                     " near[2].",
+                                     76))
+      lines.push_back(std::move(line));
   else if (fast::lut_levels(k) == 2)
     lines.push_back("with up to 16 ratios no path has more than two LUT4 levels.");
   else
@@ -153,7 +175,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   }
   if (up) {
     lines.push_back("  reload: with hit, clears the bits that stepping the pattern would set.");
-    add_copies_paragraph(p, "hit",
+    add_copies_paragraph(fast_view{d, p}, "hit",
                          p.recovers ? "takes hit's inputs, NOT itself in place of NOT hit" : "ANDs hit's inputs with NOT itself",
                          lines);
   } else {
@@ -162,7 +184,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
                 " pattern" + std::string(several ? " of period_sel's ratio" : "") +
                 ": only in that state does the register differ from the compact style's.",
                 lines);
-    add_copies_paragraph(p, "loaded", p.recovers ? "takes hit AND (loaded OR NOT itself)" : "takes hit AND NOT itself",
+    add_copies_paragraph(fast_view{d, p}, "loaded", p.recovers ? "takes hit AND (loaded OR NOT itself)" : "takes hit AND NOT itself",
                          lines);
   }
   if (p.recovers) {
@@ -242,23 +264,27 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   lines.push_back("Cost: at most " + decimal(fast_flip_flops(d, p)) + " flip flops (the compact style has " +
                   decimal(d.design.config.flip_flops + compact_period_sel_kept(d.design)) + "), one LUT per");
   lines.push_back("partial compare and per AND, the XOR of the tapped bits.");
-  if (p.flag_copies() + p.select_copies() > 0)
+  if (p.flag_copies() + p.select_copies() > 0) {
+    const unsigned copies = p.flag_copies() + p.select_copies() * select_width(d.design.ratios.size());
     for (std::string& line :
-         wrapped(decimal(p.flag_copies() + p.select_copies() * select_width(d.design.ratios.size())) +
-                     (p.recovers && d.design.ratios.size() > 1
-                          ? " of these flip flops are the copies of " + std::string(up ? "hit" : "loaded") +
-                                " that keep its fan-out within " + decimal(fast::reload_fan_out) +
-                                " reload bits a copy (period_sel has none: an upset copy would differ from it"
-                                " until the next tick)"
-                          : " of these flip flops are the copies that keep each flip flop's fan-out within " +
-                                decimal(fast::fan_out_bound) + " LUT inputs whatever the width and the ratios") +
+         wrapped(decimal(copies) + (copies == 1 ? " of these flip flops is" : " of these flip flops are") +
+                     (p.select_unsplit
+                          ? " the copies of " + std::string(up ? "hit" : "loaded") + " that keep its fan-out within " +
+                                decimal(fast::reload_fan_out) +
+                                " reload bits a copy (period_sel has none: no run of the compares here has bits in"
+                                " which no target equals the lock-up state, so that upset copies could pick a"
+                                " mixture of targets that never comes)"
+                          : " the copies that keep each flip flop's fan-out within " + decimal(fast::fan_out_bound) +
+                                " LUT inputs whatever the width and the ratios") +
                      (p.starting_copies > 0 ? ", and " + decimal(p.starting_copies) +
                                                   " the copies of starting that keep each reset net local."
                                             : "."),
                  76))
       lines.push_back(std::move(line));
-  else if (p.starting_copies > 0)
-    lines.push_back(decimal(p.starting_copies) + " of these flip flops are the copies of starting.");
+  } else if (p.starting_copies > 0)
+    lines.push_back(decimal(p.starting_copies) + (p.starting_copies == 1 ? " of these flip flops is the copy"
+                                                                          : " of these flip flops are the copies") +
+                    " of starting.");
   for (std::string& line : repeated_ratio_lines(d.design, select_width(d.design.ratios.size()), p.period_sel_kept))
     lines.push_back(std::move(line));
 }

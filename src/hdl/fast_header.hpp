@@ -19,6 +19,12 @@ struct fast_view {
   unsigned w = select_width(k);  // sel and period_sel
   bool up = d.design.mode == counting_mode::up;
   unsigned span = static_cast<unsigned>(p.near_ends.size());  // near bits 1 to span
+  // Where sel has spare values, the copies of period_sel take sel itself,
+  // which their readers, picking ratio 0 for a spare value, read as chosen:
+  // a LUT that clamped sel would come before the load's, where synthesis
+  // can lay the two out three LUTs deep. (A fractional design's chosen
+  // also holds whether the period is long.)
+  bool copies_take_sel = d.fractions.empty() && (std::size_t{1} << w) > k;
 };
 
 // The registers of a tree level: part (the compares), then join1, join2 ...

@@ -122,6 +122,44 @@ std::vector<bit_group> compare_runs(const std::vector<bit_group>& compares) {
   return runs;
 }
 
+// Whether some value's bits in the run are those of the given state.
+bool run_matched(const std::vector<std::uint64_t>& values, bit_group run, std::uint64_t state) {
+  const std::vector<std::uint64_t> bits = run_of(values, run);
+  const std::uint64_t wanted = run_of({state}, run)[0];
+  return std::find(bits.begin(), bits.end(), wanted) != bits.end();
+}
+
+// Runs of compares as compare_runs makes them, for a recovering design
+// counting up: an upset copy of period_sel mixes the targets, each run's
+// bits from its own copy's ratio, until the next hit, which only a state
+// equal to the mixed target brings; the lock-up state never comes round on
+// the cycle, so no mixture may be it. Some run must then hold bits that no
+// target shares with the lock-up state: the runs of 8 where one does,
+// else the first window of 8 compares that does, as a run of its own with
+// runs of 8 on either side, else one run (no copies).
+std::vector<bit_group> runs_off_lockup(const std::vector<bit_group>& compares, const std::vector<std::uint64_t>& targets,
+                                       std::uint64_t lockup) {
+  const auto safe = [&](const std::vector<bit_group>& runs) {
+    return std::any_of(runs.begin(), runs.end(), [&](bit_group run) { return !run_matched(targets, run, lockup); });
+  };
+  std::vector<bit_group> runs = compare_runs(compares);
+  if (runs.size() == 1 || safe(runs)) return runs;
+  const auto span_of = [&compares](std::size_t first, std::size_t end) {
+    return bit_group{compares[first].low, compares[end - 1].low + compares[end - 1].bits - compares[first].low};
+  };
+  for (std::size_t first = 1; first + reload_fan_out <= compares.size(); ++first) {
+    const std::size_t end = first + reload_fan_out;
+    if (run_matched(targets, span_of(first, end), lockup)) continue;
+    runs = compare_runs({compares.begin(), compares.begin() + static_cast<std::ptrdiff_t>(first)});
+    runs.push_back(span_of(first, end));
+    if (end < compares.size())
+      for (const bit_group run : compare_runs({compares.begin() + static_cast<std::ptrdiff_t>(end), compares.end()}))
+        runs.push_back(run);
+    return runs;
+  }
+  return {span_of(0, compares.size())};
+}
+
 }  // namespace
 
 plan plan_for(const wide::design& design) {
@@ -149,14 +187,20 @@ plan plan_for(const wide::design& design) {
     p.levels = tree_levels(p.groups, p.compare_select_bits, clears + copy_input + 1, clears);
     p.depth = static_cast<unsigned>(p.levels.size()) + 1;
   }
-  p.select_groups = {{0, config.flip_flops}};
-  if (design.ratios.size() > 1 && !p.clears_tree)
-    p.select_groups = design.mode == counting_mode::down ? p.reload_groups : compare_runs(p.groups);
   p.ends = period_ends(design);
   for (const std::uint64_t end : p.ends) {
     std::uint64_t target = end;
     for (unsigned clock = 0; clock < p.depth; ++clock) target = previous_state(config, target);
     p.targets.push_back(target);
+  }
+  p.select_groups = {{0, config.flip_flops}};
+  if (design.ratios.size() > 1) {
+    if (design.mode == counting_mode::down) p.select_groups = p.reload_groups;
+    else if (design.lockup_state) {
+      p.select_groups = runs_off_lockup(p.groups, p.targets, *design.lockup_state);
+      p.select_unsplit = p.select_groups.size() == 1 && compare_runs(p.groups).size() > 1;
+    }
+    else p.select_groups = compare_runs(p.groups);
   }
   for (unsigned m = 1; m <= near_span(design.mode, p.depth); ++m) {
     std::vector<bool> ends;
@@ -220,6 +264,12 @@ unsigned lut_levels(std::size_t ratio_count) {
   constexpr std::size_t one_lut = std::size_t{1} << lut_inputs;  // sel of up to four bits
   if (ratio_count <= one_lut) return 2;
   return static_cast<unsigned>((ratio_count + 2) / 3) + 2;
+}
+
+bool near_three_deep(const plan& p, std::size_t ratio_count) {
+  const bool ratio_two = !p.near_ends.empty() && std::find(p.near_ends[0].begin(), p.near_ends[0].end(), true) !=
+                                                     p.near_ends[0].end();
+  return p.near_from_period_sel && ratio_two && hdl::select_width(ratio_count) >= 3;
 }
 
 std::uint64_t near_bits(const plan& p, std::size_t r) {
@@ -290,7 +340,22 @@ unsigned settling_clocks(const plan& p, counting_mode mode) {
   // high is set by it); from clock 3 on every copy equals starting, which
   // is 0, so clock 3 shows one of the values an upset could leave, and the
   // figure counts from there.
-  return p.starting_copies > 0 ? settled + 2 : settled;
+  const unsigned bound = p.starting_copies > 0 ? settled + 2 : settled;
+  // Counting up, an upset copy of period_sel holds a mixture of the
+  // targets until the next hit, which comes where the state meets that
+  // mixture, not the lock-up state (see runs_off_lockup): by the argument
+  // above, before clock 2^n + bound. That hit, with its clear, is the last
+  // change; the tick that follows comes as above, 2^n + depth - 1 clocks
+  // after it at the latest: 2^(n + 1) + bound + depth - 2 in all (see
+  // settling_cycles). Counting down the copies are read only with loaded
+  // or its copies, which are high after clock 1 only in the clock after a
+  // hit, which loaded the copies with chosen: the upset's clock 1, whose
+  // reload the figure already counts, is all they change.
+  return settling_cycles(p, mode) == 2 ? bound + p.depth - 2 : bound;
+}
+
+unsigned settling_cycles(const plan& p, counting_mode mode) {
+  return p.recovers && mode == counting_mode::up && p.select_copies() > 0 ? 2 : 1;
 }
 
 unsigned shortest_recovering_ratio(const plan& p) { return static_cast<unsigned>(p.near_ends.size()) + 2; }

@@ -126,8 +126,13 @@ struct plan {
   // groups counting down; a run whose words are all alike joins the one
   // before it. A copy loads as period_sel does and otherwise holds its own
   // value, so synthesis keeps it apart, and keeps all its bits. One run
-  // where there is no copy.
+  // where there is no copy. In a recovering design counting up, some run
+  // holds bits in which no target equals the lock-up state, so that no
+  // mixture of targets that upset copies pick is that state (the runs may
+  // then be placed otherwise, or be one run where no placing does).
   std::vector<bit_group> select_groups;
+  // That last case: period_sel's fan-out grows with the width.
+  bool select_unsplit = false;
   // Counting down, the state a period starts from before its first flip:
   // zero stepped once.
   std::uint64_t stepped_zero = 0;
@@ -229,9 +234,9 @@ struct plan {
   // settling_clocks counts those clocks, in which a copy's run can be
   // reloaded without the clear, or not reloaded with it, and (counting up,
   // where fb_ahead reads the taps' reload under hit alone) the clock after,
-  // in which fb_ahead can be wrong. period_sel's
-  // copies hold their own value between loads, so an upset copy would
-  // differ until the next tick: a recovering design has none.
+  // in which fb_ahead can be wrong. period_sel's copies hold their own
+  // value between loads, so an upset copy differs until the next hit:
+  // settling_clocks and settling_cycles count that too.
   unsigned flag_copies() const { return static_cast<unsigned>(reload_groups.size()) - 1; }
   unsigned select_copies() const { return static_cast<unsigned>(select_groups.size()) - 1; }
   // Enabled clocks from a state to its locked value.
@@ -248,6 +253,15 @@ plan plan_for(const wide::design& design);
 // to 65 ratios, and fast_tool_check.sh's depth check holds each module to
 // the figure its header gives.
 unsigned lut_levels(std::size_t ratio_count);
+
+// Whether near[1] is three LUT4 levels deep (up to 16 ratios, where every
+// other path has two at most): where some ratio is 2 among five or more,
+// reset and each end load near[1] with ratio 2's end from sel, and a
+// period's first enabled clock from period_sel, so that its next value
+// reads three or more bits of each besides rst, hit, fresh and near[2],
+// more than two levels of LUT4 can take (Yosys synth -lut 4 lays it out
+// three deep; fast_tool_check.sh's depth check holds it to the header).
+bool near_three_deep(const plan& p, std::size_t ratio_count);
 
 // Ratio r's near ends as bits: bit m - 1 set when its period ends m enabled
 // clocks after its start, for m = 1 .. near_ends.size().
@@ -287,6 +301,10 @@ unsigned clear_inputs(const plan& p);
 // clock. tests/hdl_recover_check.sh "graph" holds the figure against every
 // value of every register of small designs.
 unsigned settling_clocks(const plan& p, counting_mode mode);
+// The cycles of 2^n clocks in the same bound: 1, or 2 where an upset copy of
+// period_sel (counting up) may first make the divider wait for a state that
+// is no period's end; the bound is then 2^(n + 1) + settling_clocks.
+unsigned settling_cycles(const plan& p, counting_mode mode);
 
 // The shortest ratio a recovering fast divider may have. A short period's
 // end comes from near, loaded at each end, not from the state: upset, near

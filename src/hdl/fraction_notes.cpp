@@ -101,8 +101,14 @@ std::vector<std::string> fraction_lines(const hdl_design& d) {
   return lines;
 }
 
+// An upset copy of period_sel can cost the fast design a second cycle of
+// the register before its tick (pipelined_exit's cycles).
+std::string cycles_power(const wide::design& recovering, const std::optional<pipelined_exit>& pipelined) {
+  return "2^" + decimal(recovering.config.flip_flops + (pipelined ? pipelined->cycles - 1 : 0));
+}
+
 std::string fraction_recovery_bound(const wide::design& recovering, const std::optional<pipelined_exit>& pipelined) {
-  const std::string power = "2^" + decimal(recovering.config.flip_flops);
+  const std::string power = cycles_power(recovering, pipelined);
   return pipelined ? power + " + " + decimal(pipelined->settling) + " + N" : power + " + 3N";
 }
 
@@ -115,12 +121,13 @@ std::vector<std::string> fraction_recovery_notes(const wide::design& recovering,
   const std::string upset =
       pipelined ? "the register, period_sel, every pipeline register and the phase unit's" : "the register, period_sel and the phase unit's";
   const std::string first =
-      pipelined ? "some tick within 2^" + n + " + " + decimal(pipelined->settling) + " clocks starts a period"
+      pipelined ? "some tick within " + cycles_power(recovering, pipelined) + " + " + decimal(pipelined->settling) +
+                      " clocks starts a period"
                 : "the divider ticks within 2^" + n + " + 2N clocks; the period that tick starts is";
   // As the whole ratios' fast notes say, where the settling is at most two
   // of the shortest periods.
   const bool within_3n =
-      pipelined && pipelined->settling <= 2 * *std::min_element(recovering.ratios.begin(), recovering.ratios.end());
+      pipelined && pipelined->cycles == 1 && pipelined->settling <= 2 * *std::min_element(recovering.ratios.begin(), recovering.ratios.end());
   notes.back() =
       "Whatever value " + upset + " registers are upset to (a phase of Q or more too), with ce high " + first +
       " floor(q) or ceil(q) clocks long, and from the next tick on every period is as in a run of q that started "

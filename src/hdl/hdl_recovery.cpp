@@ -38,7 +38,7 @@ std::string comparison(const wide::design& recovering, const std::optional<wide:
 }  // namespace
 
 pipelined_exit pipelined_exit_of(const fast::plan& p, counting_mode mode) {
-  return {p.lock_depth(), fast::settling_clocks(p, mode)};
+  return {p.lock_depth(), fast::settling_clocks(p, mode), fast::settling_cycles(p, mode)};
 }
 
 std::vector<std::string> recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual,
@@ -55,8 +55,9 @@ std::vector<std::string> recovery_notes(const wide::design& recovering, const st
   const std::uint64_t shortest = *std::min_element(recovering.ratios.begin(), recovering.ratios.end());
   std::string bound = "2^" + decimal(n) + " + 2N clocks";
   if (pipelined) {
-    bound = "2^" + decimal(n) + " + " + decimal(pipelined->settling) + " clocks";
-    if (pipelined->settling <= 2 * shortest) bound += ", so within 2^" + decimal(n) + " + 2N,";
+    // Two cycles: 2^(n + 1).
+    bound = "2^" + decimal(n + pipelined->cycles - 1) + " + " + decimal(pipelined->settling) + " clocks";
+    if (pipelined->cycles == 1 && pipelined->settling <= 2 * shortest) bound += ", so within 2^" + decimal(n) + " + 2N,";
   }
   return {comparison(recovering, usual),
           "Every state but " + lockup + " is on this configuration's cycle from zero; the step would keep " +

@@ -15,11 +15,12 @@ namespace tapdiv::hdl {
 
 // How a pipelined (fast-style) divider leaves its lock-up state: after
 // lock_clocks enabled clocks; and after an upset, pipeline registers upset
-// too, it ticks within 2^n + settling clocks (within 2^n + 2N too where
-// settling is at most twice the shortest ratio).
+// too, it ticks within cycles * 2^n + settling clocks (within 2^n + 2N too
+// where there is one cycle and settling is at most twice the shortest ratio).
 struct pipelined_exit {
   unsigned lock_clocks = 0;
   unsigned settling = 0;
+  unsigned cycles = 1;
 };
 
 // That of a recovering design's plan.
