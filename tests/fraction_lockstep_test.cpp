@@ -479,7 +479,12 @@ INSTANTIATE_TEST_SUITE_P(
                       fraction_case{"down_10_3", counting_mode::down, {{3, 1, 3}}, true},
                       fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
                       fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {9, 8, 9}}, true},
-                      fraction_case{"up_64_bit_phase", counting_mode::up, {{17, top - 1, top}, {17, 1, top}, {20, 0x9e3779b97f4a7c15, top}}, true}),
+                      fraction_case{"up_64_bit_phase", counting_mode::up, {{17, top - 1, top}, {17, 1, top}, {20, 0x9e3779b97f4a7c15, top}}, true},
+                      // Recovering (U 13/3 20.5 10, D 13/3 12): the
+                      // maximal-length register, the one --recover --decode
+                      // reads.
+                      fraction_case{"up_recover", counting_mode::up, {{4, 1, 3}, {20, 1, 2}, {10, 0, 1}}, true, std::nullopt, true},
+                      fraction_case{"down_recover", counting_mode::down, {{4, 1, 3}, {12, 0, 1}}, true, std::nullopt, true}),
     [](const auto& info) { return info.param.name; });
 
 // The lock-step catches a module built for another fraction: 7/3's form

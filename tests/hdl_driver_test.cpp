@@ -647,6 +647,39 @@ TEST(FractionTest, FastRecoveringDesignRefusesAWholePartShorterThanItsPhaseUnit)
   EXPECT_EQ(run_hdl({"--style", "fast", "--recover", "U", "54.25", "4.5"}).status, 0);
 }
 
+// The limit grows with the widest phase, which sets it for every ratio (a
+// whole one too): one whole part short of it is refused by name, the limit
+// itself taken.
+TEST(FractionTest, FastRecoveringLimitFollowsTheWidestPhase) {
+  struct limit_case {
+    std::vector<std::string> refused, taken;
+    std::string limit, phase, ratio, whole;
+  };
+  const std::vector<limit_case> cases = {
+      {{"U", "54.25", "3"}, {"U", "54.25", "4"}, "4", "a 2-bit", "3", "3"},
+      {{"U", "766/255"}, {"U", "1021/255"}, "4", "an 8-bit", "766/255", "3"},
+      {{"U", "6142/2047"}, {"U", "14330/2047"}, "7", "an 11-bit", "6142/2047", "3"},
+      {{"U", "393211/65535"}, {"U", "458746/65535"}, "7", "a 16-bit", "393211/65535", "6"},
+      {{"D", "12.1", "51539607493/4294967291"}, {"D", "13.1", "55834574784/4294967291"}, "13", "a 32-bit", "121/10",
+       "12"},
+      {{"U", "24.0000000000000000001"}, {"U", "25.0000000000000000001"}, "25", "a 64-bit",
+       "240000000000000000001/10000000000000000000", "24"},
+  };
+  for (const limit_case& c : cases) {
+    std::vector<std::string> args = {"--style", "fast", "--recover"};
+    args.insert(args.end(), c.refused.begin(), c.refused.end());
+    const process_result r = run_hdl(args);
+    EXPECT_EQ(r.status, 1) << c.ratio;
+    EXPECT_EQ(r.out, "") << c.ratio;
+    EXPECT_EQ(r.err, "tapdiv-hdl: option '--recover' with --style fast needs every whole part of the ratios to be at "
+                     "least " + c.limit + ", the latency of the recovering phase unit for " + c.phase +
+                         " phase: ratio " + c.ratio + "'s is " + c.whole + "\n");
+    args.resize(3);
+    args.insert(args.end(), c.taken.begin(), c.taken.end());
+    EXPECT_EQ(run_hdl(args).status, 0) << c.limit << " is the limit for " << c.phase << " phase";
+  }
+}
+
 // The fast register counts up from zero in every period, a long one too:
 // U 10/3 (periods 3 and 4) walks 0 1 2 5 from zero, 5 its long pattern,
 // and never holds 4, where the compact one starts a long period.

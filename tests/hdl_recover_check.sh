@@ -39,6 +39,21 @@
 #             as the registers' initial values (the script adds a generic
 #             for them to a copy of the module), no reset: each one's first
 #             exact tick (tests/lockup_watch.vhd) within the header's bound
+# Fractional designs, either style: every register of the module is upset
+# at once (the state to the lock-up state in one trial of four), the phase
+# unit's too, then ce stays high with sel on each value in turn; the ticks
+# go to tests/fraction_recovery_judge.py, which holds them to the report:
+# some tick within its bound starts a period floor(q) or ceil(q) long, and
+# from the next tick on every period is as in a run of q.
+#   fraction         in Icarus, as Verilog-2005 and as SystemVerilog, the
+#                    registers deposited by hierarchical assignment after
+#                    a reset and some clocks of random ce
+#   ghdl-fraction    in GHDL, as VHDL-93 and VHDL-2008, one instance per
+#                    trial, the registers' initial values the upset (as
+#                    for ghdl-all), no reset
+#   fraction-mutant  fraction on the Verilog module changed by the sed
+#                    expression last on the command line, after --: the
+#                    judge must fail it
 # Options before the direction (for example --style fast) go to tapdiv-hdl.
 # A missing tool skips the test (status 77), or fails it when CI is "true".
 set -euo pipefail
@@ -55,12 +70,21 @@ case "$check" in
   graph | graph-tight) need iverilog vvp python3 ;;
   ghdl-every | ghdl-lockup | ghdl-fault) need ghdl ;;
   ghdl-all) need ghdl ;;
+  fraction | fraction-mutant) need iverilog vvp python3 ;;
+  ghdl-fraction) need ghdl python3 ;;
   *) fail "unknown check $check" ;;
 esac
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+
+mutant=""
+if [ "$check" = fraction-mutant ]; then
+  [ "$#" -ge 2 ] && [ "${*: -2:1}" = "--" ] || fail "fraction-mutant wants -- and a sed expression last"
+  mutant="${*: -1}"
+  set -- "${@:1:$(($# - 2))}"
+fi
 
 recover=(--recover)
 case "$check" in *fault) recover=() ;; esac
@@ -246,7 +270,9 @@ graph() {
 # packed as the fields give them, lowest first.
 write_upset_module() {  # fields bits
   local field name size at=0 slice
-  local expressions=("s/^    start_state    : \(.*\) := (others => '0')\$/    start_state    : \1 := (others => '0');\n    upset          : std_logic_vector($(($2 - 1)) downto 0) := (others => '0')/")
+  # The generic after the last one (start_state, or start_phase in a
+  # fractional module): the one without a semicolon.
+  local expressions=("s/^\(    start_[a-z]*  *: .* := (others => '0')\)\$/\1;\n    upset          : std_logic_vector($(($2 - 1)) downto 0) := (others => '0')/")
   for field in ${1//,/ }; do
     name="${field%:*}" size="${field#*:}"
     slice="upset($((at + size - 1)) downto $at)"
@@ -315,7 +341,187 @@ ghdl_all() {
   done
 }
 
+# The upset fractional dividers' common ground: the Verilog module (the
+# registers' names), the lock-up state, the trials (trial, sel, clocks
+# each), and the clocks each one runs: the bound and 50 of the longest
+# periods, room for the judge's 40 and more.
+fraction_trials=48
+fraction_setup() {
+  "$tapdiv_hdl" --recover "$@" > lfsr_divider.v
+  grep -q '^Fractional ratios' report.txt || fail "not a fractional design"
+  # The patterns are the period lengths', two for a fraction: sel's width
+  # comes from the ratios.
+  k="$(grep -c '^  sel [0-9]*: ratio' report.txt || true)"
+  [ "$k" -gt 0 ] || k=1
+  sel_bits=0
+  while [ $((1 << sel_bits)) -lt "$k" ]; do sel_bits=$((sel_bits + 1)); done
+  local settling longest=0 ratio trial
+  settling="$(settling_clocks)"
+  for ratio in "${ratios[@]}"; do [ "$ratio" -gt "$longest" ] && longest="$ratio"; done
+  fraction_clocks=$(((1 << width) + ${settling:-0} + 50 * longest))
+  lockup="$(sed -n 's/.*Every state but 0x\([0-9a-f]*\) is on.*/\1/p' report.txt)"
+  [ -n "$lockup" ] || fail "the report gives no lock-up state"
+  : > trials.txt
+  for ((trial = 0; trial < fraction_trials; trial++)); do
+    echo "trial $trial sel $((trial % (1 << sel_bits))) clocks $fraction_clocks" >> trials.txt
+  done
+}
+
+fraction_judge() {  # label
+  python3 "$here/fraction_recovery_judge.py" report.txt trials.txt run.log > judge.log || true
+  cat judge.log
+  if [ "$check" = fraction-mutant ]; then
+    grep -q '^FAIL' judge.log || fail "the judge passed the changed module ($1)"
+  else
+    grep -q '^PASS fraction recovery' judge.log || fail "an upset divider did not recover as the report says ($1)"
+  fi
+}
+
+# The testbench prints each tick with its clock, counted from the upset.
+write_fraction_tb() {
+  local sel_decl="" sel_port="" sel_next=""
+  if [ "$sel_bits" -gt 0 ]; then
+    sel_decl="reg [$((sel_bits - 1)):0] sel = 0;"
+    sel_port=", .sel(sel)"
+    sel_next="sel = trial % $((1 << sel_bits));"
+  fi
+  cat > fraction_upset_tb.v <<EOF
+\`default_nettype none
+// Upsets every register of dut after a reset and a while of random ce,
+// then prints each tick with its clock, counted from the upset.
+module fraction_upset_tb;
+  reg clk = 1'b0, rst = 1'b1, ce = 1'b1;
+  $sel_decl
+  wire tick;
+  integer trial, c, seed;
+  lfsr_divider dut (.clk(clk), .rst(rst), .ce(ce)$sel_port, .tick(tick));
+  always #5 clk = ~clk;
+  initial begin
+    seed = 19;
+    for (trial = 0; trial < $fraction_trials; trial = trial + 1) begin
+      $sel_next
+      rst = 1'b1;
+      ce = 1'b1;
+      @(posedge clk) #1 rst = 1'b0;
+      repeat ({\$random(seed)} % 300) begin
+        ce = \$random(seed);
+        @(posedge clk) #1;
+      end
+\`include "upset.vh"
+      if (trial % 4 == 0) dut.state = $width'h$(printf '%x' $((16#$lockup)));
+      ce = 1'b1;
+      for (c = 1; c <= $fraction_clocks; c = c + 1) begin
+        #8 if (tick) \$display("tick %0d %0d", trial, c);
+        @(posedge clk) #1;
+      end
+    end
+    \$display("done");
+    \$finish;
+  end
+endmodule
+EOF
+}
+
+fraction_icarus() {
+  fraction_setup "$@"
+  if [ -n "$mutant" ]; then
+    cp lfsr_divider.v original.v
+    sed -E -i "$mutant" lfsr_divider.v
+    ! cmp -s original.v lfsr_divider.v || fail "the sed expression changed nothing"
+  fi
+  sed -n 's/^  reg  *\(\[[^]]*\] *\)\{0,1\}\([a-z_0-9]*\);.*/\2/p' lfsr_divider.v |
+    while read -r register; do echo "      dut.$register = {\$random(seed), \$random(seed), \$random(seed)};"; done > upset.vh
+  grep -q 'dut.phase = ' upset.vh || fail "no phase register found in the module"
+  write_fraction_tb
+  local generation
+  for generation in 2005 2012; do
+    iverilog -g"$generation" -Wall -I. -o sim lfsr_divider.v fraction_upset_tb.v
+    vvp -n sim > run.log 2>&1 || { cat run.log; fail "the simulation failed (-g$generation)"; }
+    grep -q '^done' run.log || { cat run.log; fail "the simulation did not finish (-g$generation)"; }
+    fraction_judge "-g$generation"
+  done
+}
+
+# One instance per trial, given as the registers' initial values: random
+# bits, the state the lock-up state in one trial of four.
+write_fraction_vhdl_tb() {  # bits
+  local trial i value upset sel_text
+  RANDOM=19
+  cat <<'EOF'
+library ieee;
+use ieee.std_logic_1164.all;
+use std.textio.all;
+entity fraction_upsets is
+end entity fraction_upsets;
+-- One divider per trial, its registers upset from the start, ce high;
+-- prints each tick with its clock, counted from the start.
+architecture logged of fraction_upsets is
+  signal clk : std_logic := '0';
+EOF
+  echo "  signal ticks : std_logic_vector($((fraction_trials - 1)) downto 0);"
+  echo '  signal finished : boolean := false;'
+  echo 'begin'
+  echo '  clk <= not clk after 5 ns when not finished else clk;'
+  for ((trial = 0; trial < fraction_trials; trial++)); do
+    upset=""
+    for ((i = $1 - 1; i >= 0; i--)); do
+      if [ $((trial % 4)) -eq 0 ] && [ "$i" -lt "$width" ]; then value=$(((16#$lockup >> i) & 1))
+      else value=$((RANDOM & 1)); fi
+      upset+="$value"
+    done
+    sel_text=""
+    [ "$sel_bits" -gt 0 ] && sel_text="sel => \"$(binary_digits $((trial % (1 << sel_bits))) "$sel_bits")\", "
+    echo "  dut_$trial : entity work.lfsr_divider generic map (upset => \"$upset\")"
+    echo "    port map (clk => clk, rst => '0', ce => '1', ${sel_text}tick => ticks($trial));"
+  done
+  cat <<EOF
+  log : process (clk)
+    variable l : line;
+    variable c : natural := 0;
+  begin
+    if rising_edge(clk) then
+      c := c + 1;
+      for i in ticks'range loop
+        if ticks(i) = '1' then
+          write(l, string'("tick "));
+          write(l, i);
+          write(l, string'(" "));
+          write(l, c);
+          writeline(output, l);
+        end if;
+      end loop;
+      if c = $fraction_clocks then
+        finished <= true;
+      end if;
+    end if;
+  end process;
+end architecture logged;
+EOF
+}
+
+ghdl_fraction() {
+  fraction_setup "$@"
+  "$tapdiv_hdl" --recover --lang vhdl "$@" > lfsr_divider.vhd
+  local fields bits=0 field
+  fields="$(register_fields)"
+  for field in ${fields//,/ }; do bits=$((bits + ${field#*:})); done
+  [ "${fields%%:*}" = state ] || fail "state is not the module's first register"
+  write_upset_module "$fields" "$bits"
+  [ "$(grep -c ':= upset(' upset_divider.vhd)" -eq "$(tr ',' '\n' <<< "$fields" | wc -l)" ] ||
+    fail "not every register of the VHDL module takes an initial value"
+  write_fraction_vhdl_tb "$bits" > fraction_upsets.vhd
+  local std
+  for std in 93c 08; do
+    ghdl -a --std="$std" upset_divider.vhd fraction_upsets.vhd
+    ghdl -e --std="$std" fraction_upsets
+    ghdl -r --std="$std" fraction_upsets > run.log 2>&1 || { tail -n 20 run.log; fail "the simulation failed (--std=$std)"; }
+    fraction_judge "--std=$std"
+  done
+}
+
 case "$check" in
+  fraction | fraction-mutant) fraction_icarus "$@" ;;
+  ghdl-fraction) ghdl_fraction "$@" ;;
   ghdl-all) ghdl_all "$@" ;;
   ghdl-*) ghdl_runs "$@" ;;
   graph | graph-tight) graph "$@" ;;

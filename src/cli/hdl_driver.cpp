@@ -554,8 +554,8 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
                                                               : "option '--style fast'") +
                                        " needs every whole part of the ratios to be at least " +
                                        decimal(unit.shortest_whole()) + ", the latency of the " +
-                                       (opts.recover ? "recovering " : "") + "phase unit for a " +
-                                       decimal(unit.phase_bits) + "-bit phase: ratio " +
+                                       (opts.recover ? "recovering " : "") + "phase unit for " +
+                                       a_bits(unit.phase_bits) + " phase: ratio " +
                                        ratio::fraction_text(*short_one) + "'s is " + decimal(short_one->whole));
   }
   const std::vector<std::uint64_t> lengths = ratio::period_lengths(values);

@@ -118,8 +118,8 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   if (!d.fractions.empty())
     for (std::string& line : wrapped("with the " + decimal(k) + " period lengths (each ratio's short and long one) no"
                                      " path from the register has more than " + decimal(fast::lut_levels(k)) +
-                                     " LUT4 levels; the phase unit's longest path is a " +
-                                     decimal(fraction_phase(d).digit_bits) + "-bit adder's carry chain.",
+                                     " LUT4 levels; the phase unit's longest path is " +
+                                     a_bits(fraction_phase(d).digit_bits) + " adder's carry chain.",
                                      76))
       lines.push_back(std::move(line));
   else if (k <= 4)

@@ -54,9 +54,9 @@ std::string phase_unit_text(const hdl_design& d) {
   const phase_shape s = fraction_phase(d);
   const std::string rule = "The phase unit works a period's successor out during the period, " +
                            decimal(s.digit_bits) + " bits a clock, when every ratio's whole part is at least " +
-                           decimal(s.shortest_whole()) + " (then no path is longer than a " + decimal(s.digit_bits) +
-                           "-bit adder's carry chain), else in the clock that starts the period, with a " +
-                           decimal(s.phase_bits) + "-bit adder and compare: ";
+                           decimal(s.shortest_whole()) + " (then no path is longer than " + a_bits(s.digit_bits) +
+                           " adder's carry chain), else in the clock that starts the period, with " +
+                           a_bits(s.phase_bits) + " adder and compare: ";
   return rule + (s.pipelined() ? "here during the period, ready " + decimal(s.latency()) + " clocks after its start."
                                : "here in that clock.");
 }

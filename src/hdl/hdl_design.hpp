@@ -95,6 +95,7 @@ std::vector<std::uint64_t> never_ticking_states(const wide::design& design);
 // Number formats and comment blocks, as the printers write them: decimal
 // digits, lower-case hex zero-filled to a count of digits, exactly so many
 // binary digits, and lines each behind a comment marker.
+using print::a_bits;
 using print::binary;
 using print::comment_block;
 using print::decimal;

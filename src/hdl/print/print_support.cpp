@@ -8,6 +8,12 @@ namespace tapdiv::print {
 
 std::string decimal(std::uint64_t value) { return std::to_string(value); }
 
+std::string a_bits(std::uint64_t bits) {
+  const std::string number = decimal(bits);
+  const bool vowel = number.front() == '8' || number == "11" || number == "18";
+  return (vowel ? "an " : "a ") + number + "-bit";
+}
+
 std::string hex(std::uint64_t value, unsigned digits) {
   char text[24];
   const int length = std::snprintf(text, sizeof text, "%0*llx", static_cast<int>(digits),

@@ -15,6 +15,8 @@
 namespace tapdiv::print {
 
 std::string decimal(std::uint64_t value);
+// "a 6-bit" or "an 8-bit": a width with the article its spoken number takes.
+std::string a_bits(std::uint64_t bits);
 // Lower-case hex digits, zero-filled to digits.
 std::string hex(std::uint64_t value, unsigned digits);
 // Exactly bits binary digits, most significant first.
