@@ -508,14 +508,6 @@ std::string folded_name(std::string_view name) {
   return folded;
 }
 
-// The first of --decode and --decode-setup asked for, which a run-time
-// design does not take yet, or an empty view.
-std::string_view decoding_asked(const options& opts) {
-  if (opts.decode) return "--decode";
-  if (!opts.decode_setup.empty()) return "--decode-setup";
-  return {};
-}
-
 // Below, beside the --decode command line its script runs; with
 // fast_fraction the script passes --style fast on, whose fractional
 // register the filter reads otherwise than the compact one.
@@ -587,19 +579,30 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
 }
 
 // What a divider whose ratio is loaded at run time cannot have yet, or an
-// empty view: it has no ratio to reach from a clock either.
+// empty view.
 std::string_view runtime_limit(const options& opts) {
   if (opts.style == hdl_style::fast && opts.recover && opts.lang == language::sv)
     return "--lang sv with --style fast --recover";
-  if (const std::string_view other = decoding_asked(opts); !other.empty()) return other;
-  if (opts.clock) return "--clock";
-  if (opts.ppm_limit) return "--ppm";
+  return {};
+}
+
+// Why a run-time divider takes no --clock or --ppm, or an empty string:
+// what they give, a whole ratio worked out from a target with a unit, is
+// what software loads on the ratio port while it runs.
+std::string runtime_refusal(const options& opts) {
+  const std::string why =
+      " reach a target with a unit by a ratio worked out when the module is written, and a run-time divider's ratio "
+      "is the binary number loaded on its ratio port while it runs: give MAX and RATIO as ratios, and work out the "
+      "ratio to load from the clock in the software that loads it";
+  if (opts.clock) return "option '--runtime' does not take --clock: --clock and --ppm" + why;
+  if (opts.ppm_limit) return "option '--runtime' does not take --ppm: --clock and --ppm" + why;
   return {};
 }
 
 // --runtime MAX U|D RATIO: the compact divider on the maximal-length
 // register of MAX's width, ratio RATIO after reset.
-outcome run_runtime(const options& opts, counting_mode mode, std::span<const std::string_view> ratio_texts) {
+outcome run_runtime(const options& opts, std::string_view argv0, counting_mode mode,
+                    std::span<const std::string_view> ratio_texts) {
   const std::optional<std::uint64_t> largest = parse_ratio_text(opts.runtime_text);
   if (!largest)
     return failure(status_usage, "bad largest ratio " + shown(opts.runtime_text) + " for --runtime: " +
@@ -614,6 +617,7 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
     return failure(status_usage, "option '--runtime' does not take " + std::string(limit) +
                                      " yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json"
                                      " do, --recover too; --lang sv --recover the compact one only)");
+  if (const std::string refusal = runtime_refusal(opts); !refusal.empty()) return failure(status_usage, refusal);
   if (ratio_texts.size() != 1)
     return failure(status_usage, "option '--runtime' takes one ratio, the one after reset; " +
                                      decimal(ratio_texts.size()) + " were given");
@@ -634,6 +638,8 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
                        "'s " + decimal(rd.after_reset.config.flip_flops) +
                        " stages; the --lang sv checks and the testbench check both styles at any width");
   if (opts.recover) rd.after_reset.lockup_state = rd.lockup;
+  if (!opts.decode_setup.empty()) return decode_setup(opts, argv0, decode::runtime_reading(rd));
+  if (opts.decode) return {status_ok, std::string(), decode::runtime_reading(rd)};
   hdl_design d{rd.after_reset, std::string(default_name), command_line(opts), TAPDIV_VERSION, std::string(), {}, {},
                false};
   d.runtime = rd;
@@ -649,6 +655,7 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
 // The --decode command line for the same design, as the wrapper runs it.
 std::vector<std::string> decode_arguments(const options& opts, bool fast_fraction) {
   std::vector<std::string> out{"--decode"};
+  if (!opts.runtime_text.empty()) out.insert(out.end(), {"--runtime", std::string(opts.runtime_text)});
   if (fast_fraction) out.insert(out.end(), {"--style", "fast"});
   if (opts.recover) out.emplace_back("--recover");
   if (opts.clock) out.insert(out.end(), {"--clock", std::string(opts.clock_text)});
@@ -680,7 +687,7 @@ outcome run(std::span<const char* const> args) {
   if (opts.positional.size() < 2)
     return failure(status_usage, "missing ratios after " + shown(opts.positional[0]) + "; " + std::string(usage_line));
   const std::span<const std::string_view> ratio_texts = std::span(opts.positional).subspan(1);
-  if (!opts.runtime_text.empty()) return run_runtime(opts, *mode, ratio_texts);
+  if (!opts.runtime_text.empty()) return run_runtime(opts, args[0], *mode, ratio_texts);
   std::vector<ratio::value> values;
   std::vector<std::optional<target_note>> notes;
   if (auto bad = read_targets(opts, ratio_texts, values, notes)) return *bad;
