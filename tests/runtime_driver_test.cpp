@@ -64,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{{"--runtime", "100", "--style", "fast", "--name", "period_near", "D", "10"},
                 "bad name 'period_near': the run-time fast Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--style", "fast", "--recover", "--lang", "sv", "U", "10"},
-                "option '--runtime' does not take --lang sv with --style fast --recover yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json do, "
-                "--recover too; --lang sv --recover the compact one only)"},
+                "option '--lang sv' with --style fast takes no --recover: drop one"},
         refusal{{"--formal", "--runtime", "16", "U", "2"},
                 "option '--formal' with --runtime proves registers of up to 4 stages (MAX up to 15): its induction is "
                 "as long as an encoding, 40 clocks for MAX 16's 5 stages; the --lang sv checks and the testbench check "

@@ -82,8 +82,7 @@ constexpr std::string_view help_text =
     "                            (inputs ratio and load, outputs ready and\n"
     "                            refused): any whole ratio from 2 to MAX, the one\n"
     "                            RATIO given after reset (both styles, --recover\n"
-    "                            too; not --lang sv with --style fast --recover;\n"
-    "                            --formal up to MAX 15, 4 stages)\n"
+    "                            too; --formal up to MAX 15, 4 stages)\n"
     "  --clock FREQ              the clock, for targets with a unit (100MHz)\n"
     "  --ppm LIMIT               refuse a target missed by more than LIMIT ppm\n"
     "  --fractional              take each target with a unit as the exact,\n"
@@ -578,14 +577,6 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
   return {status_ok, written(opts, d), std::nullopt};
 }
 
-// What a divider whose ratio is loaded at run time cannot have yet, or an
-// empty view.
-std::string_view runtime_limit(const options& opts) {
-  if (opts.style == hdl_style::fast && opts.recover && opts.lang == language::sv)
-    return "--lang sv with --style fast --recover";
-  return {};
-}
-
 // Why a run-time divider takes no --clock or --ppm, or an empty string:
 // what they give, a whole ratio worked out from a target with a unit, is
 // what software loads on the ratio port while it runs.
@@ -612,11 +603,6 @@ outcome run_runtime(const options& opts, std::string_view argv0, counting_mode m
   if (*largest < 2)
     return failure(status_usage, "bad largest ratio " + shown(opts.runtime_text) +
                                      " for --runtime: division ratios must be at least 2");
-  const std::string_view limit = runtime_limit(opts);
-  if (!limit.empty())
-    return failure(status_usage, "option '--runtime' does not take " + std::string(limit) +
-                                     " yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json"
-                                     " do, --recover too; --lang sv --recover the compact one only)");
   if (const std::string refusal = runtime_refusal(opts); !refusal.empty()) return failure(status_usage, refusal);
   if (ratio_texts.size() != 1)
     return failure(status_usage, "option '--runtime' takes one ratio, the one after reset; " +
