@@ -531,7 +531,7 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
                                      " VHDL, --lang text and --lang json do)");
   if (opts.style == hdl_style::fast || opts.formal) {
     // The fast style needs the pipelined phase unit: a period must outlast its work.
-    const phase_shape unit = phase_shape_for(values, false);
+    const phase_shape unit = phase_shape_for(values, false, true);
     const auto short_one = std::find_if(values.begin(), values.end(),
                                         [&unit](const ratio::value& q) { return q.whole < unit.shortest_whole(); });
     if (short_one != values.end())

@@ -88,7 +88,7 @@ std::vector<rtl::reg> add_phase(const hdl_design& d, const shape& s, rtl::module
     continues = continues & rtl::ref("same_run", 1);
   }
   const std::size_t first_wire = m.wires.size(), first_register = m.registers.size();
-  add_phase_unit(d, phase_shape_for(d.fractions, false),
+  add_phase_unit(d, phase_shape_for(d.fractions, false, true),
                  {.starts = rst | rtl::group(rtl::ref("ce", 1) & rtl::ref("hit", 1)),
                   .continues = continues,
                   .new_index = sel_index,

@@ -14,6 +14,21 @@ std::string reg_range(const std::string& name, unsigned size) {
   return size == 1 ? name + "[0]" : name + "[" + decimal(size - 1) + ":0]";
 }
 
+// The phase unit's longest path, how fast it works and what it costs.
+std::string unit_path(const hdl_design& d) {
+  const phase_shape s = fraction_phase(d);
+  return s.serial ? "one LUT" : "a " + decimal(s.digit_bits) + "-bit adder's carry chain";
+}
+std::string unit_pace(const hdl_design& d) {
+  const phase_shape s = fraction_phase(d);
+  return s.serial ? "a bit a clock" : "a digit of " + decimal(s.digit_bits) + " bits a clock";
+}
+std::string unit_cost(const hdl_design& d) {
+  const phase_shape s = fraction_phase(d);
+  return s.serial ? "a LUT for each bit of the phase unit's slack and tokens"
+                  : "an adder of " + decimal(s.digit_bits) + " bits for the phase, a digit a clock";
+}
+
 // Bits 1 to count of a vector of copies.
 std::string copies_range(const std::string& name, unsigned count) {
   return count == 1 ? name + "[1]" : name + "[" + decimal(count) + ":1]";
@@ -104,8 +119,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   if (!d.fractions.empty())
     for (std::string& line : wrapped("with the " + decimal(k) + " period lengths (each ratio's short and long one) no"
                                      " path from the register has more than " + decimal(fast::lut_levels(k)) +
-                                     " LUT4 levels; the phase unit's longest path is a " +
-                                     decimal(fraction_phase(d).digit_bits) + "-bit adder's carry chain.",
+                                     " LUT4 levels; the phase unit's longest path is " + unit_path(d) + ".",
                                      76))
       lines.push_back(std::move(line));
   else if (k <= 4)
@@ -223,8 +237,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   if (!d.fractions.empty())
     add_wrapped("period_sel: the period under way, its ratio and, in the low bit, whether it is the long one,"
                 " which the phase unit says as the period starts (next_long). The unit works that out during the"
-                " period before, a digit of " + decimal(fraction_phase(d).digit_bits) +
-                    " bits a clock, and is done " + decimal(fraction_phase(d).latency()) +
+                " period before, " + unit_pace(d) + ", and is done " + decimal(fraction_phase(d).latency()) +
                     " clocks after the period's start: every whole part here is at least that. Its register run_fresh"
                     " is the unit's fresh, renamed beside the divider's own.",
                 lines);
@@ -234,8 +247,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     for (std::string& line : wrapped("Cost: at most " + decimal(fast_fraction_total(d, p)) +
                                          " flip flops (the compact style has " + decimal(compact_fraction_total(d)) +
                                          "), one LUT per partial compare and per AND, the XOR of the tapped bits,"
-                                         " and an adder of " + decimal(fraction_phase(d).digit_bits) +
-                                         " bits for the phase, a digit a clock.",
+                                         " and " + unit_cost(d) + ".",
                                      76))
       lines.push_back(std::move(line));
     return;
