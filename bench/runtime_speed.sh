@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The speed of the run-time dividers on an iCE40 HX8K against the fixed
 # ones: at one width n, the fast and compact designs of `tapdiv-hdl
-# --runtime 2^n-1 U|D 2^(n-1)+1` (inside bench/runtime_harness.v, every
-# port registered) and the fixed designs of `tapdiv-hdl U|D 2^(n-1)+1`
-# (inside bench/fpga_harness.v), each with ce driven from a flip flop and
+# --runtime 2^n-1 U|D 2^(n-1)+1` and the fixed designs of `tapdiv-hdl
+# U|D 2^(n-1)+1`, each inside bench/fpga_harness.v (every port registered;
+# -DRATIO_BITS=n for the run-time ones), with ce driven from a flip flop and
 # with ce tied high, through the flow of bench/fpga_table.sh: Yosys
 # synth_ice40, nextpnr-ice40 --hx8k --package ct256 --freq 1000
 # --timing-allow-fail, the median fmax and logic cells of seeds 1 to 5.
@@ -40,25 +40,26 @@ trap 'rm -rf "$work"' EXIT
 largest="$(python3 -c "print((1 << $width) - 1)")"
 ratio="$(python3 -c "print((1 << ($width - 1)) + 1)")"
 
-# One design: name, harness, tapdiv-hdl arguments.
+# One design: name, kind (fixed or runtime), tapdiv-hdl arguments.
 designs=()
 for dir in U D; do
   for style in fast compact; do
-    designs+=("fixed_${style}_$dir fpga_harness --style $style $dir $ratio")
-    designs+=("runtime_${style}_$dir runtime_harness --style $style --runtime $largest $dir $ratio")
+    designs+=("fixed_${style}_$dir fixed --style $style $dir $ratio")
+    designs+=("runtime_${style}_$dir runtime --style $style --runtime $largest $dir $ratio")
   done
 done
 
-synth() {  # name harness args... ce
-  local name="$1" harness="$2"; shift 2
+synth() {  # name kind args... ce
+  local name="$1" kind="$2"; shift 2
   local ce="${*: -1}" args=("${@:1:$#-1}")
   local dir="$work/$name"
   mkdir -p "$dir"
-  "$tool" --name "dut_$name" "${args[@]}" > "$dir/dut.v"
-  local defines="-DDUT=dut_$name -DWIDTH=$width"
+  "$tool" --name "dut_$name" "${args[@]}" > "$dir/dut_$ce.v"
+  local defines="-DDUT=dut_$name"
+  [ "$kind" = runtime ] && defines+=" -DRATIO_BITS=$width"
   [ "$ce" = driven ] || defines+=" -DCE_HIGH"
-  yosys -q -p "read_verilog $dir/dut.v; read_verilog $defines $here/$harness.v;
-    synth_ice40 -top $harness -json $dir/$ce.json" > /dev/null
+  yosys -q -p "read_verilog $dir/dut_$ce.v; read_verilog $defines $here/fpga_harness.v;
+    synth_ice40 -top fpga_harness -json $dir/$ce.json" > /dev/null
 }
 
 pnr() {  # name ce seed

@@ -9,20 +9,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <utility>
 #include <string>
 
 #include "decode_filter.hpp"
 #include "design_for.hpp"
+#include "fast_form.hpp"
 #include "fast_fraction_form.hpp"
 #include "fast_plan.hpp"
 #include "fraction_form.hpp"
 #include "fraction_phase.hpp"
 #include "hdl_design.hpp"
+#include "hdl_recovery.hpp"
 #include "recovery.hpp"
 #include "rtl_sim.hpp"
 #include "testbench_plan.hpp"
@@ -39,13 +43,17 @@ struct fraction_case {
   // Where each reset starts through the test hook: this many enabled
   // clocks before the end of a run's first period of the longest ratio.
   std::optional<std::uint64_t> hook_lead = std::nullopt;
+  // The recovering design (--recover): the maximal-length register and a
+  // phase unit that checks the phase's range, whose work takes longer.
+  bool recover = false;
 };
 
 void PrintTo(const fraction_case& c, std::ostream* os) { *os << c.name; }
 
 hdl_design view_of(const fraction_case& c) {
   hdl_design d;
-  d.design = tapdiv::testing::design_for(c.mode, ratio::period_lengths(c.ratios));
+  const std::vector<std::uint64_t> lengths = ratio::period_lengths(c.ratios);
+  d.design = c.recover ? wide::design_recovering_divider(c.mode, lengths) : tapdiv::testing::design_for(c.mode, lengths);
   d.name = std::string(default_name);
   d.command_line = "tapdiv-hdl";
   d.version = "test";
@@ -169,31 +177,39 @@ TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
 // to the period's end, in a long period or a short one; counting up, those
 // since zero, so -1 at a long period's first clock, a step before zero.
 // Random rst, ce and sel; every state read, long periods' ends among them.
-TEST_P(FractionLockStep, DecodeReadsTheClocksOfThePeriod) {
-  const fraction_case& c = GetParam();
-  const hdl_design d = view_of(c);
-  test::rtl_sim sim(compact_fraction_form(d));
-  decode::line_filter filter = decode::fraction_filter(d.design, c.ratios);
-  random_inputs in{sim, select_width(c.ratios.size()), std::mt19937_64(23), std::bernoulli_distribution(0.75),
+// 20000 clocks of random rst, ce and sel, every state of the form read by
+// the filter and compared with what expected(rule) says it must answer.
+template <class Expected>
+void read_every_state(test::rtl_sim& sim, decode::line_filter& filter, const fraction_case& c, std::uint64_t seed,
+                      fraction_rule& rule, const Expected& expected) {
+  random_inputs in{sim, select_width(c.ratios.size()), std::mt19937_64(seed), std::bernoulli_distribution(0.75),
                    std::bernoulli_distribution(0.0005), std::bernoulli_distribution(0.01)};
-  fraction_rule rule{c.ratios, c.ratios[0]};
-  std::uint64_t long_starts = 0, long_ends = 0;
   in.begin(rule);
   for (int clock = 0; clock < 20000; ++clock) {
     in.next();
     char hex[20];
     std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(sim.get("state")));
-    const bool long_one = rule.length() > rule.run.whole;
-    const std::string expected =
-        c.mode == counting_mode::down ? std::to_string(rule.length() - 1 - rule.in_period())
-        : long_one                    ? std::to_string(static_cast<std::int64_t>(rule.in_period()) - 1)
-                                      : std::to_string(rule.in_period());
-    ASSERT_EQ(filter.respond(hex).text, expected) << "clock " << clock << ", state " << hex;
-    long_starts += long_one && rule.in_period() == 0;
-    long_ends += long_one && rule.in_period() + 1 == rule.length();
+    ASSERT_EQ(filter.respond(hex).text, expected(rule)) << "clock " << clock << ", state " << hex;
     sim.clock();
     rule.clock(in.ce, in.rst, in.sel);
   }
+}
+
+TEST_P(FractionLockStep, DecodeReadsTheClocksOfThePeriod) {
+  const fraction_case& c = GetParam();
+  const hdl_design d = view_of(c);
+  test::rtl_sim sim(compact_fraction_form(d));
+  decode::line_filter filter = decode::fraction_filter(d.design, c.ratios);
+  fraction_rule rule{c.ratios, c.ratios[0]};
+  std::uint64_t long_starts = 0, long_ends = 0;
+  read_every_state(sim, filter, c, 23, rule, [&](const fraction_rule& r) {
+    const bool long_one = r.length() > r.run.whole;
+    long_starts += long_one && r.in_period() == 0;
+    long_ends += long_one && r.in_period() + 1 == r.length();
+    return c.mode == counting_mode::down ? std::to_string(r.length() - 1 - r.in_period())
+           : long_one                    ? std::to_string(static_cast<std::int64_t>(r.in_period()) - 1)
+                                         : std::to_string(r.in_period());
+  });
   EXPECT_GT(long_starts, 0u) << "no long period's start was read";
   EXPECT_GT(long_ends, 0u) << "no long period's end was read";
 }
@@ -298,6 +314,14 @@ std::uint64_t fast_state(test::rtl_sim& fast, const wide::design& d, const fract
   return compact;
 }
 
+// Deposits a state into the fast form far from a period's ends, with the
+// registers worked out from it a clock ahead: fb_ahead, the parity of its
+// ahead taps (the maximal-length registers of recovering designs have one).
+void deposit_fast_state(test::rtl_sim& fast, const fast::plan& p, std::uint64_t state) {
+  fast.deposit("state", state);
+  if (p.ahead_taps != 0) fast.deposit("fb_ahead", static_cast<std::uint64_t>(std::popcount(state & p.ahead_taps) & 1));
+}
+
 // start_state for the hook: reset then loads the state lead enabled clocks
 // before the end of a run of q's first period, the long one, in the fast
 // form or the compact one (counting up, a step behind in a long period,
@@ -316,7 +340,7 @@ std::uint64_t hooked_start(const hdl_design& d, const ratio::value& q, std::size
 TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
   const fraction_case& c = GetParam();
   const hdl_design d = view_of(c);
-  ASSERT_TRUE(phase_shape_for(c.ratios, false, true).pipelined()) << "the fast style takes no one-clock unit";
+  ASSERT_TRUE(phase_shape_for(c.ratios, c.recover, true).pipelined()) << "the fast style takes no one-clock unit";
   constexpr std::uint64_t far = 300;
   const std::uint64_t lead = c.hook_lead.value_or(40);
   const auto longest = static_cast<std::size_t>(
@@ -335,7 +359,8 @@ TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
                  {"start_phase", first}};
   }
   test::rtl_sim compact(compact_fraction_form(d), compact_hook);
-  test::rtl_sim fast(fast_fraction_form(d, fast::plan_for(d.design)), fast_hook);
+  const fast::plan plan = fast::plan_for(d.design);
+  test::rtl_sim fast(fast_fraction_form(d, plan), fast_hook);
   const unsigned sel_bits = select_width(c.ratios.size());
   std::mt19937_64 random(29);
   std::bernoulli_distribution ce_high(0.75), reset(hooked ? 0.001 : 0.0005), new_sel(0.01);
@@ -368,7 +393,7 @@ TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
       rule.clocks += rule.length() - 1 - lead - far;
       const std::uint64_t state = expected_state(d.design, rule);
       compact.deposit("state", state);
-      fast.deposit("state", fast_state(fast, d.design, rule, state));
+      deposit_fast_state(fast, plan, fast_state(fast, d.design, rule, state));
       ++jumps;
     }
     drive(ce, rst);
@@ -425,7 +450,51 @@ INSTANTIATE_TEST_SUITE_P(
         fraction_case{"up_64_bit_below_serial", counting_mode::up, {{66, top - 1, top}, {70, 1, top}}, true},
         fraction_case{"down_2083_3333_serial", counting_mode::down, {{2083, 3333, 10000}, {17, 0, 1}, {20, 1, 4}}, true},
         fraction_case{"up_hooked_shortest_serial", counting_mode::up, {{5, 0, 1}, {7, 1, 3}, {5, 2, 3}}, true, 4},
-        fraction_case{"down_hooked_shortest_serial", counting_mode::down, {{5, 0, 1}, {9, 1, 2}, {6, 1, 3}}, true, 4}),
+        fraction_case{"down_hooked_shortest_serial", counting_mode::down, {{5, 0, 1}, {9, 1, 2}, {6, 1, 3}}, true, 4},
+        // Recovering designs, beside the compact recovering form: a run's
+        // first period lasting just the recovering unit's latency (4), and
+        // 64-bit registers and phases.
+        fraction_case{"up_hooked_shortest_recover", counting_mode::up, {{4, 0, 1}, {11, 4, 5}, {5, 2, 3}}, true, 3, true},
+        fraction_case{"down_hooked_shortest_recover", counting_mode::down, {{4, 0, 1}, {11, 4, 5}, {7, 1, 2}}, true, 3, true},
+        fraction_case{"up_2_63_third_recover", counting_mode::up, {{std::uint64_t{1} << 63, 1, 3}, {25, 1, 2}}, true,
+                      std::nullopt, true},
+        fraction_case{"down_64_bit_phase_recover", counting_mode::down, {{25, top - 1, top}, {26, 1, top}}, true,
+                      std::nullopt, true}),
+    [](const auto& info) { return info.param.name; });
+
+// --decode reads the fast register with the filter of the period lengths,
+// as for whole ratios: counting up every period starts at zero, a long one
+// too, so the answer is the enabled clocks since the period's start, up to
+// ceil(q) - 1 in a long one; counting down the clocks left until zero, as
+// in the compact style, but for each period's first state, the stepped zero
+// that loaded flips, which answers off (as in a whole ratios' fast design).
+class FastFractionDecode : public ::testing::TestWithParam<fraction_case> {};
+
+TEST_P(FastFractionDecode, ReadsTheClocksOfThePeriod) {
+  const fraction_case& c = GetParam();
+  hdl_design d = view_of(c);
+  d.style = hdl_style::fast;
+  test::rtl_sim sim(fast_fraction_form(d, fast::plan_for(d.design)));
+  decode::line_filter filter(d.design);
+  fraction_rule rule{c.ratios, c.ratios[0]};
+  std::uint64_t long_ends = 0, first_states = 0;
+  read_every_state(sim, filter, c, 31, rule, [&](const fraction_rule& r) {
+    long_ends += r.length() > r.run.whole && r.in_period() + 1 == r.length();
+    first_states += r.in_period() == 0;
+    if (c.mode == counting_mode::up) return std::to_string(r.in_period());
+    return sim.get("loaded") ? std::string("off") : std::to_string(r.length() - 1 - r.in_period());
+  });
+  EXPECT_GT(long_ends, 0u) << "no long period's end was read";
+  EXPECT_GT(first_states, 0u) << "no period's first state was read";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, FastFractionDecode,
+    ::testing::Values(fraction_case{"up_10_3", counting_mode::up, {{3, 1, 3}}, true},
+                      fraction_case{"down_10_3", counting_mode::down, {{3, 1, 3}}, true},
+                      fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {2083, 3333, 10000}}, true},
+                      fraction_case{"down_same_value", counting_mode::down, {{3, 1, 2}, {5, 2, 7}, {3, 1, 2}, {4, 0, 1}, {9, 8, 9}}, true},
+                      fraction_case{"up_64_bit_phase", counting_mode::up, {{17, top - 1, top}, {17, 1, top}, {20, 0x9e3779b97f4a7c15, top}}, true}),
     [](const auto& info) { return info.param.name; });
 
 // Which unit the whole parts allow: where asked for (the fast style) the
@@ -491,6 +560,24 @@ std::uint64_t period_of_phase(const ratio::value& q, std::uint64_t phase) {
   return j == 0 ? q.denominator : static_cast<std::uint64_t>(j);
 }
 
+// At a tick after an upset, the rule from the period that starts, sel's
+// ratio: where the period that ends (ratio index ending) has its value the
+// run goes on, from the period the phase after the tick names, else a new
+// run starts. False where that phase is out of range.
+bool follow_the_phase(fraction_rule& rule, std::size_t ending, std::size_t sel, std::uint64_t phase) {
+  const ratio::value& next = rule.ratios[fraction_rule::chosen(rule.ratios, sel)];
+  if (!(rule.ratios[fraction_rule::chosen(rule.ratios, ending)] == next)) {
+    rule.start_run(next);
+    return true;
+  }
+  if (next.fractional() && phase >= next.denominator) return false;
+  const std::uint64_t j = period_of_phase(next, phase);
+  rule.run = next;
+  rule.ticks = j - 1;
+  rule.clocks = tick_clock(next, j - 1);
+  return true;
+}
+
 // Recovering designs, every register upset at random (the phase to any
 // value of its width, a value of Q or more too; half the upsets put the
 // register in its lock-up state): a tick must come within 2^n + 2N enabled
@@ -499,6 +586,19 @@ std::uint64_t period_of_phase(const ratio::value& q, std::uint64_t phase) {
 // on with: the period j that the phase then names, or a new run where sel
 // changed the ratio's value.
 class FractionRecovery : public ::testing::TestWithParam<fraction_case> {};
+
+// The inputs of an upset run: rare resets and changes of sel, so that
+// each upset's recovery is seen to its end.
+random_inputs upset_run_inputs(test::rtl_sim& sim, unsigned sel_bits, std::uint64_t seed) {
+  return {sim, sel_bits, std::mt19937_64(seed), std::bernoulli_distribution(0.75), std::bernoulli_distribution(0.0001),
+          std::bernoulli_distribution(0.002)};
+}
+
+std::uint64_t longest_period(const std::vector<ratio::value>& ratios) {
+  std::uint64_t longest = 0;
+  for (const ratio::value& q : ratios) longest = std::max(longest, q.long_period());
+  return longest;
+}
 
 TEST_P(FractionRecovery, ExactAgainWithinTheBound) {
   const fraction_case& c = GetParam();
@@ -509,12 +609,10 @@ TEST_P(FractionRecovery, ExactAgainWithinTheBound) {
   ASSERT_EQ(phase_shape_for(c.ratios, true, false).pipelined(), c.pipelined) << "the case is for the other phase unit";
   test::rtl_sim sim(compact_fraction_form(d));
   const unsigned sel_bits = select_width(c.ratios.size());
-  random_inputs in{sim, sel_bits, std::mt19937_64(1919), std::bernoulli_distribution(0.75),
-                   std::bernoulli_distribution(0.0001), std::bernoulli_distribution(0.002)};
+  random_inputs in = upset_run_inputs(sim, sel_bits, 1919);
   std::mt19937_64 random(91);
   std::bernoulli_distribution upset(0.0005);
-  std::uint64_t longest = 0;
-  for (const ratio::value& q : c.ratios) longest = std::max(longest, q.long_period());
+  const std::uint64_t longest = longest_period(c.ratios);
   const std::uint64_t first_limit = (std::uint64_t{1} << d.design.config.flip_flops) + 2 * longest;
   fraction_rule rule{c.ratios, c.ratios[0]};
   in.begin(rule);
@@ -545,19 +643,10 @@ TEST_P(FractionRecovery, ExactAgainWithinTheBound) {
         sim.clock();
         continue;
       }
-      const std::size_t from = sel_bits ? fraction_rule::chosen(c.ratios, sim.get("period_sel")) : 0;
-      const ratio::value& next = c.ratios[fraction_rule::chosen(c.ratios, sel)];
+      const std::size_t from = sel_bits ? sim.get("period_sel") : 0;
       sim.clock();
-      if (c.ratios[from] == next) {
-        const std::uint64_t phase = sim.get("phase");
-        ASSERT_LT(phase, next.denominator) << "the phase is out of range a period after the upset, clock " << clock;
-        const std::uint64_t j = period_of_phase(next, phase);
-        rule.run = next;
-        rule.ticks = j - 1;
-        rule.clocks = tick_clock(next, j - 1);
-      } else {
-        rule.start_run(next);
-      }
+      ASSERT_TRUE(follow_the_phase(rule, from, sel, sim.get("phase")))
+          << "the phase is out of range a period after the upset, clock " << clock;
       now = stage::exact;
       ++recovered;
       continue;
@@ -591,6 +680,144 @@ INSTANTIATE_TEST_SUITE_P(
         fraction_case{"up_2083_3333", counting_mode::up, {{7, 3333, 10000}}, true},
         // R near Q / golden ratio, prime to Q = 2^64 - 1 so that a phase
         // names one period of the Q in a cycle.
+        fraction_case{"up_64_bit_phase", counting_mode::up, {{25, 1, 3}, {26, 1, top}, {30, 0x9e3779b97f4a7c16, top}}, true},
+        fraction_case{"down_64_bit_phase", counting_mode::down, {{27, top - 1, top}, {25, 2, 3}}, true}),
+    [](const auto& info) { return info.param.name; });
+
+// The phase after a run's j-th period, (j * R + Q - 1) mod Q.
+std::uint64_t phase_of_period(const ratio::value& q, std::uint64_t j) {
+  return static_cast<std::uint64_t>((static_cast<u128>(j) * q.remainder + q.denominator - 1) % q.denominator);
+}
+
+// Recovering fast designs, upset as the compact ones are (every register,
+// the pipeline's and the copies' too; half the time the state in its
+// lock-up state), and, a third of the upsets each, only the phase unit's
+// registers or, where there are copies, only the copies. The divider of
+// the period lengths recovers as a whole ratios' fast one does: some tick
+// within 2^n + S enabled clocks (S as the header states it) starts a
+// period from which on every period is as period_sel says; the unit works
+// the next period out during that one, so from the tick after it every
+// period is as in a run of the ratio. The test follows the divider from
+// each tick after an upset (the run the phase then names, or a new run
+// where sel changes the ratio's value), tick, register and phase at every
+// clock and tick, and takes up the next tick where they part; it must not
+// need one later than 2^n + S + N enabled clocks after the upset.
+class FastFractionRecovery : public ::testing::TestWithParam<fraction_case> {};
+
+TEST_P(FastFractionRecovery, ExactAgainWithinTheBound) {
+  const fraction_case& c = GetParam();
+  hdl_design d = view_of(c);
+  d.design = wide::design_recovering_divider(c.mode, ratio::period_lengths(c.ratios));
+  d.style = hdl_style::fast;
+  ASSERT_TRUE(d.design.lockup_state);
+  ASSERT_LE(d.design.config.flip_flops, 20u) << "the bound must be short enough to wait for";
+  ASSERT_TRUE(phase_shape_for(c.ratios, true, true).pipelined()) << "the fast style takes the pipelined unit only";
+  const fast::plan p = fast::plan_for(d.design);
+  for (const std::uint64_t length : d.design.ratios)
+    ASSERT_GE(length, fast::shortest_recovering_ratio(p)) << "a period too short for a recovering fast design";
+  const rtl::module form = fast_fraction_form(d, p);
+  test::rtl_sim sim(form);
+  std::set<std::string> divider_registers;
+  for (const rtl::reg& r : fast_form(d, p).registers) divider_registers.insert(r.name);
+  std::vector<std::string> unit_registers, copies;
+  for (const auto& r : sim.registers()) {
+    if (!divider_registers.contains(r.name)) unit_registers.push_back(r.name);
+    if (r.name.ends_with("_copy")) copies.push_back(r.name);
+  }
+  ASSERT_FALSE(unit_registers.empty());
+  const unsigned sel_bits = select_width(c.ratios.size());
+  random_inputs in = upset_run_inputs(sim, sel_bits, 1920);
+  std::mt19937_64 random(92);
+  std::bernoulli_distribution upset(0.0005);
+  const std::uint64_t longest = longest_period(c.ratios);
+  const std::uint64_t limit =
+      (std::uint64_t{1} << d.design.config.flip_flops) + pipelined_exit_of(p, c.mode).settling + longest;
+  fraction_rule rule{c.ratios, c.ratios[0]};
+  in.begin(rule);
+  // exact: the rule holds; settling: after an upset, waiting for a tick to
+  // follow from; trying: following from one.
+  enum class stage { exact, settling, trying } now = stage::exact;
+  std::uint64_t since = 0, upsets = 0, followed = 0, reset_ended = 0;
+  const auto follow = [&](std::size_t ending, std::size_t sel) { return follow_the_phase(rule, ending, sel, sim.get("phase")); };
+  for (int clock = 0; clock < 400000; ++clock) {
+    in.next();
+    const bool ce = in.ce, rst = in.rst;
+    const std::size_t sel = in.sel;
+    const bool tick = sim.get("tick");
+    ASSERT_FALSE(tick && (!ce || rst)) << "tick with ce low or rst high, clock " << clock;
+    if (now != stage::exact && ce) ++since;
+    if (now == stage::trying && since > limit) now = stage::exact;  // from here on it must hold
+    if (rst && now != stage::exact) {  // a reset ends what an upset left
+      reset_ended += now == stage::settling;
+      now = stage::exact;
+      sim.clock();
+      rule.clock(ce, rst, sel);
+      continue;
+    }
+    const std::size_t ending = sel_bits ? static_cast<std::size_t>(sim.get("period_sel") >> 1) : 0;
+    if (now == stage::settling) {
+      ASSERT_LE(since, limit) << "no tick to follow from within " << limit << " enabled clocks of an upset, clock "
+                              << clock;
+      sim.clock();
+      if (tick && follow(ending, sel)) now = stage::trying, ++followed;
+      continue;
+    }
+    const std::uint64_t compact_state = expected_state(d.design, rule);
+    const bool agrees = tick == rule.tick(ce, rst) && sim.get("state") == fast_state(sim, d.design, rule, compact_state);
+    if (now == stage::trying && !agrees) {
+      sim.clock();
+      now = tick && follow(ending, sel) ? stage::trying : stage::settling;
+      followed += now == stage::trying;
+      continue;
+    }
+    ASSERT_EQ(tick, rule.tick(ce, rst)) << "clock " << clock << ", run of " << ratio::fraction_text(rule.run)
+                                        << ", tick " << rule.ticks + 1 << (upsets ? " (after an upset)" : "");
+    ASSERT_EQ(sim.get("state"), fast_state(sim, d.design, rule, compact_state)) << "clock " << clock;
+    const ratio::value run = rule.run;
+    sim.clock();
+    rule.clock(ce, rst, sel);
+    // A period that goes on with the run starts with the phase of its place
+    // in it.
+    if (tick && rule.ticks > 0 && rule.run.fractional()) {
+      const std::uint64_t expected = phase_of_period(rule.run, rule.ticks + 1);
+      if (now == stage::trying && sim.get("phase") != expected) {
+        now = follow(ending, sel) ? stage::trying : stage::settling;
+        followed += now == stage::trying;
+        continue;
+      }
+      ASSERT_EQ(sim.get("phase"), expected) << "clock " << clock << ", run of " << ratio::fraction_text(run);
+    }
+    if (now == stage::exact && upset(random)) {
+      const auto kind = random() % 3;
+      const bool unit_only = kind == 1, copies_only = kind == 2 && !copies.empty();
+      for (const auto& r : sim.registers()) {
+        const bool of_unit = std::find(unit_registers.begin(), unit_registers.end(), r.name) != unit_registers.end();
+        const bool copy = std::find(copies.begin(), copies.end(), r.name) != copies.end();
+        if ((!unit_only || of_unit) && (!copies_only || copy)) sim.deposit(r.name, random());
+      }
+      if (!unit_only && !copies_only && (random() & 1)) sim.deposit("state", *d.design.lockup_state);
+      now = stage::settling;
+      since = 0;
+      ++upsets;
+    }
+  }
+  EXPECT_GT(upsets, 20u) << "too few upsets to compare";
+  EXPECT_GE(followed + reset_ended, upsets) << "an upset that no reset ends is followed from a tick";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, FastFractionRecovery,
+    ::testing::Values(
+        // One digit at its shortest whole part for a recovering unit, 4.
+        fraction_case{"up_13_3", counting_mode::up, {{4, 1, 3}}, true},
+        fraction_case{"down_17_4", counting_mode::down, {{4, 1, 4}}, true},
+        fraction_case{"up_54_25_and_whole", counting_mode::up, {{54, 1, 4}, {10, 0, 1}, {25, 2, 7}}, true},
+        fraction_case{"down_same_value", counting_mode::down, {{4, 1, 2}, {5, 0, 1}, {4, 1, 2}}, true},
+        fraction_case{"up_2083_3333", counting_mode::up, {{7, 3333, 10000}}, true},
+        // Copies of hit (10 bits) and of loaded (11 bits).
+        fraction_case{"up_900_5_copies", counting_mode::up, {{900, 1, 2}}, true},
+        fraction_case{"down_2000_5_copies", counting_mode::down, {{2000, 1, 2}}, true},
+        // 64-bit phases: nearly every upset phase is far above Q = 3.
         fraction_case{"up_64_bit_phase", counting_mode::up, {{25, 1, 3}, {26, 1, top}, {30, 0x9e3779b97f4a7c16, top}}, true},
         fraction_case{"down_64_bit_phase", counting_mode::down, {{27, top - 1, top}, {25, 2, 3}}, true}),
     [](const auto& info) { return info.param.name; });

@@ -607,9 +607,7 @@ TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
     std::vector<std::string> args;
     std::string named;
   };
-  for (const refused& c : {refused{{"--lang", "sv"}, "--lang sv"},
-                           refused{{"--style", "fast", "--decode"}, "--decode with --style fast"},
-                           refused{{"--style", "fast", "--decode-setup", "x.sh"}, "--decode-setup with --style fast"}}) {
+  for (const refused& c : {refused{{"--lang", "sv"}, "--lang sv"}}) {
     std::vector<std::string> line = c.args;
     line.insert(line.end(), {"U", "10", "7/3"});
     const process_result r = run_hdl(line);
@@ -619,11 +617,40 @@ TEST(FractionTest, OptionsWithoutFractionsYetAreRefusedByName) {
                          " does not take fractional ratios yet (the compact and fast modules in Verilog or VHDL,"
                          " --lang text and --lang json do)\n");
   }
-  const process_result fast_recover = run_hdl({"--style", "fast", "--recover", "U", "10", "7/3"});
-  EXPECT_EQ(fast_recover.status, 1);
-  EXPECT_EQ(fast_recover.out, "");
-  EXPECT_NE(fast_recover.err.find("--recover with --style fast does not take fractional ratios yet"), std::string::npos)
-      << fast_recover.err;
+}
+
+// A recovering fast design's phase unit also checks the phase's range,
+// which lengthens its work: whole parts below its latency are refused.
+TEST(FractionTest, FastRecoveringDesignRefusesAWholePartShorterThanItsPhaseUnit) {
+  const process_result r = run_hdl({"--style", "fast", "--recover", "U", "54.25", "3.5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "tapdiv-hdl: option '--recover' with --style fast needs every whole part of the ratios to be at "
+                   "least 4, the latency of the recovering phase unit for a 2-bit phase: ratio 7/2's is 3\n");
+  EXPECT_EQ(run_hdl({"--style", "fast", "U", "54.25", "3.5"}).status, 0) << "3 is enough where nothing recovers";
+  EXPECT_EQ(run_hdl({"--style", "fast", "--recover", "U", "54.25", "4.5"}).status, 0);
+}
+
+// The fast register counts up from zero in every period, a long one too:
+// U 10/3 (periods 3 and 4) walks 0 1 2 5 from zero, 5 its long pattern,
+// and never holds 4, where the compact one starts a long period.
+TEST(FractionTest, FastDecodeAnswersTheClocksSinceThePeriodsStart) {
+  const auto decoded = [](std::vector<const char*> args) {
+    std::istringstream in("0\n1\n2\n5\n4\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(run_tapdiv_hdl(args, in, out, err), 0) << err.str();
+    return out.str();
+  };
+  EXPECT_EQ(decoded({"tapdiv-hdl", "--decode", "--style", "fast", "U", "10/3"}), "0\n1\n2\n3\noff\n");
+  EXPECT_EQ(decoded({"tapdiv-hdl", "--decode", "U", "10/3"}), "0\n1\n2\noff\n-1\n");
+  // Its script hands --style fast on, which the compact filter would not read.
+  const std::string script = ::testing::TempDir() + "decode_fast_fraction";
+  const process_result r = run_hdl({"--decode-setup", script, "--style", "fast", "U", "10/3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream file(script);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("'--decode' '--style' 'fast' '--' 'U' '10/3'"), std::string::npos) << text;
+  std::remove(script.c_str());
 }
 
 // --decode reads a fractional design's register alone. U 7/3 5 walks 0 1 2
@@ -723,23 +750,35 @@ TEST(FractionTest, FastStyleRefusesAWholePartShorterThanThePhaseUnit) {
 // A recovering fractional design states its bound in the header, the text
 // report and the JSON object, and counts the lock-up compare.
 TEST(FractionTest, RecoveringDesignStatesItsBoundEverywhere) {
-  const std::string bound = "exact again for that run within 2^7 + 3N";
-  for (const char* lang : {"verilog", "vhdl", "text"}) {
-    const process_result r = run_hdl({"--recover", "--lang", lang, "U", "100.25"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    // The words one space apart, without comment markers: a sentence reads
-    // as one line however it is wrapped.
-    std::istringstream in(r.out);
-    std::string joined;
-    for (std::string word; in >> word;)
-      if (word != "//" && word != "--" && word != "recovering:") joined += " " + word;
-    EXPECT_NE(joined.find(bound), std::string::npos) << lang << "\n" << r.out;
-    EXPECT_NE(joined.find("a phase of Q or more"), std::string::npos) << lang;
+  // The fast style's bound adds the clocks its pipeline may take to settle
+  // (7 for U 100.25, the figure the lock-step tests hold it to).
+  struct style_bound {
+    std::vector<std::string> style;
+    std::string bound, json;
+  };
+  for (const style_bound& s : {style_bound{{}, "exact again for that run within 2^7 + 3N clocks", "2^7 + 3N"},
+                               style_bound{{"--style", "fast"}, "exact again for that run within 2^7 + 7 + N clocks (so within 2^7 + 3N;", "2^7 + 7 + N"}}) {
+    for (const char* lang : {"verilog", "vhdl", "text"}) {
+      std::vector<std::string> line = s.style;
+      line.insert(line.end(), {"--recover", "--lang", lang, "U", "100.25"});
+      const process_result r = run_hdl(line);
+      ASSERT_EQ(r.status, 0) << r.err;
+      // The words one space apart, without comment markers: a sentence reads
+      // as one line however it is wrapped.
+      std::istringstream in(r.out);
+      std::string joined;
+      for (std::string word; in >> word;)
+        if (word != "//" && word != "--" && word != "recovering:") joined += " " + word;
+      EXPECT_NE(joined.find(s.bound), std::string::npos) << lang << "\n" << r.out;
+      EXPECT_NE(joined.find("a phase of Q or more"), std::string::npos) << lang;
+    }
+    std::vector<std::string> line = s.style;
+    line.insert(line.end(), {"--recover", "--lang", "json", "U", "100.25"});
+    const process_result json = run_hdl(line);
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"recovers_within\": \"" + s.json + "\","), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"lockup_state\": "), std::string::npos) << json.out;
   }
-  const process_result json = run_hdl({"--recover", "--lang", "json", "U", "100.25"});
-  ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_NE(json.out.find("\"recovers_within\": \"2^7 + 3N\","), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"lockup_state\": "), std::string::npos) << json.out;
   const process_result header = run_hdl({"--recover", "U", "100.25"});
   EXPECT_NE(header.out.find("one for the lock-up state"), std::string::npos) << header.out;
 }

@@ -73,6 +73,7 @@ constexpr std::string_view help_text =
     "                            with a fractional ratio every whole part must\n"
     "                            reach the phase unit's latency, 3 for a phase\n"
     "                            of up to 8 bits, 5, 9 or 17 up to 16, 32, 64\n"
+    "                            (with --recover 4, 7, 13 or 25)\n"
     "  --formal                  write, in Verilog, the proof that both styles\n"
     "                            agree (module NAME_formal, for Yosys and Z3);\n"
     "                            not with --testbench or another --lang\n"
@@ -510,14 +511,29 @@ std::string_view decoding_asked(const options& opts) {
 // periods elsewhere.
 std::string_view fractional_limit(const options& opts) {
   if (opts.lang == language::sv) return "--lang sv";
-  if (opts.recover && opts.style == hdl_style::fast) return "--recover with --style fast";
-  if (opts.style == hdl_style::fast && opts.decode) return "--decode with --style fast";
-  if (opts.style == hdl_style::fast && !opts.decode_setup.empty()) return "--decode-setup with --style fast";
   return {};
 }
 
-// Below, beside the --decode command line its script runs.
-outcome decode_setup(const options& opts, std::string_view argv0, const wide::design& design);
+// Below, beside the --decode command line its script runs; with
+// fast_fraction the script passes --style fast on, whose fractional
+// register the filter reads otherwise than the compact one.
+outcome decode_setup(const options& opts, std::string_view argv0, const wide::design& design,
+                     bool fast_fraction = false);
+
+// A recovering fast design's way out of its lock-up state and the clocks
+// its pipeline may take to settle after an upset; or, in refusal, the
+// message for a period too short for it.
+std::optional<outcome> fast_recovery(const wide::design& design, pipelined_exit& exit) {
+  const fast::plan p = fast::plan_for(design);
+  const unsigned shortest = fast::shortest_recovering_ratio(p);
+  if (std::any_of(design.ratios.begin(), design.ratios.end(), [shortest](std::uint64_t r) { return r < shortest; }))
+    return failure(status_usage, "option '--recover' with --style fast needs every ratio above " +
+                                     decimal(shortest - 1) +
+                                     ": shorter periods end by the pipeline's count, which an upset can leave"
+                                     " wrong");
+  exit = pipelined_exit_of(p, design.mode);
+  return std::nullopt;
+}
 
 // A design in which at least one ratio is fractional, in either style,
 // with patterns for each ratio's short and long period.
@@ -529,15 +545,20 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
     return failure(status_usage, "ratio " + shown(fraction_text) + " is fractional: " + std::string(limit) +
                                      " does not take fractional ratios yet (the compact and fast modules in Verilog or"
                                      " VHDL, --lang text and --lang json do)");
-  if (opts.style == hdl_style::fast || opts.formal) {
-    // The fast style needs the pipelined phase unit: a period must outlast its work.
-    const phase_shape unit = phase_shape_for(values, false, true);
+  const bool fast = opts.style == hdl_style::fast;
+  if (fast || opts.formal) {
+    // The fast style needs the pipelined phase unit: a period must outlast
+    // its work, which a recovering unit's range check makes longer.
+    const phase_shape unit = phase_shape_for(values, opts.recover, true);
     const auto short_one = std::find_if(values.begin(), values.end(),
                                         [&unit](const ratio::value& q) { return q.whole < unit.shortest_whole(); });
     if (short_one != values.end())
-      return failure(status_usage, std::string(opts.formal ? "option '--formal'" : "option '--style fast'") +
+      return failure(status_usage, std::string(opts.formal  ? "option '--formal'"
+                                               : opts.recover ? "option '--recover' with --style fast"
+                                                              : "option '--style fast'") +
                                        " needs every whole part of the ratios to be at least " +
-                                       decimal(unit.shortest_whole()) + ", the latency of the phase unit for a " +
+                                       decimal(unit.shortest_whole()) + ", the latency of the " +
+                                       (opts.recover ? "recovering " : "") + "phase unit for a " +
                                        decimal(unit.phase_bits) + "-bit phase: ratio " +
                                        ratio::fraction_text(*short_one) + "'s is " + decimal(short_one->whole));
   }
@@ -546,12 +567,20 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
   const wide::design design = opts.recover ? wide::design_recovering_divider(mode, lengths)
                               : usual      ? *usual
                                            : wide::design_on_maximal_cycle(mode, lengths);
-  if (!opts.decode_setup.empty()) return decode_setup(opts, argv0, design);
-  if (opts.decode) return {status_ok, std::string(), design, std::nullopt, values};
+  std::optional<pipelined_exit> pipelined;
+  if (opts.recover && fast) {
+    pipelined.emplace();
+    if (auto refused = fast_recovery(design, *pipelined)) return *refused;
+  }
+  if (!opts.decode_setup.empty()) return decode_setup(opts, argv0, design, fast);
+  // The fast register starts every period at zero counting up, a long one
+  // too, and ends it at the short or the long pattern: the filter of the
+  // period lengths reads it, as it reads a whole ratio's.
+  if (opts.decode) return {status_ok, std::string(), design, std::nullopt, fast ? std::vector<ratio::value>{} : values};
   const bool any_target = std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.has_value(); });
   hdl_design d{design, opts.name, command_line(opts), TAPDIV_VERSION, opts.clock ? opts.clock->text : std::string(),
                any_target ? notes : std::vector<std::optional<target_note>>{},
-               opts.recover ? fraction_recovery_notes(design, usual) : std::vector<std::string>{},
+               opts.recover ? fraction_recovery_notes(design, usual, pipelined) : std::vector<std::string>{},
                !usual && !opts.recover};
   d.fractions = values;
   d.style = opts.style;
@@ -614,8 +643,9 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
 }
 
 // The --decode command line for the same design, as the wrapper runs it.
-std::vector<std::string> decode_arguments(const options& opts) {
+std::vector<std::string> decode_arguments(const options& opts, bool fast_fraction) {
   std::vector<std::string> out{"--decode"};
+  if (fast_fraction) out.insert(out.end(), {"--style", "fast"});
   if (opts.recover) out.emplace_back("--recover");
   if (opts.clock) out.insert(out.end(), {"--clock", std::string(opts.clock_text)});
   if (opts.ppm_limit) out.insert(out.end(), {"--ppm", std::string(opts.ppm_text)});
@@ -627,14 +657,14 @@ std::vector<std::string> decode_arguments(const options& opts) {
 
 // The wrapper runs this program by its absolute path when it was started by
 // a path, else by the name found on PATH.
-outcome decode_setup(const options& opts, std::string_view argv0, const wide::design& design) {
+outcome decode_setup(const options& opts, std::string_view argv0, const wide::design& design, bool fast_fraction) {
   const std::string program_path =
       argv0.find('/') == std::string_view::npos ? std::string(argv0) : std::filesystem::absolute(argv0).string();
   const std::string script = std::filesystem::absolute(opts.decode_setup).string();
   const std::string lines = gtkw_lines(script, testbench_state_trace(opts.name, design.config.flip_flops));
   return {status_ok, lines, std::nullopt,
           script_file{std::string(opts.decode_setup), shown(opts.decode_setup),
-                      wrapper_script(program_path, decode_arguments(opts))}};
+                      wrapper_script(program_path, decode_arguments(opts, fast_fraction))}};
 }
 
 outcome run(std::span<const char* const> args) {
@@ -665,15 +695,8 @@ outcome run(std::span<const char* const> args) {
     design = wide::design_recovering_divider(*mode, ratios);
     std::optional<pipelined_exit> pipelined;
     if (opts.style == hdl_style::fast) {
-      const fast::plan p = fast::plan_for(*design);
-      const unsigned settling = fast::settling_clocks(p, design->mode);
-      const unsigned shortest = fast::shortest_recovering_ratio(p);
-      if (std::any_of(ratios.begin(), ratios.end(), [shortest](std::uint64_t r) { return r < shortest; }))
-        return failure(status_usage, "option '--recover' with --style fast needs every ratio above " +
-                                         decimal(shortest - 1) +
-                                         ": shorter periods end by the pipeline's count, which an upset can leave"
-                                         " wrong");
-      pipelined = pipelined_exit{p.lock_depth(), settling};
+      pipelined.emplace();
+      if (auto refused = fast_recovery(*design, *pipelined)) return *refused;
     }
     recovery = recovery_notes(*design, usual, pipelined);
   }

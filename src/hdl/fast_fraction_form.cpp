@@ -88,7 +88,11 @@ std::vector<rtl::reg> add_phase(const hdl_design& d, const shape& s, rtl::module
     continues = continues & rtl::ref("same_run", 1);
   }
   const std::size_t first_wire = m.wires.size(), first_register = m.registers.size();
-  add_phase_unit(d, phase_shape_for(d.fractions, false, true),
+  // A recovering design's unit checks the phase's range too: the divider
+  // of the period lengths recovers by itself (fast_form.hpp), and the tick
+  // from which it is exact restarts the unit, which has the period that
+  // tick starts to work the next one out.
+  add_phase_unit(d, phase_shape_for(d.fractions, d.design.lockup_state.has_value(), true),
                  {.starts = rst | rtl::group(rtl::ref("ce", 1) & rtl::ref("hit", 1)),
                   .continues = continues,
                   .new_index = sel_index,

@@ -14,7 +14,7 @@ std::string reg_range(const std::string& name, unsigned size) {
   return size == 1 ? name + "[0]" : name + "[" + decimal(size - 1) + ":0]";
 }
 
-// The phase unit's longest path, how fast it works and what it costs.
+// The phase unit's longest path and how fast it works.
 std::string unit_path(const hdl_design& d) {
   const phase_shape s = fraction_phase(d);
   return s.serial ? "one LUT" : "a " + decimal(s.digit_bits) + "-bit adder's carry chain";
@@ -22,11 +22,6 @@ std::string unit_path(const hdl_design& d) {
 std::string unit_pace(const hdl_design& d) {
   const phase_shape s = fraction_phase(d);
   return s.serial ? "a bit a clock" : "a digit of " + decimal(s.digit_bits) + " bits a clock";
-}
-std::string unit_cost(const hdl_design& d) {
-  const phase_shape s = fraction_phase(d);
-  return s.serial ? "a LUT for each bit of the phase unit's slack and tokens"
-                  : "an adder of " + decimal(s.digit_bits) + " bits for the phase, a digit a clock";
 }
 
 // Bits 1 to count of a vector of copies.
@@ -247,7 +242,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
     for (std::string& line : wrapped("Cost: at most " + decimal(fast_fraction_total(d, p)) +
                                          " flip flops (the compact style has " + decimal(compact_fraction_total(d)) +
                                          "), one LUT per partial compare and per AND, the XOR of the tapped bits,"
-                                         " and " + unit_cost(d) + ".",
+                                         " and " + phase_cost(d) + ".",
                                      76))
       lines.push_back(std::move(line));
     return;

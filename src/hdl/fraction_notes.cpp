@@ -1,6 +1,8 @@
 // The fractional ratios' facts, in words.
 #include "fraction_notes.hpp"
 
+#include <algorithm>
+
 #include "fraction_phase.hpp"
 #include "hdl_recovery.hpp"
 
@@ -118,21 +120,42 @@ std::vector<std::string> fraction_lines(const hdl_design& d) {
   return lines;
 }
 
-std::string fraction_recovery_bound(const wide::design& recovering) {
-  return "2^" + decimal(recovering.config.flip_flops) + " + 3N";
+std::string fraction_recovery_bound(const wide::design& recovering, const std::optional<pipelined_exit>& pipelined) {
+  const std::string power = "2^" + decimal(recovering.config.flip_flops);
+  return pipelined ? power + " + " + decimal(pipelined->settling) + " + N" : power + " + 3N";
 }
 
-std::vector<std::string> fraction_recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual) {
+std::vector<std::string> fraction_recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual,
+                                                 const std::optional<pipelined_exit>& pipelined) {
   // The register's two notes are the whole divider's; the upset's differs.
-  std::vector<std::string> notes = recovery_notes(recovering, usual);
+  std::vector<std::string> notes = recovery_notes(recovering, usual, pipelined);
   const std::string n = decimal(recovering.config.flip_flops);
+  const std::string bound = fraction_recovery_bound(recovering, pipelined);
+  const std::string upset =
+      pipelined ? "the register, period_sel, every pipeline register and the phase unit's" : "the register, period_sel and the phase unit's";
+  const std::string first =
+      pipelined ? "some tick within 2^" + n + " + " + decimal(pipelined->settling) + " clocks starts a period"
+                : "the divider ticks within 2^" + n + " + 2N clocks; the period that tick starts is";
+  // As the whole ratios' fast notes say, where the settling is at most two
+  // of the shortest periods.
+  const bool within_3n =
+      pipelined && pipelined->settling <= 2 * *std::min_element(recovering.ratios.begin(), recovering.ratios.end());
   notes.back() =
-      "Whatever value the register, period_sel and the phase unit's registers are upset to (a phase of Q or more "
-      "too), with ce high the divider ticks within 2^" + n + " + 2N clocks; the period that tick starts is "
-      "floor(q) or ceil(q) clocks long, and from the next tick on every period is as in a run of q that started "
-      "some periods before, so the count is exact again for that run within " + fraction_recovery_bound(recovering) +
-      " clocks (N = ceil(q), the long period of the ratio sel selects). A reset or a new run starts the rule afresh.";
+      "Whatever value " + upset + " registers are upset to (a phase of Q or more too), with ce high " + first +
+      " floor(q) or ceil(q) clocks long, and from the next tick on every period is as in a run of q that started "
+      "some periods before, so the count is exact again for that run within " + bound + " clocks (" +
+      (within_3n ? "so within 2^" + n + " + 3N; " : std::string()) +
+      "N = ceil(q), the long period of the ratio sel selects). A reset or a new run starts the rule afresh.";
   return notes;
+}
+
+std::string phase_cost(const hdl_design& d) {
+  const phase_shape s = fraction_phase(d);
+  if (!s.pipelined()) return "an adder and a comparator of " + decimal(s.phase_bits) + " bits for the phase";
+  if (s.serial) return "a LUT for each bit of the phase unit's slack and tokens";
+  return "an adder of " + decimal(s.digit_bits) + " bits" +
+         (s.recovering ? " and a comparator of as many (the phase's range)" : std::string()) +
+         " for the phase, a digit a clock";
 }
 
 }  // namespace tapdiv::hdl

@@ -11,6 +11,7 @@
 
 #include "fraction_phase.hpp"
 #include "hdl_design.hpp"
+#include "hdl_recovery.hpp"
 
 namespace tapdiv::hdl {
 
@@ -46,10 +47,23 @@ std::string phase_unit_text(const hdl_design& d);
 // A recovering fractional design's notes: how its configuration compares
 // with the default one (usual), where its lock-up state goes, and the bound
 // within which it is exact again after an upset of any register.
-std::vector<std::string> fraction_recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual);
+// pipelined: the fast style's exit and settling, nullopt for the compact
+// style. The fast style's divider of the period lengths recovers as a
+// whole ratios' one does, with period_sel's long bit for sel: within
+// 2^n + S clocks a tick starts a period floor(q) or ceil(q) long, from
+// which on every period is as period_sel says; and the phase unit, which
+// that tick restarts, works the next period out during it.
+std::vector<std::string> fraction_recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual,
+                                                 const std::optional<pipelined_exit>& pipelined = std::nullopt);
 
-// The bound of the last of those notes, in short: "2^n + 3N".
-std::string fraction_recovery_bound(const wide::design& recovering);
+// The bound of the last of those notes, in short: "2^n + 3N", or for the
+// fast style "2^n + S + N".
+std::string fraction_recovery_bound(const wide::design& recovering,
+                                    const std::optional<pipelined_exit>& pipelined = std::nullopt);
+
+// The phase unit's logic, for the cost lines: "an adder of 8 bits for the
+// phase, a digit a clock" (with its range check where it recovers).
+std::string phase_cost(const hdl_design& d);
 
 // The header's and text report's lines on the fractions: one block per
 // ratio, the rule for runs, and the extra flip flops.

@@ -130,14 +130,6 @@ void add_reset(const hdl_design& d, std::vector<std::string>& lines) {
   lines.push_back("may hold a state from which it never ticks.");
 }
 
-std::string phase_cost(const hdl_design& d) {
-  const phase_shape s = fraction_phase(d);
-  if (!s.pipelined()) return "an adder and a comparator of " + decimal(s.phase_bits) + " bits for the phase";
-  return "an adder of " + decimal(s.digit_bits) + " bits" +
-         (s.recovering ? " and a comparator of as many (the phase's range)" : std::string()) +
-         " for the phase, a digit a clock";
-}
-
 void add_fraction_cost(const hdl_design& d, std::vector<std::string>& lines) {
   const unsigned n = d.design.config.flip_flops;
   const std::size_t k = ratio_count(d);

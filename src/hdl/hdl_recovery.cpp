@@ -37,6 +37,10 @@ std::string comparison(const wide::design& recovering, const std::optional<wide:
 
 }  // namespace
 
+pipelined_exit pipelined_exit_of(const fast::plan& p, counting_mode mode) {
+  return {p.lock_depth(), fast::settling_clocks(p, mode)};
+}
+
 std::vector<std::string> recovery_notes(const wide::design& recovering, const std::optional<wide::design>& usual,
                                         const std::optional<pipelined_exit>& pipelined) {
   if (!recovering.lockup_state) throw std::invalid_argument("not a recovering design");

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fast_plan.hpp"
 #include "wide.hpp"
 
 namespace tapdiv::hdl {
@@ -20,6 +21,9 @@ struct pipelined_exit {
   unsigned lock_clocks = 0;
   unsigned settling = 0;
 };
+
+// That of a recovering design's plan.
+pipelined_exit pipelined_exit_of(const fast::plan& p, counting_mode mode);
 
 // Sentences, one a string: why the recovering design's configuration is
 // the one chosen (usual is the default design of the same ratios, nullopt

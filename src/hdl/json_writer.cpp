@@ -133,8 +133,13 @@ std::string json_design(const hdl_design& d, std::string_view style) {
     line(member("phase_unit", quoted(fraction_phase(d).pipelined() ? "pipelined" : "one_clock")));
     line(member("fraction_flip_flops", decimal(fraction_flip_flops(d))));
     // A recovering design: exact again within this many enabled clocks of an upset.
-    if (d.design.lockup_state) line(member("recovers_within", quoted(fraction_recovery_bound(d.design))));
-    if (d.style == hdl_style::fast) {
+    const bool fast = d.style == hdl_style::fast;
+    if (d.design.lockup_state)
+      line(member("recovers_within",
+                  quoted(fraction_recovery_bound(
+                      d.design, fast ? std::optional(pipelined_exit_of(fast::plan_for(d.design), d.design.mode))
+                                     : std::nullopt))));
+    if (fast) {
       const fast::plan p = fast::plan_for(d.design);
       line(member("prediction_depth", decimal(p.depth)));
       line(member("fast_flip_flops", decimal(fast_fraction_total(d, p))));
