@@ -177,8 +177,17 @@ TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
 // to the period's end, in a long period or a short one; counting up, those
 // since zero, so -1 at a long period's first clock, a step before zero.
 // Random rst, ce and sel; every state read, long periods' ends among them.
+// Whether the form's register holds no value yet: a deferred reset waits
+// for the first enabled clock after it (`starting`).
+bool waiting(test::rtl_sim& sim) {
+  const std::vector<test::rtl_sim::register_info> registers = sim.registers();
+  const bool deferred = std::any_of(registers.begin(), registers.end(), [](const auto& r) { return r.name == "starting"; });
+  return deferred && sim.get("starting");
+}
+
 // 20000 clocks of random rst, ce and sel, every state of the form read by
-// the filter and compared with what expected(rule) says it must answer.
+// the filter (but while a deferred reset waits) and compared with what
+// expected(rule) says it must answer.
 template <class Expected>
 void read_every_state(test::rtl_sim& sim, decode::line_filter& filter, const fraction_case& c, std::uint64_t seed,
                       fraction_rule& rule, const Expected& expected) {
@@ -189,7 +198,9 @@ void read_every_state(test::rtl_sim& sim, decode::line_filter& filter, const fra
     in.next();
     char hex[20];
     std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(sim.get("state")));
-    ASSERT_EQ(filter.respond(hex).text, expected(rule)) << "clock " << clock << ", state " << hex;
+    if (!waiting(sim)) {
+      ASSERT_EQ(filter.respond(hex).text, expected(rule)) << "clock " << clock << ", state " << hex;
+    }
     sim.clock();
     rule.clock(in.ce, in.rst, in.sel);
   }
@@ -359,7 +370,7 @@ TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
                  {"start_phase", first}};
   }
   test::rtl_sim compact(compact_fraction_form(d), compact_hook);
-  const fast::plan plan = fast::plan_for(d.design);
+  const fast::plan plan = plan_of(d);
   test::rtl_sim fast(fast_fraction_form(d, plan), fast_hook);
   const unsigned sel_bits = select_width(c.ratios.size());
   std::mt19937_64 random(29);
@@ -403,7 +414,9 @@ TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
     ASSERT_EQ(compact.get("tick"), tick) << "clock " << clock;
     const std::uint64_t state = expected_state(d.design, rule);
     ASSERT_EQ(compact.get("state"), state) << "clock " << clock;
-    ASSERT_EQ(fast.get("state"), fast_state(fast, d.design, rule, state)) << "clock " << clock;
+    if (!waiting(fast)) {
+      ASSERT_EQ(fast.get("state"), fast_state(fast, d.design, rule, state)) << "clock " << clock;
+    }
     ticks += tick;
     long_ticks += tick && rule.length() > rule.run.whole;
     compact.clock();
@@ -474,7 +487,7 @@ TEST_P(FastFractionDecode, ReadsTheClocksOfThePeriod) {
   const fraction_case& c = GetParam();
   hdl_design d = view_of(c);
   d.style = hdl_style::fast;
-  test::rtl_sim sim(fast_fraction_form(d, fast::plan_for(d.design)));
+  test::rtl_sim sim(fast_fraction_form(d, plan_of(d)));
   decode::line_filter filter(d.design);
   fraction_rule rule{c.ratios, c.ratios[0]};
   std::uint64_t long_ends = 0, first_states = 0;

@@ -12,6 +12,7 @@
 
 #include "decode_filter.hpp"
 #include "driver.hpp"
+#include "fast_form.hpp"
 #include "fast_header.hpp"
 #include "fast_plan.hpp"
 #include "formal_writer.hpp"
@@ -443,7 +444,7 @@ std::string fraction_report(const hdl_design& d) {
   std::string out = text_report(lengths, d.recovery_notes, d.maximal_length);
   for (const std::string& line : fraction_lines(d)) out += line + "\n";
   if (d.style == hdl_style::fast)
-    for (const std::string& line : fast_fraction_summary(d, fast::plan_for(d.design))) out += line + "\n";
+    for (const std::string& line : fast_fraction_summary(d, plan_of(d))) out += line + "\n";
   return out;
 }
 

@@ -128,6 +128,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
                                      " LUT4 levels (ceil(k / 3) + 2, as Yosys synth -lut 4 measures them).",
                                      76))
       lines.push_back(std::move(line));
+  if (!d.fractions.empty()) lines.push_back("The phase unit's registers change on every clock; of the others:");
   if (p.deferred_reset && p.starting_copies > 0)
     lines.push_back("Every register but starting and starting_copy changes only with ce high:");
   else
@@ -215,7 +216,9 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   }
   if (p.deferred_reset)
     add_wrapped("starting: set by rst, whatever ce is; rst reaches no other flip flop" +
-                    std::string(p.starting_copies > 0 ? " but its copies" : "") + ". The next enabled clock"
+                    std::string(p.starting_copies > 0 ? " but its copies" : "") +
+                    std::string(d.fractions.empty() ? "" : " (and the phase unit's, which run on every clock)") +
+                    ". The next enabled clock"
                 " gives every other register what reset and that clock would have made, the start stepped once,"
                 " and tick is the start's (0). So ce alone enables the flip flops: were it ce OR rst, that LUT"
                 " before a global buffer would be the slowest path.",

@@ -147,6 +147,7 @@ rtl::module compact_fraction_form(const hdl_design& d, bool probes) {
   const std::size_t unit_first = m.registers.size();
   const expr next_long = add_phase_unit(d, unit,
                                         {.starts = rst | rtl::group(rtl::ref("ce", 1) & reload),
+                                         .ends = rtl::ref("ce", 1) & reload,
                                          .continues = continues,
                                          .new_index = sel_index,
                                          .period_index = period_sel,

@@ -417,7 +417,11 @@ expr serial_unit(const hdl_design& d, const phase_shape& s, const phase_inputs& 
     if (w == 1) return launch;
     return rtl::concat({rtl::slice(rtl::ref(carry, w, true), w - 2, 0) & ~rtl::slice(cleared, w - 1, 1), launch});
   };
-  every("wrap_at0", rtl::bits(w), unhooked(moved("wrap_carry0", in.starts & in.continues & long_after), w),
+  // Launched at every period's end after a long period (not at rst),
+  // whether the next goes on with the run or not: a new run's clear (fresh,
+  // at the next edge) removes it before it changes a bit, and so the launch
+  // reads fewer signals.
+  every("wrap_at0", rtl::bits(w), unhooked(moved("wrap_carry0", (in.ends ? in.ends : in.starts) & long_after), w),
         "The wrap token, adding Q to the slack after a long period: bit i, at bit i with carry 0.");
   every("wrap_at1", rtl::bits(w), unhooked(moved("wrap_carry1", rtl::bit_lit(false)), w), "With carry 1.");
   every("take_at0", rtl::bits(w), unhooked(take_moved("take_carry0", rtl::bit_lit(false)), w),
@@ -430,10 +434,11 @@ expr serial_unit(const hdl_design& d, const phase_shape& s, const phase_inputs& 
   };
   every("take_out0", rtl::one_bit, in.hooked ? out(0) & ~in.hooked : out(0), "The take token left the top bit with carry 0,");
   every("take_out1", rtl::one_bit, in.hooked ? out(1) & ~in.hooked : out(1), "or with carry 1.");
+  // An and-or rather than a choice, so that synthesis keeps the take
+  // token's arrival off the flip flop's clock-enable pin, whose routing is
+  // slow.
   every("long_after", rtl::one_bit,
-        rtl::choose(cleared_top, rtl::bit_lit(false),
-                    rtl::group(rtl::choose(rtl::ref("take_out0", 1), rtl::bit_lit(true),
-                                           rtl::group(rtl::choose(rtl::ref("take_out1", 1), rtl::bit_lit(false), long_after))))),
+        ~cleared_top & rtl::group(rtl::ref("take_out0", 1) | (long_after & ~rtl::ref("take_out1", 1))),
         "Whether the next period of the run is long: R - 1 or less was left, so that R borrowed.");
   return rtl::ref("next_long", 1);
 }

@@ -78,6 +78,7 @@ phase_shape phase_shape_for(const std::vector<ratio::value>& fractions, bool rec
 // four are sampled at rising edges.
 struct phase_inputs {
   rtl::expr starts;        // one bit: a period starts at this edge (rst, or ce and the period's end)
+  rtl::expr ends = {};     // or {}: starts but for rst, ce and the period's end (the serial unit reads it)
   rtl::expr continues;     // one bit: that period goes on with the run (0 at a reset)
   rtl::expr new_index;     // the index of the ratio that starts (within range); {} for one ratio
   rtl::expr period_index;  // a register: the ratio of the period under way, loaded as one starts; {} for one ratio

@@ -24,7 +24,7 @@ rtl::module compact_of(const hdl_design& d, bool probes) {
 
 rtl::module fast_of(const hdl_design& d, bool probes) {
   if (d.runtime) return runtime_fast_form(d);
-  const fast::plan p = fast::plan_for(d.design);
+  const fast::plan p = plan_of(d);
   return d.fractions.empty() ? fast_form(d, p, probes) : fast_fraction_form(d, p, probes);
 }
 
@@ -50,7 +50,7 @@ std::string sv_module(const hdl_design& d) {
 }
 
 std::string sv_fast_module(const hdl_design& d) {
-  const fast::plan p = fast::plan_for(d.design);
+  const fast::plan p = plan_of(d);
   rtl::module m = fast_form(d, p);
   add_fast_checks(d, p, m);
   return print::system_verilog(m);
