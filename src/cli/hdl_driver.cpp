@@ -12,6 +12,7 @@
 
 #include "decode_filter.hpp"
 #include "driver.hpp"
+#include "fast_form.hpp"
 #include "fast_header.hpp"
 #include "fast_plan.hpp"
 #include "formal_runtime_form.hpp"
@@ -444,7 +445,7 @@ std::string fraction_report(const hdl_design& d) {
   std::string out = text_report(lengths, d.recovery_notes, d.maximal_length);
   for (const std::string& line : fraction_lines(d)) out += line + "\n";
   if (d.style == hdl_style::fast)
-    for (const std::string& line : fast_fraction_summary(d, fast::plan_for(d.design))) out += line + "\n";
+    for (const std::string& line : fast_fraction_summary(d, plan_of(d))) out += line + "\n";
   return out;
 }
 
@@ -536,7 +537,7 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
   if (fast || opts.formal) {
     // The fast style needs the pipelined phase unit: a period must outlast
     // its work, which a recovering unit's range check makes longer.
-    const phase_shape unit = phase_shape_for(values, opts.recover);
+    const phase_shape unit = phase_shape_for(values, opts.recover, true);
     const auto short_one = std::find_if(values.begin(), values.end(),
                                         [&unit](const ratio::value& q) { return q.whole < unit.shortest_whole(); });
     if (short_one != values.end())

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "fast_form.hpp"
 #include "fast_header.hpp"
 #include "fraction_form.hpp"
 #include "fraction_notes.hpp"
@@ -141,7 +142,7 @@ std::string json_design(const hdl_design& d, std::string_view style) {
                       d.design, fast ? std::optional(pipelined_exit_of(fast::plan_for(d.design), d.design.mode))
                                      : std::nullopt))));
     if (fast) {
-      const fast::plan p = fast::plan_for(d.design);
+      const fast::plan p = plan_of(d);
       line(member("prediction_depth", decimal(p.depth)));
       line(member("fast_flip_flops", decimal(fast_fraction_total(d, p))));
       line(member("compact_flip_flops", decimal(compact_fraction_total(d))));
