@@ -107,7 +107,7 @@ std::vector<rtl::reg> add_phase(const hdl_design& d, const shape& s, const fast:
   // of the period lengths recovers by itself (fast_form.hpp), and the tick
   // from which it is exact restarts the unit, which has the period that
   // tick starts to work the next one out.
-  const phase_shape shape = phase_shape_for(d.fractions, d.design.lockup_state.has_value(), true);
+  const phase_shape shape = phase_shape_for(d.fractions, d.design.lockup_state.has_value(), d.serial_phase);
   add_phase_unit(d, shape,
                  {.starts = rst | rtl::group(rtl::ref("ce", 1) & rtl::ref(p.deferred_reset ? "ends" : "hit", 1)),
                   .ends = rtl::ref("ce", 1) & rtl::ref(p.deferred_reset ? "ends" : "hit", 1),

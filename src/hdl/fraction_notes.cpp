@@ -42,7 +42,7 @@ std::vector<fraction_note> fraction_notes(const hdl_design& d) {
 }
 
 phase_shape fraction_phase(const hdl_design& d) {
-  return phase_shape_for(d.fractions, d.design.lockup_state.has_value(), d.style == hdl_style::fast);
+  return phase_shape_for(d.fractions, d.design.lockup_state.has_value(), d.style == hdl_style::fast && d.serial_phase);
 }
 
 unsigned fraction_flip_flops(const hdl_design& d) {

@@ -132,7 +132,7 @@ std::string json_design(const hdl_design& d, std::string_view style) {
   if (!d.clock.empty()) line(member("clock", quoted(d.clock)));
   if (!d.fractions.empty()) {
     line(member("phase_bits", decimal(fraction_phase(d).width())));
-    line(member("phase_unit", quoted(fraction_phase(d).pipelined() ? "pipelined" : "one_clock")));
+    line(member("phase_unit", quoted(fraction_phase(d).serial ? "serial" : fraction_phase(d).pipelined() ? "pipelined" : "one_clock")));
     line(member("fraction_flip_flops", decimal(fraction_flip_flops(d))));
     // A recovering design: exact again within this many enabled clocks of an upset.
     const bool fast = d.style == hdl_style::fast;
