@@ -702,6 +702,63 @@ INSTANTIATE_TEST_SUITE_P(
         fraction_case{"down_64_bit_phase", counting_mode::down, {{27, top - 1, top}, {25, 2, 3}}, true}),
     [](const auto& info) { return info.param.name; });
 
+// A whole ratio beside a fraction, in recovering designs: its periods are
+// all whole, whatever the phase unit's registers were upset to. Each case
+// runs a while with ce high and sel on the whole ratio, deposits one upset
+// of the unit, and takes every period from there on: the first tick after
+// the upset ends the period under way (the register is not upset) and
+// must start a whole one, as every tick after it.
+struct whole_upset_case {
+  std::string name;
+  counting_mode mode;
+  std::vector<ratio::value> ratios;
+  std::size_t sel;  // the whole ratio
+  std::vector<std::pair<std::string, std::uint64_t>> upset;
+};
+
+void PrintTo(const whole_upset_case& c, std::ostream* os) { *os << c.name; }
+
+class WholeBesideFraction : public ::testing::TestWithParam<whole_upset_case> {};
+
+TEST_P(WholeBesideFraction, PeriodsStayWholeAfterAnUpsetUnit) {
+  const whole_upset_case& c = GetParam();
+  const fraction_case view{c.name, c.mode, c.ratios, phase_shape_for(c.ratios, true).pipelined(), std::nullopt, true};
+  const std::uint64_t whole = c.ratios[c.sel].whole;
+  ASSERT_FALSE(c.ratios[c.sel].fractional()) << "sel must select the whole ratio";
+  test::rtl_sim sim(compact_fraction_form(view_of(view)));
+  sim.set("sel", c.sel);
+  sim.set("ce", 1);
+  sim.set("rst", 1);
+  sim.clock();
+  sim.set("rst", 0);
+  // Past the run's first tick and the unit's work after it.
+  for (std::uint64_t clock = 0; clock < whole + whole / 2; ++clock) sim.clock();
+  for (const auto& [reg, value] : c.upset) sim.deposit(reg, value);
+  std::vector<std::uint64_t> ticks;
+  for (std::uint64_t clock = 0; clock < 6 * whole; ++clock) {
+    if (sim.get("tick")) ticks.push_back(clock);
+    sim.clock();
+  }
+  ASSERT_GE(ticks.size(), 4u);
+  for (std::size_t i = 1; i < ticks.size(); ++i)
+    EXPECT_EQ(ticks[i] - ticks[i - 1], whole) << "period " << i << " after the upset, ticks at " << ticks[i - 1]
+                                              << " and " << ticks[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, WholeBesideFraction,
+    ::testing::Values(
+        // The pipelined unit idle (begun low, digit_count at its end) with
+        // long_after high, which the work of a whole ratio never sets.
+        whole_upset_case{"up_54_25_and_10_idle_long", counting_mode::up, {{54, 1, 4}, {10, 0, 1}}, 1,
+                         {{"begun", 0}, {"digit_count", 2}, {"long_after", 1}}},
+        whole_upset_case{"down_54_25_and_10_idle_long", counting_mode::down, {{54, 1, 4}, {10, 0, 1}}, 1,
+                         {{"begun", 0}, {"digit_count", 2}, {"long_after", 1}}},
+        // The one-clock unit with a phase of Q or more for the whole ratio.
+        whole_upset_case{"up_5_2_and_2_phase_out", counting_mode::up, {{2, 1, 2}, {2, 0, 1}}, 1, {{"phase", 1}}},
+        whole_upset_case{"down_5_2_and_3_phase_out", counting_mode::down, {{2, 1, 2}, {3, 0, 1}}, 1, {{"phase", 1}}}),
+    [](const auto& info) { return info.param.name; });
+
 // The phase after a run's j-th period, (j * R + Q - 1) mod Q.
 std::uint64_t phase_of_period(const ratio::value& q, std::uint64_t j) {
   return static_cast<std::uint64_t>((static_cast<u128>(j) * q.remainder + q.denominator - 1) % q.denominator);

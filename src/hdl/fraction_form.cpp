@@ -152,7 +152,8 @@ rtl::module compact_fraction_form(const hdl_design& d, bool probes) {
                                          .new_index = sel_index,
                                          .period_index = period_sel,
                                          .hooked = rst & rtl::ref("start_override", 1),
-                                         .hook_phase = rtl::ref("start_phase", phase_width(d.fractions), true)},
+                                         .hook_phase = rtl::ref("start_phase", phase_width(d.fractions), true),
+                                         .whole_short = design.lockup_state && s.up},
                                         m);
   const std::vector<rtl::reg> unit_registers(m.registers.begin() + static_cast<std::ptrdiff_t>(unit_first),
                                              m.registers.end());

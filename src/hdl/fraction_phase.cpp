@@ -43,12 +43,14 @@ expr ratio_wire(rtl::module& m, std::string name, std::string table, const expr&
 
 std::uint64_t first_phase_of(const ratio::value& q) { return ratio::next_period(q, ratio::start_phase(q)).phase; }
 
+bool all_fractional(const hdl_design& d) {
+  return std::all_of(d.fractions.begin(), d.fractions.end(), [](const ratio::value& q) { return q.fractional(); });
+}
+
 // first_long: a run's first period is long, for a fractional ratio.
 void add_first_long(const hdl_design& d, const expr& index, rtl::module& m) {
-  const bool all_fractional =
-      std::all_of(d.fractions.begin(), d.fractions.end(), [](const ratio::value& q) { return q.fractional(); });
   expr value = rtl::bit_lit(true);
-  if (!all_fractional) {
+  if (!all_fractional(d)) {
     rtl::table t{.name = "first_longs", .type_name = "long_table", .of = rtl::bits(1),
                  .lead = {"Whether a run's first period is long: a whole ratio's periods are all short."}};
     for (const ratio::value& q : d.fractions) t.entries.push_back({q.fractional() ? 1u : 0u, "ratio " + ratio::fraction_text(q)});
@@ -58,6 +60,14 @@ void add_first_long(const hdl_design& d, const expr& index, rtl::module& m) {
   }
   m.wires.push_back({.name = "first_long", .of = rtl::one_bit, .value = value,
                      .comment = "a run's first period is long", .gap = true});
+}
+
+// Whether a period that goes on with the run is long, from the unit's
+// long_bit. Only an upset unit (a phase of Q or more, long_after high)
+// says long for a whole ratio; where the form asks, first_long, which is
+// 0 for a whole ratio, masks that off.
+expr run_long(const hdl_design& d, const phase_inputs& in, const expr& long_bit) {
+  return in.whole_short && !all_fractional(d) ? long_bit & rtl::ref("first_long", 1) : long_bit;
 }
 
 expr one_clock_unit(const hdl_design& d, const phase_shape& s, const phase_inputs& in, rtl::module& m) {
@@ -104,7 +114,7 @@ expr one_clock_unit(const hdl_design& d, const phase_shape& s, const phase_input
                        .comment = "the phase is below Q"});
     goes_on = goes_on & rtl::ref("phase_valid", 1);
   }
-  m.wires.push_back({.name = "next_long", .of = rtl::one_bit, .value = rtl::choose(continues, wraps, rtl::ref("first_long", 1))});
+  m.wires.push_back({.name = "next_long", .of = rtl::one_bit, .value = rtl::choose(continues, run_long(d, in, wraps), rtl::ref("first_long", 1))});
   m.wires.push_back({.name = "next_phase", .of = rtl::bits(p),
                      .value = rtl::choose(goes_on, rtl::plus(run_phase, rtl::ref("phase_step", p, true)), first_phase)});
   m.wires.push_back({.name = "phase_d", .of = rtl::bits(p), .value = rtl::choose(in.starts, rtl::ref("next_phase", p, true), phase)});
@@ -212,7 +222,7 @@ expr pipelined_unit(const hdl_design& d, const phase_shape& s, const phase_input
     add_hook_period(d, s, in, rtl::ref("phase", w, true), m);
     run_first = rtl::choose(in.hooked, rtl::ref("hook_long", 1), run_first);
   }
-  m.wires.push_back({.name = "next_long", .of = rtl::one_bit, .value = rtl::choose(in.continues, long_after, run_first),
+  m.wires.push_back({.name = "next_long", .of = rtl::one_bit, .value = rtl::choose(in.continues, run_long(d, in, long_after), run_first),
                      .comment = "the period that starts at this edge is long"});
 
   // Where the work is: digit_count runs 0 to 2 * digits - 1 (pass 1, then

@@ -88,6 +88,10 @@ struct phase_inputs {
   // when hook_phase is above Q - R - 1 (next_long says so then).
   rtl::expr hooked;
   rtl::expr hook_phase;
+  // A whole ratio's period is short whatever the unit's registers were
+  // upset to: for a form whose long start lengthens a whole ratio's period
+  // (the compact one counting up) and that must recover.
+  bool whole_short = false;
 };
 
 // Adds the unit's tables, registers and wires to m and returns the wire
