@@ -722,7 +722,7 @@ class WholeBesideFraction : public ::testing::TestWithParam<whole_upset_case> {}
 
 TEST_P(WholeBesideFraction, PeriodsStayWholeAfterAnUpsetUnit) {
   const whole_upset_case& c = GetParam();
-  const fraction_case view{c.name, c.mode, c.ratios, phase_shape_for(c.ratios, true).pipelined(), std::nullopt, true};
+  const fraction_case view{c.name, c.mode, c.ratios, phase_shape_for(c.ratios, true, false).pipelined(), std::nullopt, true};
   const std::uint64_t whole = c.ratios[c.sel].whole;
   ASSERT_FALSE(c.ratios[c.sel].fractional()) << "sel must select the whole ratio";
   test::rtl_sim sim(compact_fraction_form(view_of(view)));
