@@ -71,8 +71,8 @@ void add_loading(const wide::runtime_design& rd, std::vector<std::string>& lines
   add_text(lines,
            "At a rising edge with load high and rst low the divider takes the value on ratio when it is 2 to " +
                decimal(rd.largest) +
-               ": ready falls, and the encoder works out its pattern in L = " + busy + " = " + decimal(n) + " * (" +
-               decimal(n) + " + 2) + 1 clocks, every clock counting whatever ce is; the L-th edge after the load sets "
+               ": ready falls, and the encoder works out its pattern in L = " + busy + " = 3 * " + decimal(n) +
+               " + 1 clocks, every clock counting whatever ce is; the L-th edge after the load sets "
                "ready again. A later load taken before then starts over with its own ratio: the last one wins.",
            "  ");
   add_text(lines,
@@ -96,12 +96,17 @@ void add_encoder(const wide::runtime_design& rd, std::vector<std::string>& lines
   add_text(lines,
            std::string("A jump-ahead in the register's algebra. With the state taken as an offset from ") +
                field(n, rd.lockup) +
-               " the step is linear, and the polynomials modulo its characteristic polynomial are the field of 2^" +
-               decimal(n) + " elements. A clock after the load, the encoder raises " + (up ? "x" : "x^-1") +
-               " to the binary ratio, bit by bit from the top, each of the " + decimal(n) + " rounds a squaring (" +
-               decimal(n) + " clocks) and a multiply (one clock); starting from " + (up ? "x^-1" : "x") +
-               ", which " + decimal(n) + " squarings return to itself, it ends at the ratio minus one. Then " +
-               decimal(n) + " clocks of Horner's rule with the step turn that power into the pattern.",
+               " the step is linear, and the polynomials modulo its characteristic polynomial f are the field of 2^" +
+               decimal(n) + " elements, here written modulo the reciprocal polynomial f*(y) = y^" + decimal(n) +
+               " f(1/y) (x is 1/y), in which a square is a few XORs a bit. A clock after the load, encoded "
+               "takes the ratio and power starts at " + (up ? "y^" + decimal(n) : "y^" + decimal(n - 2)) +
+               ", which " + decimal(n) + " squarings return to itself. Each of " + decimal(n) +
+               " rounds squares power in place (one clock) and multiplies it by y^-1 (one clock, a shift with a fold) "
+               "when the ratio's next bit from the top is " + (up ? "1" : "0 (counting down, x^-N is x^(2^" + decimal(n) + " - 1 - N))") +
+               ", which ends at " + (up ? "x^(N - 1)" : "x^-(N - 1)") +
+               " with its coefficients in reverse order. Then " + decimal(n) +
+               " clocks of Horner's rule with the step shift them out of power, from the top coefficient, into "
+               "encoded, which the rounds have emptied, and leave the pattern there.",
            "  ");
 }
 
