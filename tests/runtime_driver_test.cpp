@@ -77,11 +77,11 @@ TEST(RuntimeDriver, RecoveringStatesItsBoundEverywhere) {
   for (const char* lang : {"verilog", "vhdl", "sv", "text", "json"}) {
     const process_result r = run_hdl({"--runtime", "1000", "--recover", "--lang", lang, "U", "10"});
     EXPECT_EQ(r.status, 0) << lang << ": " << r.err;
-    EXPECT_NE(r.out.find("1233"), std::string::npos) << lang << ": no bound of 2^10 + 209 clocks";
+    EXPECT_NE(r.out.find("1061"), std::string::npos) << lang << ": no bound of 2^10 + 37 clocks";
     EXPECT_EQ(r.err, "") << lang;
   }
   const process_result plain = run_hdl({"--runtime", "1000", "U", "10"});
-  EXPECT_EQ(plain.out.find("1233"), std::string::npos);
+  EXPECT_EQ(plain.out.find("1061"), std::string::npos);
 }
 
 TEST(RuntimeDriver, WritesTheModuleInEveryLanguageItTakes) {

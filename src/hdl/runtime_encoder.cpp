@@ -1,10 +1,11 @@
-// The encoder's registers: the clock after a load, encoded takes the ratio
-// (through ratio_in), which it gives up from the top, a bit a round, and
-// power takes its start. Each of W rounds squares power in place (one clock, an
-// XOR network modulo the reciprocal polynomial) and then, when the round's
-// bit is 1, multiplies it by y^-1 (one clock, a shift down with a fold);
-// then W clocks of Horner's rule with the step shift power's bits out at
-// bit 0 into encoded, now free, which ends as the pattern.
+// The run-time encoder's registers and wires. The clock after a load,
+// encoded takes the ratio (through ratio_in), which it gives up from the
+// top, a bit a round, and power takes its start. Each of W rounds squares
+// power in place (one clock, an XOR network modulo the reciprocal
+// polynomial) and then, when the round's bit is 1 (0 counting down),
+// multiplies it by y^-1 (one clock, a shift down with a fold); then W
+// clocks of Horner's rule with the step shift power's bits out at bit 0
+// into encoded, now free, which ends as the pattern.
 #include "runtime_encoder.hpp"
 
 #include <bit>
