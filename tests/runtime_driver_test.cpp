@@ -67,11 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "option '--lang sv' with --style fast takes no --recover: drop one"},
         refusal{{"--formal", "--runtime", "16", "U", "2"},
                 "option '--formal' with --runtime proves registers of up to 4 stages (MAX up to 15): its induction is "
-                "as long as an encoding, 40 clocks for MAX 16's 5 stages; the --lang sv checks and the testbench check "
+                "as long as an encoding, 20 clocks for MAX 16's 5 stages; the --lang sv checks and the testbench check "
                 "both styles at any width"},
         refusal{{"--formal", "--runtime", "0xffffffffffffffff", "D", "7"},
                 "option '--formal' with --runtime proves registers of up to 4 stages (MAX up to 15): its induction is "
-                "as long as an encoding, 4229 clocks for MAX 18446744073709551615's 64 stages; the --lang sv checks and "
+                "as long as an encoding, 197 clocks for MAX 18446744073709551615's 64 stages; the --lang sv checks and "
                 "the testbench check both styles at any width"},
         refusal{{"--runtime", "100", "--name", "model_ratio", "U", "10"},
                 "bad name 'model_ratio': the run-time compact SystemVerilog module uses that identifier itself"},
@@ -133,11 +133,11 @@ TEST(RuntimeDriver, RecoveringStatesItsBoundEverywhere) {
   for (const char* lang : {"verilog", "vhdl", "sv", "text", "json"}) {
     const process_result r = run_hdl({"--runtime", "1000", "--recover", "--lang", lang, "U", "10"});
     EXPECT_EQ(r.status, 0) << lang << ": " << r.err;
-    EXPECT_NE(r.out.find("1233"), std::string::npos) << lang << ": no bound of 2^10 + 209 clocks";
+    EXPECT_NE(r.out.find("1061"), std::string::npos) << lang << ": no bound of 2^10 + 37 clocks";
     EXPECT_EQ(r.err, "") << lang;
   }
   const process_result plain = run_hdl({"--runtime", "1000", "U", "10"});
-  EXPECT_EQ(plain.out.find("1233"), std::string::npos);
+  EXPECT_EQ(plain.out.find("1061"), std::string::npos);
 }
 
 TEST(RuntimeDriver, WritesTheModuleInEveryLanguageItTakes) {
