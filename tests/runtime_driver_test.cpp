@@ -65,13 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad name 'period_near': the run-time fast Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--style", "fast", "--recover", "--lang", "sv", "U", "10"},
                 "option '--lang sv' with --style fast takes no --recover: drop one"},
-        refusal{{"--formal", "--runtime", "16", "U", "2"},
-                "option '--formal' with --runtime proves registers of up to 4 stages (MAX up to 15): its induction is "
-                "as long as an encoding, 40 clocks for MAX 16's 5 stages; the --lang sv checks and the testbench check "
+        refusal{{"--formal", "--runtime", "64", "U", "2"},
+                "option '--formal' with --runtime proves registers of up to 6 stages (MAX up to 63): its induction is "
+                "as long as an encoding, 26 clocks for MAX 64's 7 stages; the --lang sv checks and the testbench check "
                 "both styles at any width"},
         refusal{{"--formal", "--runtime", "0xffffffffffffffff", "D", "7"},
-                "option '--formal' with --runtime proves registers of up to 4 stages (MAX up to 15): its induction is "
-                "as long as an encoding, 4229 clocks for MAX 18446744073709551615's 64 stages; the --lang sv checks and "
+                "option '--formal' with --runtime proves registers of up to 6 stages (MAX up to 63): its induction is "
+                "as long as an encoding, 197 clocks for MAX 18446744073709551615's 64 stages; the --lang sv checks and "
                 "the testbench check both styles at any width"},
         refusal{{"--runtime", "100", "--name", "model_ratio", "U", "10"},
                 "bad name 'model_ratio': the run-time compact SystemVerilog module uses that identifier itself"},
@@ -92,11 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{{"--runtime", "100", "--decode", "--lang", "text", "U", "10"},
                 "option '--decode' writes no design: drop --testbench and --lang"}));
 
-// The proof is written up to its widest register (16, the next MAX, is
+// The proof is written up to its widest register (64, the next MAX, is
 // refused above), both counting directions.
-TEST(RuntimeDriver, WritesTheProofUpToFourStages) {
+TEST(RuntimeDriver, WritesTheProofUpToSixStages) {
   for (const char* direction : {"U", "D"}) {
-    const process_result r = run_hdl({"--formal", "--runtime", "15", direction, "3"});
+    const process_result r = run_hdl({"--formal", "--runtime", "63", direction, "3"});
     EXPECT_EQ(r.status, 0) << direction << ": " << r.err;
     EXPECT_NE(r.out.find("module lfsr_divider_formal"), std::string::npos) << direction;
     EXPECT_NE(r.out.find("module lfsr_divider_fast"), std::string::npos) << direction;
@@ -133,11 +133,11 @@ TEST(RuntimeDriver, RecoveringStatesItsBoundEverywhere) {
   for (const char* lang : {"verilog", "vhdl", "sv", "text", "json"}) {
     const process_result r = run_hdl({"--runtime", "1000", "--recover", "--lang", lang, "U", "10"});
     EXPECT_EQ(r.status, 0) << lang << ": " << r.err;
-    EXPECT_NE(r.out.find("1233"), std::string::npos) << lang << ": no bound of 2^10 + 209 clocks";
+    EXPECT_NE(r.out.find("1061"), std::string::npos) << lang << ": no bound of 2^10 + 37 clocks";
     EXPECT_EQ(r.err, "") << lang;
   }
   const process_result plain = run_hdl({"--runtime", "1000", "U", "10"});
-  EXPECT_EQ(plain.out.find("1233"), std::string::npos);
+  EXPECT_EQ(plain.out.find("1061"), std::string::npos);
 }
 
 TEST(RuntimeDriver, WritesTheModuleInEveryLanguageItTakes) {

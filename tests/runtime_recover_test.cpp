@@ -210,8 +210,8 @@ TEST(RuntimeRecoveryEvery, TwoStagesEveryControlValue) {
     const std::uint64_t settling = encoder_settling_clocks(2);
     const std::uint64_t bound = std::stoull(upset_tick_clocks(2));
     std::mt19937_64 random(7);
-    const std::vector<const char*> swept{"state", "pattern", "encoded", "squaring", "idle",
-                                         "start", "round_end", "horner_end", "rounds", "clocks", "at_end", "locked", "unfit"};
+    const std::vector<const char*> swept{"state",  "pattern", "encoded", "idle",  "start",  "clocks", "squaring",
+                                         "round_end", "horner", "horner_last", "at_end", "locked", "unfit"};
     test::rtl_sim probe(m);
     std::vector<unsigned> widths;
     for (const char* name : swept) {

@@ -83,7 +83,7 @@ constexpr std::string_view help_text =
     "                            (inputs ratio and load, outputs ready and\n"
     "                            refused): any whole ratio from 2 to MAX, the one\n"
     "                            RATIO given after reset (both styles, --recover\n"
-    "                            too; --formal up to MAX 15, 4 stages)\n"
+    "                            too; --formal up to MAX 63, 6 stages)\n"
     "  --clock FREQ              the clock, for targets with a unit (100MHz)\n"
     "  --ppm LIMIT               refuse a target missed by more than LIMIT ppm\n"
     "  --fractional              take each target with a unit as the exact,\n"
