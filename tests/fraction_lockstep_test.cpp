@@ -145,7 +145,7 @@ class FractionLockStep : public ::testing::TestWithParam<fraction_case> {};
 TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
   const fraction_case& c = GetParam();
   const hdl_design d = view_of(c);
-  ASSERT_EQ(phase_shape_for(c.ratios, false).pipelined(), c.pipelined) << "the case is for the other phase unit";
+  ASSERT_EQ(phase_shape_for(c.ratios, false, false).pipelined(), c.pipelined) << "the case is for the other phase unit";
   test::rtl_sim sim(compact_fraction_form(d));
   random_inputs in{sim, select_width(c.ratios.size()), std::mt19937_64(19), std::bernoulli_distribution(0.75),
                    std::bernoulli_distribution(0.0005), std::bernoulli_distribution(0.01)};
@@ -177,8 +177,17 @@ TEST_P(FractionLockStep, CompactFormFollowsTheCeilingRule) {
 // to the period's end, in a long period or a short one; counting up, those
 // since zero, so -1 at a long period's first clock, a step before zero.
 // Random rst, ce and sel; every state read, long periods' ends among them.
+// Whether the form's register holds no value yet: a deferred reset waits
+// for the first enabled clock after it (`starting`).
+bool waiting(test::rtl_sim& sim) {
+  const std::vector<test::rtl_sim::register_info> registers = sim.registers();
+  const bool deferred = std::any_of(registers.begin(), registers.end(), [](const auto& r) { return r.name == "starting"; });
+  return deferred && sim.get("starting");
+}
+
 // 20000 clocks of random rst, ce and sel, every state of the form read by
-// the filter and compared with what expected(rule) says it must answer.
+// the filter (but while a deferred reset waits) and compared with what
+// expected(rule) says it must answer.
 template <class Expected>
 void read_every_state(test::rtl_sim& sim, decode::line_filter& filter, const fraction_case& c, std::uint64_t seed,
                       fraction_rule& rule, const Expected& expected) {
@@ -189,7 +198,9 @@ void read_every_state(test::rtl_sim& sim, decode::line_filter& filter, const fra
     in.next();
     char hex[20];
     std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(sim.get("state")));
-    ASSERT_EQ(filter.respond(hex).text, expected(rule)) << "clock " << clock << ", state " << hex;
+    if (!waiting(sim)) {
+      ASSERT_EQ(filter.respond(hex).text, expected(rule)) << "clock " << clock << ", state " << hex;
+    }
     sim.clock();
     rule.clock(in.ce, in.rst, in.sel);
   }
@@ -291,7 +302,10 @@ INSTANTIATE_TEST_SUITE_P(
         fraction_case{"up_64_bit_pipelined", counting_mode::up, {{17, top - 1, top}, {18, 1, top}, {25, 0x9e3779b97f4a7c15, top}}, true},
         fraction_case{"down_64_bit_pipelined", counting_mode::down, {{17, top - 1, top}, {19, 1, top}}, true},
         // Q = 3 beside a 64-bit phase: the digits of R - Q are mostly ones.
-        fraction_case{"up_mixed_pipelined", counting_mode::up, {{25, 1, 3}, {26, 1, top}, {30, 0x9e3779b97f4a7c16, top}}, true}),
+        fraction_case{"up_mixed_pipelined", counting_mode::up, {{25, 1, 3}, {26, 1, top}, {30, 0x9e3779b97f4a7c16, top}}, true},
+        // Whole parts from phase bits + 3, where the fast style takes the
+        // serial unit: the compact one keeps the pipelined unit.
+        fraction_case{"up_64_bit_long_wholes", counting_mode::up, {{67, top - 1, top}, {70, 1, top}}, true}),
     [](const auto& info) { return info.param.name; });
 
 // The fast fractional form and the compact one, run side by side against
@@ -337,7 +351,7 @@ std::uint64_t hooked_start(const hdl_design& d, const ratio::value& q, std::size
 TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
   const fraction_case& c = GetParam();
   const hdl_design d = view_of(c);
-  ASSERT_TRUE(phase_shape_for(c.ratios, c.recover).pipelined()) << "the fast style takes the pipelined unit only";
+  ASSERT_TRUE(phase_shape_for(c.ratios, c.recover, true).pipelined()) << "the fast style takes no one-clock unit";
   constexpr std::uint64_t far = 300;
   const std::uint64_t lead = c.hook_lead.value_or(40);
   const auto longest = static_cast<std::size_t>(
@@ -356,7 +370,7 @@ TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
                  {"start_phase", first}};
   }
   test::rtl_sim compact(compact_fraction_form(d), compact_hook);
-  const fast::plan plan = fast::plan_for(d.design);
+  const fast::plan plan = plan_of(d);
   test::rtl_sim fast(fast_fraction_form(d, plan), fast_hook);
   const unsigned sel_bits = select_width(c.ratios.size());
   std::mt19937_64 random(29);
@@ -400,7 +414,9 @@ TEST_P(FastFractionLockStep, FollowsTheCeilingRuleAndTheCompactForm) {
     ASSERT_EQ(compact.get("tick"), tick) << "clock " << clock;
     const std::uint64_t state = expected_state(d.design, rule);
     ASSERT_EQ(compact.get("state"), state) << "clock " << clock;
-    ASSERT_EQ(fast.get("state"), fast_state(fast, d.design, rule, state)) << "clock " << clock;
+    if (!waiting(fast)) {
+      ASSERT_EQ(fast.get("state"), fast_state(fast, d.design, rule, state)) << "clock " << clock;
+    }
     ticks += tick;
     long_ticks += tick && rule.length() > rule.run.whole;
     compact.clock();
@@ -436,6 +452,18 @@ INSTANTIATE_TEST_SUITE_P(
         fraction_case{"up_2_63_third", counting_mode::up, {{std::uint64_t{1} << 63, 1, 3}, {3, 1, 2}}, true},
         fraction_case{"down_2_63_large_prime", counting_mode::down, {{std::uint64_t{1} << 63, 1, 4294967291}}, true},
         fraction_case{"down_2_40_and_whole", counting_mode::down, {{std::uint64_t{1} << 40, 2, 3}, {9, 0, 1}, {5, 3, 4}}, true},
+        // The serial unit: the 64-bit fractions of the speed table, a 64-bit
+        // phase at its shortest whole part (phase bits + 3; one clock short
+        // of it keeps the pipelined unit), and through the hook a run's first
+        // period that lasts just that (5 for Q = 3).
+        fraction_case{"up_2_63_third_alone", counting_mode::up, {{std::uint64_t{1} << 63, 1, 3}}, true},
+        fraction_case{"up_2_63_large_prime", counting_mode::up, {{std::uint64_t{1} << 63, 1, 4294967291}}, true},
+        fraction_case{"up_64_bit_serial", counting_mode::up, {{67, top - 1, top}, {70, 1, top}, {90, 0x9e3779b97f4a7c15, top}}, true},
+        fraction_case{"down_64_bit_serial", counting_mode::down, {{67, top - 1, top}, {68, 1, top}}, true},
+        fraction_case{"up_64_bit_below_serial", counting_mode::up, {{66, top - 1, top}, {70, 1, top}}, true},
+        fraction_case{"down_2083_3333_serial", counting_mode::down, {{2083, 3333, 10000}, {17, 0, 1}, {20, 1, 4}}, true},
+        fraction_case{"up_hooked_shortest_serial", counting_mode::up, {{5, 0, 1}, {7, 1, 3}, {5, 2, 3}}, true, 4},
+        fraction_case{"down_hooked_shortest_serial", counting_mode::down, {{5, 0, 1}, {9, 1, 2}, {6, 1, 3}}, true, 4},
         // Recovering designs, beside the compact recovering form: a run's
         // first period lasting just the recovering unit's latency (4), and
         // 64-bit registers and phases.
@@ -459,7 +487,7 @@ TEST_P(FastFractionDecode, ReadsTheClocksOfThePeriod) {
   const fraction_case& c = GetParam();
   hdl_design d = view_of(c);
   d.style = hdl_style::fast;
-  test::rtl_sim sim(fast_fraction_form(d, fast::plan_for(d.design)));
+  test::rtl_sim sim(fast_fraction_form(d, plan_of(d)));
   decode::line_filter filter(d.design);
   fraction_rule rule{c.ratios, c.ratios[0]};
   std::uint64_t long_ends = 0, first_states = 0;
@@ -486,6 +514,30 @@ INSTANTIATE_TEST_SUITE_P(
                       fraction_case{"up_recover", counting_mode::up, {{4, 1, 3}, {20, 1, 2}, {10, 0, 1}}, true, std::nullopt, true},
                       fraction_case{"down_recover", counting_mode::down, {{4, 1, 3}, {12, 0, 1}}, true, std::nullopt, true}),
     [](const auto& info) { return info.param.name; });
+
+// Which unit the whole parts allow: where asked for (the fast style) the
+// serial one from phase bits + 3 on (never recovering), else the pipelined
+// one from 2 * digits + 1, else the one-clock unit.
+TEST(PhaseShape, SerialUnitFromPhaseBitsPlusThree) {
+  struct shape_case {
+    std::vector<ratio::value> ratios;
+    bool recovering, asked, serial, pipelined;
+  };
+  for (const shape_case& c : std::vector<shape_case>{{{{5, 1, 3}}, false, true, true, true},
+                                                     {{{5, 1, 3}}, false, false, false, true},
+                                                     {{{4, 1, 3}}, false, true, false, true},
+                                                     {{{67, top - 1, top}}, false, true, true, true},
+                                                     {{{66, top - 1, top}, {90, 1, 3}}, false, true, false, true},
+                                                     {{{16, top - 1, top}}, false, true, false, false},
+                                                     {{{67, top - 1, top}}, true, true, false, true}}) {
+    const phase_shape s = phase_shape_for(c.ratios, c.recovering, c.asked);
+    EXPECT_EQ(s.serial, c.serial) << ratio::fraction_text(c.ratios[0]);
+    EXPECT_EQ(s.pipelined(), c.pipelined) << ratio::fraction_text(c.ratios[0]);
+    if (s.serial) {
+      EXPECT_EQ(s.shortest_whole(), s.phase_bits + 3u);
+    }
+  }
+}
 
 // The lock-step catches a module built for another fraction: 7/3's form
 // run against 8/3's rule parts ways within a few periods.
@@ -572,7 +624,7 @@ TEST_P(FractionRecovery, ExactAgainWithinTheBound) {
   d.design = wide::design_recovering_divider(c.mode, ratio::period_lengths(c.ratios));
   ASSERT_TRUE(d.design.lockup_state);
   ASSERT_LE(d.design.config.flip_flops, 20u) << "the bound must be short enough to wait for";
-  ASSERT_EQ(phase_shape_for(c.ratios, true).pipelined(), c.pipelined) << "the case is for the other phase unit";
+  ASSERT_EQ(phase_shape_for(c.ratios, true, false).pipelined(), c.pipelined) << "the case is for the other phase unit";
   test::rtl_sim sim(compact_fraction_form(d));
   const unsigned sel_bits = select_width(c.ratios.size());
   random_inputs in = upset_run_inputs(sim, sel_bits, 1919);
@@ -650,6 +702,63 @@ INSTANTIATE_TEST_SUITE_P(
         fraction_case{"down_64_bit_phase", counting_mode::down, {{27, top - 1, top}, {25, 2, 3}}, true}),
     [](const auto& info) { return info.param.name; });
 
+// A whole ratio beside a fraction, in recovering designs: its periods are
+// all whole, whatever the phase unit's registers were upset to. Each case
+// runs a while with ce high and sel on the whole ratio, deposits one upset
+// of the unit, and takes every period from there on: the first tick after
+// the upset ends the period under way (the register is not upset) and
+// must start a whole one, as every tick after it.
+struct whole_upset_case {
+  std::string name;
+  counting_mode mode;
+  std::vector<ratio::value> ratios;
+  std::size_t sel;  // the whole ratio
+  std::vector<std::pair<std::string, std::uint64_t>> upset;
+};
+
+void PrintTo(const whole_upset_case& c, std::ostream* os) { *os << c.name; }
+
+class WholeBesideFraction : public ::testing::TestWithParam<whole_upset_case> {};
+
+TEST_P(WholeBesideFraction, PeriodsStayWholeAfterAnUpsetUnit) {
+  const whole_upset_case& c = GetParam();
+  const fraction_case view{c.name, c.mode, c.ratios, phase_shape_for(c.ratios, true, false).pipelined(), std::nullopt, true};
+  const std::uint64_t whole = c.ratios[c.sel].whole;
+  ASSERT_FALSE(c.ratios[c.sel].fractional()) << "sel must select the whole ratio";
+  test::rtl_sim sim(compact_fraction_form(view_of(view)));
+  sim.set("sel", c.sel);
+  sim.set("ce", 1);
+  sim.set("rst", 1);
+  sim.clock();
+  sim.set("rst", 0);
+  // Past the run's first tick and the unit's work after it.
+  for (std::uint64_t clock = 0; clock < whole + whole / 2; ++clock) sim.clock();
+  for (const auto& [reg, value] : c.upset) sim.deposit(reg, value);
+  std::vector<std::uint64_t> ticks;
+  for (std::uint64_t clock = 0; clock < 6 * whole; ++clock) {
+    if (sim.get("tick")) ticks.push_back(clock);
+    sim.clock();
+  }
+  ASSERT_GE(ticks.size(), 4u);
+  for (std::size_t i = 1; i < ticks.size(); ++i)
+    EXPECT_EQ(ticks[i] - ticks[i - 1], whole) << "period " << i << " after the upset, ticks at " << ticks[i - 1]
+                                              << " and " << ticks[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, WholeBesideFraction,
+    ::testing::Values(
+        // The pipelined unit idle (begun low, digit_count at its end) with
+        // long_after high, which the work of a whole ratio never sets.
+        whole_upset_case{"up_54_25_and_10_idle_long", counting_mode::up, {{54, 1, 4}, {10, 0, 1}}, 1,
+                         {{"begun", 0}, {"digit_count", 2}, {"long_after", 1}}},
+        whole_upset_case{"down_54_25_and_10_idle_long", counting_mode::down, {{54, 1, 4}, {10, 0, 1}}, 1,
+                         {{"begun", 0}, {"digit_count", 2}, {"long_after", 1}}},
+        // The one-clock unit with a phase of Q or more for the whole ratio.
+        whole_upset_case{"up_5_2_and_2_phase_out", counting_mode::up, {{2, 1, 2}, {2, 0, 1}}, 1, {{"phase", 1}}},
+        whole_upset_case{"down_5_2_and_3_phase_out", counting_mode::down, {{2, 1, 2}, {3, 0, 1}}, 1, {{"phase", 1}}}),
+    [](const auto& info) { return info.param.name; });
+
 // The phase after a run's j-th period, (j * R + Q - 1) mod Q.
 std::uint64_t phase_of_period(const ratio::value& q, std::uint64_t j) {
   return static_cast<std::uint64_t>((static_cast<u128>(j) * q.remainder + q.denominator - 1) % q.denominator);
@@ -677,7 +786,7 @@ TEST_P(FastFractionRecovery, ExactAgainWithinTheBound) {
   d.style = hdl_style::fast;
   ASSERT_TRUE(d.design.lockup_state);
   ASSERT_LE(d.design.config.flip_flops, 20u) << "the bound must be short enough to wait for";
-  ASSERT_TRUE(phase_shape_for(c.ratios, true).pipelined()) << "the fast style takes the pipelined unit only";
+  ASSERT_TRUE(phase_shape_for(c.ratios, true, true).pipelined()) << "the fast style takes the pipelined unit only";
   const fast::plan p = fast::plan_for(d.design);
   for (const std::uint64_t length : d.design.ratios)
     ASSERT_GE(length, fast::shortest_recovering_ratio(p)) << "a period too short for a recovering fast design";

@@ -8,12 +8,13 @@ REPORT is the design's --lang text report; TRIALS has a line
 0, then ce high and sel S for C clocks); TICKS has "tick T c" where trial
 T's tick came in its c-th clock after the upset (other lines are ignored).
 
-The report says: some tick within the bound (2^n + S, or 2^n + 2N in the
-compact style) starts a period floor(q) or ceil(q) clocks long, and from
-the next tick on every period is as in a run of q that started some
-periods before. Each trial must show that, for sel's ratio (ticks before
-that one are the upset's), with no tick missing at the end, over enough
-periods to see the long ones.
+The report says: some tick within the bound 2^n + S starts a period
+floor(q) or ceil(q) clocks long (the fast style: ticks before that one
+are the upset's), or the divider's first tick comes within 2^n + 2N and
+starts such a period (the compact style), and from the next tick on
+every period is as in a run of q that started some periods before. Each
+trial must show that, for sel's ratio, with no tick missing at the end,
+over enough periods to see the long ones.
 
 A run of q = I + R/Q from its j-th tick on is fixed by the slack
 s = ceil(j R / Q) Q - j R, 0 <= s < Q: the next period is long iff s < R,
@@ -41,13 +42,14 @@ def ratios_of(report):
 
 
 def first_tick_limit(report, ceiling):
-    """The clocks within which the first tick to follow from must come."""
+    """The clocks within which the tick to follow from must come, and
+    whether any tick may be it (else only the divider's first)."""
     m = re.search(r"some tick within 2\^(\d+) \+ (\d+) clocks starts a period", report)
     if m:
-        return (1 << int(m.group(1))) + int(m.group(2))
+        return (1 << int(m.group(1))) + int(m.group(2)), True
     m = re.search(r"the divider ticks within 2\^(\d+) \+ 2N clocks", report)
     if m:
-        return (1 << int(m.group(1))) + 2 * ceiling
+        return (1 << int(m.group(1))) + 2 * ceiling, False
     sys.exit("FAIL: the report states no recovery bound")
 
 
@@ -87,7 +89,7 @@ def judge(report, trials, ticks):
     for trial, (sel, clocks) in sorted(trials.items()):
         whole, remainder, denominator = ratios.get(sel, ratios[0])
         ceiling = whole + (remainder > 0)
-        limit = first_tick_limit(report, ceiling)
+        limit, any_tick = first_tick_limit(report, ceiling)
         seen = ticks.get(trial, [])
         where = f"trial {trial} (sel {sel}, q = {whole} + {remainder}/{denominator})"
         if not seen or seen[-1] + ceiling <= clocks:
@@ -95,11 +97,14 @@ def judge(report, trials, ticks):
             continue
         periods = [b - a for a, b in zip(seen, seen[1:])]
         # The tick that starts the period before the run's: the first
-        # within the limit that fits, the ones before it the upset's.
-        first = next((k for k in range(len(seen) - 1) if seen[k] <= limit and periods[k] in (whole, ceiling) and
+        # within the limit that fits, the ones before it the upset's
+        # where the report lets any tick be it.
+        first = next((k for k in range(len(seen) - 1 if any_tick else min(1, len(seen) - 1))
+                      if seen[k] <= limit and periods[k] in (whole, ceiling) and
                       run_fits(periods[k + 1:], whole, remainder, denominator)), None)
         if first is None:
-            failures.append(f"{where}: no tick within {limit} clocks of the upset from which the periods fit: "
+            which = "no tick" if any_tick else "not the first tick"
+            failures.append(f"{where}: {which} within {limit} clocks of the upset from which the periods fit: "
                             f"ticks {seen[:8]}...")
             continue
         if len(periods) - first - 1 < min(2 * denominator, 40):

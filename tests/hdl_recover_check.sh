@@ -43,8 +43,9 @@
 # at once (the state to the lock-up state in one trial of four), the phase
 # unit's too, then ce stays high with sel on each value in turn; the ticks
 # go to tests/fraction_recovery_judge.py, which holds them to the report:
-# some tick within its bound starts a period floor(q) or ceil(q) long, and
-# from the next tick on every period is as in a run of q.
+# some tick within its bound (the compact style: the first tick) starts a
+# period floor(q) or ceil(q) long, and from the next tick on every period
+# is as in a run of q.
 #   fraction         in Icarus, as Verilog-2005 and as SystemVerilog, the
 #                    registers deposited by hierarchical assignment after
 #                    a reset and some clocks of random ce

@@ -44,7 +44,9 @@
 #   sv-iverilog12             Icarus -g2012 runs it (without its checks) with
 #                             the testbench: as iverilog12
 #   sv-yosys                  synthesis leaves the checks out: as many
-#                             flip-flop cells as the Verilog module
+#                             flip-flop cells as the Verilog module (a fast
+#                             fractional one, whose Verilog may take the serial
+#                             phase unit: no more than its own header counts)
 #   sv-formal                 Yosys and Z3 prove every assertion, base case
 #                             and induction, 4 steps each, and the seconds
 #                             the proof took are printed
@@ -311,8 +313,16 @@ case "$tool" in
     "$tapdiv_hdl" --name "$name" "${design[@]}" > "$name.v"
     "$tapdiv_hdl" --lang sv --name "$name" "${design[@]}" > "$name.sv"
     cells="$(flip_flop_cells -sv "$name.sv")"
-    expected="$(flip_flop_cells "$name.v")"
-    [ "$cells" = "$expected" ] || fail "the Verilog module makes $expected flip-flop cells, the SystemVerilog one $cells" ;;
+    if grep -q '^// This module takes the pipelined phase unit' "$name.sv"; then
+      # A fast fractional module whose Verilog may take another phase unit
+      # and reset: the checks must add no flip flop to those its header counts.
+      most="$(sed -n 's|^// Cost: at most \([0-9]*\) flip flops.*|\1|p' "$name.sv")"
+      [ -n "$most" ] || fail "the SystemVerilog module's header counts no flip flops"
+      [ "$cells" -le "$most" ] || fail "the SystemVerilog module's header counts at most $most flip flops, yosys made $cells"
+    else
+      expected="$(flip_flop_cells "$name.v")"
+      [ "$cells" = "$expected" ] || fail "the Verilog module makes $expected flip-flop cells, the SystemVerilog one $cells"
+    fi ;;
   sv-formal | sv-formal-mutant | sv-formal-fault | sv-cover)
     need yosys yosys-smtbmc z3
     "$tapdiv_hdl" --lang sv --name "$name" "${design[@]}" > "$name.sv"

@@ -26,6 +26,12 @@ void PrintTo(const refusal& c, std::ostream* os) {
   for (const std::string& arg : c.args) *os << '[' << arg << "] ";
 }
 
+// Why --runtime takes no --clock or --ppm.
+constexpr const char* clock_reason =
+    " reach a target with a unit by a ratio worked out when the module is written, and a run-time divider's ratio is the "
+    "binary number loaded on its ratio port while it runs: give MAX and RATIO as ratios, and work out the ratio to load "
+    "from the clock in the software that loads it";
+
 class RuntimeRefusal : public ::testing::TestWithParam<refusal> {};
 
 TEST_P(RuntimeRefusal, OneLineStatusOneNothingOnStandardOutput) {
@@ -58,15 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{{"--runtime", "100", "--style", "fast", "--name", "period_near", "D", "10"},
                 "bad name 'period_near': the run-time fast Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--style", "fast", "--recover", "--lang", "sv", "U", "10"},
-                "option '--runtime' does not take --lang sv with --style fast --recover yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json do, "
-                "--recover too; --lang sv --recover the compact one only)"},
-        refusal{{"--formal", "--runtime", "16", "U", "2"},
-                "option '--formal' with --runtime proves registers of up to 4 stages (MAX up to 15): its induction is "
-                "as long as an encoding, 40 clocks for MAX 16's 5 stages; the --lang sv checks and the testbench check "
+                "option '--lang sv' with --style fast takes no --recover: drop one"},
+        refusal{{"--formal", "--runtime", "64", "U", "2"},
+                "option '--formal' with --runtime proves registers of up to 6 stages (MAX up to 63): its induction is "
+                "as long as an encoding, 26 clocks for MAX 64's 7 stages; the --lang sv checks and the testbench check "
                 "both styles at any width"},
         refusal{{"--formal", "--runtime", "0xffffffffffffffff", "D", "7"},
-                "option '--formal' with --runtime proves registers of up to 4 stages (MAX up to 15): its induction is "
-                "as long as an encoding, 4229 clocks for MAX 18446744073709551615's 64 stages; the --lang sv checks and "
+                "option '--formal' with --runtime proves registers of up to 6 stages (MAX up to 63): its induction is "
+                "as long as an encoding, 197 clocks for MAX 18446744073709551615's 64 stages; the --lang sv checks and "
                 "the testbench check both styles at any width"},
         refusal{{"--runtime", "100", "--name", "model_ratio", "U", "10"},
                 "bad name 'model_ratio': the run-time compact SystemVerilog module uses that identifier itself"},
@@ -77,17 +82,21 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{{"--runtime", "100", "--name", "Idle", "D", "10"},
                 "bad name 'Idle': the run-time compact Verilog module uses that identifier itself"},
         refusal{{"--runtime", "100", "--clock", "1MHz", "U", "10"},
-                "option '--runtime' does not take --clock yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json do, "
-                "--recover too; --lang sv --recover the compact one only)"},
+                "option '--runtime' does not take --clock: --clock and --ppm" + std::string(clock_reason)},
+        refusal{{"--runtime", "100", "--style", "fast", "--clock", "1MHz", "--decode", "D", "10"},
+                "option '--runtime' does not take --clock: --clock and --ppm" + std::string(clock_reason)},
         refusal{{"--runtime", "100", "--ppm", "5", "U", "10"},
-                "option '--runtime' does not take --ppm yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json do, "
-                "--recover too; --lang sv --recover the compact one only)"}));
+                "option '--runtime' does not take --ppm: --clock and --ppm" + std::string(clock_reason)},
+        refusal{{"--runtime", "100", "--decode", "U", "10", "20"},
+                "option '--runtime' takes one ratio, the one after reset; 2 were given"},
+        refusal{{"--runtime", "100", "--decode", "--lang", "text", "U", "10"},
+                "option '--decode' writes no design: drop --testbench and --lang"}));
 
-// The proof is written up to its widest register (16, the next MAX, is
+// The proof is written up to its widest register (64, the next MAX, is
 // refused above), both counting directions.
-TEST(RuntimeDriver, WritesTheProofUpToFourStages) {
+TEST(RuntimeDriver, WritesTheProofUpToSixStages) {
   for (const char* direction : {"U", "D"}) {
-    const process_result r = run_hdl({"--formal", "--runtime", "15", direction, "3"});
+    const process_result r = run_hdl({"--formal", "--runtime", "63", direction, "3"});
     EXPECT_EQ(r.status, 0) << direction << ": " << r.err;
     EXPECT_NE(r.out.find("module lfsr_divider_formal"), std::string::npos) << direction;
     EXPECT_NE(r.out.find("module lfsr_divider_fast"), std::string::npos) << direction;
@@ -95,16 +104,40 @@ TEST(RuntimeDriver, WritesTheProofUpToFourStages) {
   }
 }
 
+// Both styles state their own bound on recovering, the one the JSON gives,
+// in every language they take.
+TEST(RuntimeDriver, EachStyleStatesTheJsonBoundEverywhere) {
+  for (const char* style : {"compact", "fast"}) {
+    const process_result json = run_hdl({"--runtime", "1000", "--recover", "--style", style, "--lang", "json", "U", "10"});
+    const std::string key = "\"upset_tick_clocks\": \"";
+    const std::size_t at = json.out.find(key);
+    ASSERT_NE(at, std::string::npos) << style;
+    const std::string bound = json.out.substr(at + key.size(), json.out.find('"', at + key.size()) - at - key.size());
+    EXPECT_GT(std::stoull(bound), 1024u) << style << ": the bound is 2^10 and more";
+    for (const char* lang : {"verilog", "vhdl", "sv", "text"}) {
+      if (std::string(style) == "fast" && std::string(lang) == "sv") continue;
+      const process_result r = run_hdl({"--runtime", "1000", "--recover", "--style", style, "--lang", lang, "U", "10"});
+      EXPECT_EQ(r.status, 0) << style << ", " << lang << ": " << r.err;
+      EXPECT_NE(r.out.find("= " + bound + " clocks"), std::string::npos) << style << ", " << lang << ": not " << bound;
+    }
+  }
+  // The two styles' bounds differ: the fast one waits out its pipeline too.
+  const process_result compact = run_hdl({"--runtime", "1000", "--recover", "--lang", "text", "U", "10"});
+  const process_result fast = run_hdl({"--runtime", "1000", "--recover", "--style", "fast", "--lang", "text", "U", "10"});
+  EXPECT_NE(compact.out, fast.out);
+  EXPECT_EQ(fast.out.find("= 1233 clocks"), std::string::npos) << "the fast style states the compact style's bound";
+}
+
 // --recover states the bound on recovering from an upset in every language.
 TEST(RuntimeDriver, RecoveringStatesItsBoundEverywhere) {
   for (const char* lang : {"verilog", "vhdl", "sv", "text", "json"}) {
     const process_result r = run_hdl({"--runtime", "1000", "--recover", "--lang", lang, "U", "10"});
     EXPECT_EQ(r.status, 0) << lang << ": " << r.err;
-    EXPECT_NE(r.out.find("1233"), std::string::npos) << lang << ": no bound of 2^10 + 209 clocks";
+    EXPECT_NE(r.out.find("1061"), std::string::npos) << lang << ": no bound of 2^10 + 37 clocks";
     EXPECT_EQ(r.err, "") << lang;
   }
   const process_result plain = run_hdl({"--runtime", "1000", "U", "10"});
-  EXPECT_EQ(plain.out.find("1233"), std::string::npos);
+  EXPECT_EQ(plain.out.find("1061"), std::string::npos);
 }
 
 TEST(RuntimeDriver, WritesTheModuleInEveryLanguageItTakes) {

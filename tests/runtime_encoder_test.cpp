@@ -85,7 +85,8 @@ TEST(RuntimeEncoder, RandomRatiosAtEveryWidth) {
       const std::uint64_t top = std::uint64_t{1} << (width - 1);
       const std::uint64_t largest = top | (random() & (top - 1));  // any MAX of this width
       std::vector<std::uint64_t> ratios{2, largest};
-      for (int i = 0; i < 3; ++i) ratios.push_back(2 + random() % (largest - 1));
+      if (width > 2) ratios.insert(ratios.end(), {3, top, largest - 1});
+      for (int i = 0; i < 40; ++i) ratios.push_back(2 + random() % (largest - 1));
       expect_patterns(mode, largest, ratios);
     }
 }

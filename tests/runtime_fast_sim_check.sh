@@ -28,7 +28,10 @@ width="$(sed -n 's/^ *input  *wire \[\([0-9]*\):0\] ratio,$/\1/p' "$work/fast_di
 [ -n "$width" ] || fail "no ratio port in the fast module"
 width=$((width + 1))
 clocks="$("$tool" --runtime "$largest" --lang json "$dir" "$ratio" | sed -n 's/.*"encoding_clocks": \([0-9]*\).*/\1/p')"
-busy="$clocks"
+# The pace of resets and loads: L, or 1000 clocks where L is shorter, so
+# that the reset ratio's periods (up to about a thousand clocks here) end
+# between them too.
+busy=$((clocks > 1000 ? clocks : 1000))
 clocks=$((busy * 100 + 20000))
 
 cat > "$work/pair_tb.v" <<TB

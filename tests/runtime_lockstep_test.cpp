@@ -10,14 +10,18 @@
 // range) in both directions and at widths from 2 to 64; long reset ratios
 // are entered near their end through the test hook. The fast form is held
 // to the same rule, and to the compact form clock for clock, at widths from
-// 2 to 64.
+// 2 to 64. --decode's filter reads the register of either at every clock
+// as the rule's clocks since the period's start (up) or until its end
+// (down), whatever ratio was loaded.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <random>
 
 #include "cycle.hpp"
+#include "decode_filter.hpp"
 #include "hdl_design.hpp"
 #include "rtl_sim.hpp"
 #include "runtime.hpp"
@@ -109,6 +113,7 @@ void follow_the_rule(const runtime_case& c, hdl_style style) {
   test::rtl_sim sim(fast ? runtime_fast_form(view_of(rd)) : runtime_compact_form(view_of(rd)), hook);
   std::optional<test::rtl_sim> compact;
   if (fast) compact.emplace(runtime_compact_form(view_of(rd)), hook);
+  decode::line_filter filter(decode::runtime_reading(rd));
   const std::uint64_t mask = rd.after_reset.config.mask;
   // Loads are mostly of short ratios, so that many periods end; some are
   // out of range, some anything of W bits (long ones end at the next reset).
@@ -165,6 +170,10 @@ void follow_the_rule(const runtime_case& c, hdl_style style) {
       ASSERT_EQ(sim.get("ready"), rule.ready()) << "clock " << clock;
       ASSERT_EQ(sim.get("refused"), rule.refused) << "clock " << clock;
       ASSERT_EQ(sim.get("state"), rule.state) << "clock " << clock << ", ratio " << rule.in_force;
+      char hex[20];
+      std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(rule.state));
+      ASSERT_EQ(filter.respond(hex).text, std::to_string(rule.up() ? rule.count : rule.in_force - 1 - rule.count))
+          << "--decode, clock " << clock << ", ratio " << rule.in_force;
     }
     const bool ticks_now = rule.tick(ce, rst);
     ticks += ticks_now;

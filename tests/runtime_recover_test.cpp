@@ -121,6 +121,15 @@ struct upset_case {
   std::uint64_t reset_ratio;
 };
 
+// An encoding under way that an upset left: ready within the encoder's
+// settling (it counts every clock, ce high or low).
+void expect_ready_within(test::rtl_sim& sim, std::uint64_t settling, std::uint64_t upset) {
+  sim.set("ce", 1);
+  std::uint64_t clocks = 0;
+  for (; sim.get("ready") == 0 && clocks <= settling; ++clocks) sim.clock();
+  EXPECT_LE(clocks, settling) << "upset " << upset;
+}
+
 class RuntimeRecovery : public ::testing::TestWithParam<upset_case> {};
 
 // Every register the module has, at a random value, except those the
@@ -171,10 +180,7 @@ TEST_P(RuntimeRecovery, TicksWithinTheBoundAfterAnyUpset) {
                            : up             ? after_zero(random() % (ratio - 1))
                                             : pattern_of(2 + random() % 12));
       if (sim.get("idle") == 0) {
-        sim.set("ce", 1);
-        std::uint64_t clocks = 0;
-        for (; sim.get("ready") == 0 && clocks <= settling; ++clocks) sim.clock();
-        EXPECT_LE(clocks, settling) << "upset " << i;
+        expect_ready_within(sim, settling, i);
         continue;
       }
     }
@@ -204,8 +210,8 @@ TEST(RuntimeRecoveryEvery, TwoStagesEveryControlValue) {
     const std::uint64_t settling = encoder_settling_clocks(2);
     const std::uint64_t bound = std::stoull(upset_tick_clocks(2));
     std::mt19937_64 random(7);
-    const std::vector<const char*> swept{"state", "pattern", "encoded", "squaring", "idle",
-                                         "start", "round_end", "horner_end", "rounds", "clocks", "at_end", "locked", "unfit"};
+    const std::vector<const char*> swept{"state",  "pattern", "encoded", "idle",  "start",  "clocks", "squaring",
+                                         "round_end", "horner", "horner_last", "at_end", "locked", "unfit"};
     test::rtl_sim probe(m);
     std::vector<unsigned> widths;
     for (const char* name : swept) {
@@ -416,9 +422,7 @@ TEST_P(RuntimeFastRecovery, TicksWithinTheBoundAfterAnyUpset) {
       for (std::uint64_t k = random() % (ratio - depth); k > 0; --k) s = next_state(wide::step_of(rd.after_reset.config), s);
       sim.deposit("state", s);
       if (sim.get("idle") == 0) {
-        std::uint64_t clocks = 0;
-        for (; sim.get("ready") == 0 && clocks <= settling; ++clocks) sim.clock();
-        EXPECT_LE(clocks, settling) << "upset " << i;
+        expect_ready_within(sim, settling, i);
         continue;
       }
     }

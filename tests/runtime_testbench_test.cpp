@@ -40,15 +40,15 @@ TEST_P(RuntimeTestbenchHook, OnlyWherePeriodAfterResetIsTooLong) {
   }
 }
 
-// At 8 bits L is 81 and 1024 clocks are simulated whole; at 64 bits L is
-// 4225, and L + 300 are.
+// L is 3W + 1 (25 at 8 bits, 193 at 64), so 1024 clocks, more than
+// L + 300, are simulated whole at every width.
 INSTANTIATE_TEST_SUITE_P(
     Designs, RuntimeTestbenchHook,
     ::testing::Values(hook_case{{"--runtime", "255", "U", "255"}, false},
                       hook_case{{"--runtime", "2000", "U", "1024"}, false},
                       hook_case{{"--runtime", "2000", "D", "1025"}, true},
-                      hook_case{{"--runtime", "0xffffffffffffffff", "U", "4525"}, false},
-                      hook_case{{"--runtime", "0xffffffffffffffff", "D", "4526"}, true},
+                      hook_case{{"--runtime", "0xffffffffffffffff", "U", "1024"}, false},
+                      hook_case{{"--runtime", "0xffffffffffffffff", "D", "1025"}, true},
                       hook_case{{"--runtime", "0xffffffffffffffff", "U", "0xfffffffffffffffe"}, true}));
 
 TEST(RuntimeTestbenchNames, EachTestbenchsOwnIdentifiersAreRefused) {

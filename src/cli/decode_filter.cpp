@@ -62,6 +62,15 @@ line_filter fraction_filter(const wide::design& design, const std::vector<ratio:
   return line_filter(ends, wide::state_after(design.config, design.config.cycle_length - 1));
 }
 
+wide::design runtime_reading(const wide::runtime_design& d) {
+  wide::design reads = d.after_reset;
+  if (d.largest != reads.ratios[0]) {
+    reads.ratios.push_back(d.largest);
+    reads.patterns.push_back(wide::pattern_for(reads.config, reads.mode, d.largest));
+  }
+  return reads;
+}
+
 std::optional<std::uint64_t> line_filter::walk_from(position start, std::uint64_t value) const {
   // Up, each clock adds one to the count; down, each takes one away.
   const bool up = design_.mode == counting_mode::up;

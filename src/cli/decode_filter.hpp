@@ -25,6 +25,7 @@
 #include "cycle.hpp"
 #include "decode.hpp"
 #include "ratio_value.hpp"
+#include "runtime.hpp"
 #include "wide.hpp"
 
 namespace tapdiv::decode {
@@ -60,6 +61,13 @@ class line_filter {
 // The filter for the compact divider made for fractions' period lengths
 // (ratio::period_lengths(fractions)) in design.
 line_filter fraction_filter(const wide::design& design, const std::vector<ratio::value>& fractions);
+
+// The design whose filter reads a divider whose ratio is loaded at run
+// time (--runtime): both styles hold the same register, which counts from
+// zero (up) or down to zero (down) in every period, so it reads as that of
+// a fixed divider whose largest ratio is the largest a load takes: clocks
+// since zero, or until zero, whatever ratio was loaded.
+wide::design runtime_reading(const wide::runtime_design& d);
 
 // Answers every line of in on out until the end of input, or until out
 // fails. True when every line read was understood.

@@ -12,6 +12,7 @@
 
 #include "decode_filter.hpp"
 #include "driver.hpp"
+#include "fast_form.hpp"
 #include "fast_header.hpp"
 #include "fast_plan.hpp"
 #include "formal_runtime_form.hpp"
@@ -84,8 +85,7 @@ constexpr std::string_view help_text =
     "                            (inputs ratio and load, outputs ready and\n"
     "                            refused): any whole ratio from 2 to MAX, the one\n"
     "                            RATIO given after reset (both styles, --recover\n"
-    "                            too; not --lang sv with --style fast --recover;\n"
-    "                            --formal up to MAX 15, 4 stages)\n"
+    "                            too; --formal up to MAX 63, 6 stages)\n"
     "  --clock FREQ              the clock, for targets with a unit (100MHz)\n"
     "  --ppm LIMIT               refuse a target missed by more than LIMIT ppm\n"
     "  --fractional              take each target with a unit as the exact,\n"
@@ -447,7 +447,7 @@ std::string fraction_report(const hdl_design& d) {
   std::string out = text_report(lengths, d.recovery_notes, d.maximal_length);
   for (const std::string& line : fraction_lines(d)) out += line + "\n";
   if (d.style == hdl_style::fast)
-    for (const std::string& line : fast_fraction_summary(d, fast::plan_for(d.design))) out += line + "\n";
+    for (const std::string& line : fast_fraction_summary(d, plan_of(d))) out += line + "\n";
   return out;
 }
 
@@ -510,14 +510,6 @@ std::string folded_name(std::string_view name) {
   return folded;
 }
 
-// The first of --decode and --decode-setup asked for, which a run-time
-// design does not take yet, or an empty view.
-std::string_view decoding_asked(const options& opts) {
-  if (opts.decode) return "--decode";
-  if (!opts.decode_setup.empty()) return "--decode-setup";
-  return {};
-}
-
 // Below, beside the --decode command line its script runs; with
 // fast_fraction the script passes --style fast on, whose fractional
 // register the filter reads otherwise than the compact one.
@@ -547,7 +539,7 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
   if (fast || opts.formal) {
     // The fast style needs the pipelined phase unit: a period must outlast
     // its work, which a recovering unit's range check makes longer.
-    const phase_shape unit = phase_shape_for(values, opts.recover);
+    const phase_shape unit = phase_shape_for(values, opts.recover, true);
     const auto short_one = std::find_if(values.begin(), values.end(),
                                         [&unit](const ratio::value& q) { return q.whole < unit.shortest_whole(); });
     if (short_one != values.end())
@@ -588,20 +580,23 @@ outcome run_fractional(const options& opts, std::string_view argv0, counting_mod
   return {status_ok, written(opts, d), std::nullopt};
 }
 
-// What a divider whose ratio is loaded at run time cannot have yet, or an
-// empty view: it has no ratio to reach from a clock either.
-std::string_view runtime_limit(const options& opts) {
-  if (opts.style == hdl_style::fast && opts.recover && opts.lang == language::sv)
-    return "--lang sv with --style fast --recover";
-  if (const std::string_view other = decoding_asked(opts); !other.empty()) return other;
-  if (opts.clock) return "--clock";
-  if (opts.ppm_limit) return "--ppm";
+// Why a run-time divider takes no --clock or --ppm, or an empty string:
+// what they give, a whole ratio worked out from a target with a unit, is
+// what software loads on the ratio port while it runs.
+std::string runtime_refusal(const options& opts) {
+  const std::string why =
+      " reach a target with a unit by a ratio worked out when the module is written, and a run-time divider's ratio "
+      "is the binary number loaded on its ratio port while it runs: give MAX and RATIO as ratios, and work out the "
+      "ratio to load from the clock in the software that loads it";
+  if (opts.clock) return "option '--runtime' does not take --clock: --clock and --ppm" + why;
+  if (opts.ppm_limit) return "option '--runtime' does not take --ppm: --clock and --ppm" + why;
   return {};
 }
 
 // --runtime MAX U|D RATIO: the compact divider on the maximal-length
 // register of MAX's width, ratio RATIO after reset.
-outcome run_runtime(const options& opts, counting_mode mode, std::span<const std::string_view> ratio_texts) {
+outcome run_runtime(const options& opts, std::string_view argv0, counting_mode mode,
+                    std::span<const std::string_view> ratio_texts) {
   const std::optional<std::uint64_t> largest = parse_ratio_text(opts.runtime_text);
   if (!largest)
     return failure(status_usage, "bad largest ratio " + shown(opts.runtime_text) + " for --runtime: " +
@@ -611,11 +606,7 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
   if (*largest < 2)
     return failure(status_usage, "bad largest ratio " + shown(opts.runtime_text) +
                                      " for --runtime: division ratios must be at least 2");
-  const std::string_view limit = runtime_limit(opts);
-  if (!limit.empty())
-    return failure(status_usage, "option '--runtime' does not take " + std::string(limit) +
-                                     " yet (both styles in Verilog, VHDL or SystemVerilog, --lang text and --lang json"
-                                     " do, --recover too; --lang sv --recover the compact one only)");
+  if (const std::string refusal = runtime_refusal(opts); !refusal.empty()) return failure(status_usage, refusal);
   if (ratio_texts.size() != 1)
     return failure(status_usage, "option '--runtime' takes one ratio, the one after reset; " +
                                      decimal(ratio_texts.size()) + " were given");
@@ -636,6 +627,8 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
                        "'s " + decimal(rd.after_reset.config.flip_flops) +
                        " stages; the --lang sv checks and the testbench check both styles at any width");
   if (opts.recover) rd.after_reset.lockup_state = rd.lockup;
+  if (!opts.decode_setup.empty()) return decode_setup(opts, argv0, decode::runtime_reading(rd));
+  if (opts.decode) return {status_ok, std::string(), decode::runtime_reading(rd)};
   hdl_design d{rd.after_reset, std::string(default_name), command_line(opts), TAPDIV_VERSION, std::string(), {}, {},
                false};
   d.runtime = rd;
@@ -651,6 +644,7 @@ outcome run_runtime(const options& opts, counting_mode mode, std::span<const std
 // The --decode command line for the same design, as the wrapper runs it.
 std::vector<std::string> decode_arguments(const options& opts, bool fast_fraction) {
   std::vector<std::string> out{"--decode"};
+  if (!opts.runtime_text.empty()) out.insert(out.end(), {"--runtime", std::string(opts.runtime_text)});
   if (fast_fraction) out.insert(out.end(), {"--style", "fast"});
   if (opts.recover) out.emplace_back("--recover");
   if (opts.clock) out.insert(out.end(), {"--clock", std::string(opts.clock_text)});
@@ -682,7 +676,7 @@ outcome run(std::span<const char* const> args) {
   if (opts.positional.size() < 2)
     return failure(status_usage, "missing ratios after " + shown(opts.positional[0]) + "; " + std::string(usage_line));
   const std::span<const std::string_view> ratio_texts = std::span(opts.positional).subspan(1);
-  if (!opts.runtime_text.empty()) return run_runtime(opts, *mode, ratio_texts);
+  if (!opts.runtime_text.empty()) return run_runtime(opts, args[0], *mode, ratio_texts);
   std::vector<ratio::value> values;
   std::vector<std::optional<target_note>> notes;
   if (auto bad = read_targets(opts, ratio_texts, values, notes)) return *bad;

@@ -4,16 +4,23 @@
 #include <bit>
 #include <stdexcept>
 
+#include "gf2poly.hpp"
 #include "recovery.hpp"
 
 namespace tapdiv::wide {
+namespace {
 
-std::uint64_t characteristic_low(const configuration& config) {
-  std::uint64_t low = 0;
+// The reciprocal polynomial f* of the step's linear part, y^n included
+// (bit n, so in a wider word).
+u128 reciprocal_polynomial(const configuration& config) {
+  // f has x^n and x^(n-1-i) for each tap i; f* = y^n f(1/y) has y^(1+i) and 1.
+  u128 f = 1;
   for (unsigned tap = 0; tap < config.flip_flops; ++tap)
-    if ((config.xors >> tap) & 1u) low |= std::uint64_t{1} << (config.flip_flops - 1 - tap);
-  return low;
+    if ((config.xors >> tap) & 1u) f |= u128{1} << (tap + 1);
+  return f;
 }
+
+}  // namespace
 
 runtime_design design_runtime(counting_mode mode, std::uint64_t largest, std::uint64_t ratio) {
   if (ratio < 2 || ratio > largest) throw std::invalid_argument("the reset ratio must be within 2 to the largest");
@@ -25,16 +32,23 @@ runtime_design design_runtime(counting_mode mode, std::uint64_t largest, std::ui
   d.after_reset.minimal_flip_flops = n;
   d.largest = largest;
   d.lockup = lockup_state(config);
-  const std::uint64_t top = std::uint64_t{1} << (n - 1);
-  d.x_to_n = characteristic_low(config);
-  d.x_to_n_plus_1 = ((d.x_to_n << 1) & config.mask) ^ ((d.x_to_n & top) ? d.x_to_n : 0);
-  // x * (f - 1) / x = f - 1 = 1 modulo f.
-  d.x_inverse = (d.x_to_n >> 1) | top;
+  const u128 f = reciprocal_polynomial(config);
+  const gf2::modulus field(f);
+  d.squares.assign(n, 0);
+  for (unsigned j = 0; j < n; ++j) {
+    const auto square = static_cast<std::uint64_t>(field.square(gf2::poly{1} << j));
+    for (unsigned i = 0; i < n; ++i)
+      if ((square >> i) & 1u) d.squares[i] |= std::uint64_t{1} << j;
+  }
+  // y (f* - 1) / y = f* - 1 = 1 modulo f*.
+  d.inverse_y = static_cast<std::uint64_t>(f >> 1);
   return d;
 }
 
 std::uint64_t encoding_start(const runtime_design& d) {
-  return d.after_reset.mode == counting_mode::up ? d.x_inverse : 2;
+  const unsigned n = d.after_reset.config.flip_flops;
+  const gf2::modulus field(reciprocal_polynomial(d.after_reset.config));
+  return static_cast<std::uint64_t>(field.power_of_x(d.after_reset.mode == counting_mode::up ? n : n - 2));
 }
 
 }  // namespace tapdiv::wide

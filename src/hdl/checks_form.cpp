@@ -850,7 +850,7 @@ namespace tapdiv::hdl {
 void add_fraction_checks(const hdl_design& d, rtl::module& m) {
   view v(d.design, d.fractions, "state");
   v.end_short = v.up;
-  const phase_shape s = phase_shape_for(d.fractions, d.design.lockup_state.has_value());
+  const phase_shape s = phase_shape_for(d.fractions, d.design.lockup_state.has_value(), false);
   add_watches(v, true, m);
   const expr starting_long = add_rule_watches(v, s.phase_bits, m);
   v.after_reset = add_hook_watch(v, s.phase_bits, m);
@@ -865,7 +865,7 @@ void add_fraction_checks(const hdl_design& d, rtl::module& m) {
 // checks are the fast style's over that index, and the phase unit's.
 void add_fast_fraction_checks(const hdl_design& d, const fast::plan& p, rtl::module& m) {
   view vf(d.design, d.fractions, "model_state");
-  const phase_shape s = phase_shape_for(d.fractions, false);
+  const phase_shape s = phase_shape_for(d.fractions, false, d.serial_phase);
   add_watches(vf, false, m);
   const expr starting_long = add_rule_watches(vf, s.phase_bits, m);
   vf.after_reset = add_hook_watch(vf, s.phase_bits, m);
@@ -878,7 +878,13 @@ void add_fast_fraction_checks(const hdl_design& d, const fast::plan& p, rtl::mod
   add_in_range(vf, fraction_under_way(vf), "ratio_in_range", m);
   add_phase_assertions(vf, s, "run_fresh", false, m);
   add_fraction_covers(vf, m);
-  const std::vector<std::string> lines = fast_fraction_header_lines(vf, s, d.name);
+  std::vector<std::string> lines{
+      "This module takes the pipelined phase unit and a reset that reaches every",
+      "register, whose invariants the checks state; the Verilog and VHDL modules",
+      "may take the serial unit and a deferred reset, which give the same periods",
+      "clock for clock but cost other flip flops."};
+  const std::vector<std::string> rule = fast_fraction_header_lines(vf, s, d.name);
+  lines.insert(lines.end(), rule.begin(), rule.end());
   m.header.insert(m.header.end(), lines.begin(), lines.end());
 }
 

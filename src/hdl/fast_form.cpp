@@ -28,6 +28,14 @@ struct fast_names {
   expr override_ = rtl::ref("start_override", 1);
   expr chosen = rtl::ref("chosen", s.w, true);
   expr period_sel = rtl::ref("period_sel", s.w, true);
+  // The ratio that reset and the first enabled clock after it start from:
+  // chosen, or with a deferred reset reset_sel, which the module's own
+  // builder adds (a fractional design of one ratio, whose period_sel holds
+  // the long bit: whether the period reset starts is long, from the
+  // parameters alone, so that the first values are constants).
+  expr reset_index = s.p.deferred_reset && s.w > 0 ? rtl::ref("reset_sel", s.w, true) : chosen;
+  // The target of the first enabled clock after reset, reset_index's.
+  expr reset_target = s.p.deferred_reset && s.w > 0 && s.up ? rtl::ref("reset_target", s.n) : target;
   expr near = rtl::ref("near", s.span, true);
   expr near_start = rtl::ref("near_start", s.span, true);
   expr near_next = rtl::ref("near_next", s.span, true);
@@ -149,12 +157,19 @@ expr by_runs(const fast_names& f, const std::vector<std::uint64_t>& words) {
   return rtl::concat(std::move(parts));
 }
 
-// One expression per ratio, picked by chosen.
+// One expression per ratio, picked by reset_index (what reset and the
+// first enabled clock after it load).
 template <class Each>
 expr per_ratio(const fast_names& f, Each each) {
   std::vector<expr> choices;
   for (std::size_t r = 0; r < f.s.k; ++r) choices.push_back(each(r));
-  return rtl::pick(index_of(f, f.chosen), std::move(choices));
+  return rtl::pick(index_of(f, f.reset_index), std::move(choices));
+}
+
+// near_next for the ratio that reset starts.
+expr reset_near_next(const fast_names& f) {
+  if (f.reset_index == f.chosen) return f.near_next;
+  return rtl::table_at("near_ends", index_of(f, f.reset_index), f.s.span);
 }
 
 // The flag of each state bit, from one flag per group of the reload;
@@ -176,12 +191,16 @@ expr flags_by_bit(const fast_names& f, const std::vector<expr>& flags) {
 // The next state from the stepped state, given the flags that reload it,
 // one per group of the reload: hit (or its copies) counting up, loaded
 // counting down.
-expr reload_of(const fast_names& f, const expr& stepped, const std::vector<expr>& flags) {
+expr reload_of(const fast_names& f, const expr& stepped, const std::vector<expr>& flags, bool at_reset = false) {
   const fast_view& s = f.s;
   const expr every = flags_by_bit(f, flags);
   if (s.up) return stepped & ~(every & rtl::table_at("reload_masks", rtl::index_lit(0, 1), s.n));
-  const expr masks = s.p.select_copies() > 0 ? by_runs(f, s.p.applied_masks)
-                                             : rtl::table_at("reload_masks", index_of(f, f.period_sel), s.n);
+  // The first enabled clock after a deferred reset reads reset_index, not
+  // period_sel, which that clock loads.
+  const bool by_reset = at_reset && f.reset_index != f.chosen;
+  const expr masks = s.p.select_copies() > 0 && !by_reset
+                         ? by_runs(f, s.p.applied_masks)
+                         : rtl::table_at("reload_masks", index_of(f, by_reset ? f.reset_index : f.period_sel), s.n);
   expr out = stepped ^ (every & rtl::group(masks));
   if (s.p.bit_zero_fix) out = out ^ rtl::concat({rtl::lit(0, s.n - 1), rtl::ref("flip0", 1)});
   return out;
@@ -196,7 +215,7 @@ expr at_near1(const fast_names& f, const expr& bit) {
 // where the period's first enabled clock loads near from period_sel, only
 // near[1], ratio 2's end.
 expr near_reset(const fast_names& f) {
-  if (!f.s.p.near_from_period_sel) return f.near_next;
+  if (!f.s.p.near_from_period_sel) return reset_near_next(f);
   return f.ratio_two ? at_near1(f, f.chosen_two()) : rtl::lit(0, f.s.span);
 }
 
@@ -218,6 +237,10 @@ void add_selections(const fast_names& f, rtl::module& m) {
                                   ? by_runs(f, p.targets)
                                   : rtl::table_at("targets", s.up ? index_of(f, f.period_sel) : rtl::index_lit(0, 1), n),
                      .own_line = true});
+  if (f.reset_target != f.target)
+    m.wires.push_back({.name = "reset_target", .of = rtl::bits(n),
+                       .value = per_ratio(f, [&f, n](std::size_t r) { return rtl::lit(f.s.p.targets[r], n); }),
+                       .comment = "the target of the first enabled clock after reset", .own_line = true});
   if (s.span > 0) {
     const rtl::type near_type = rtl::bits_from(1, s.span);
     if (!p.near_from_period_sel)
@@ -274,7 +297,7 @@ void add_selections(const fast_names& f, rtl::module& m) {
     m.wires.push_back({.name = "first_state",
                        .of = rtl::bits(n),
                        .value = reload_of(f, rtl::call("step", {f.start}, n),
-                                          std::vector<expr>(p.reload_groups.size(), s.up ? f.start_hit : ~f.override_)),
+                                          std::vector<expr>(p.reload_groups.size(), s.up ? f.start_hit : ~f.override_), true),
                        .comment = "start, stepped"});
   m.wires[first_wire].gap = true;
 }
@@ -293,11 +316,11 @@ expr and_of(const fast_names& f, const expr& from, const fast::fan_in& in) {
 }
 
 // The partial compares of `from` (the state, or the start) with target.
-std::vector<expr> compares(const fast_names& f, const expr& from) {
+std::vector<expr> compares(const fast_names& f, const expr& from, const expr& target) {
   std::vector<expr> out;
   for (const fast::bit_group& g : f.s.p.groups) {
     const unsigned high = g.low + g.bits - 1;
-    out.push_back(rtl::equal(rtl::slice(from, high, g.low), rtl::slice(f.target, high, g.low)));
+    out.push_back(rtl::equal(rtl::slice(from, high, g.low), rtl::slice(target, high, g.low)));
   }
   return out;
 }
@@ -377,7 +400,31 @@ void add_registers(const fast_names& f, rtl::module& m) {
                            .comment = std::move(comment)});
   };
   add("state", rtl::bits(s.n), f.start, rtl::ref("first_state", s.n), rtl::ref("reloaded", s.n), "");
-  if (s.w > 0) {
+  if (s.w > 0 && p.deferred_reset) {
+    // A fractional design of one ratio: period_sel (the long bit) and its
+    // copies take reset_sel in the first enabled clock (chosen where the
+    // start is the period's end), and chosen with each tick. Written as an
+    // and-or for the reason below.
+    m.wires.push_back({.name = "ends", .of = rtl::one_bit,
+                       .value = rtl::choose(rtl::ref("starting", 1), f.start_hit, f.hit),
+                       .comment = "an enabled clock now ends the period (hit is stale until then)", .gap = true});
+    m.wires.push_back({.name = "first_sel", .of = rtl::bits(s.w), .value = rtl::choose(f.start_hit, f.chosen, f.reset_index),
+                       .comment = "what period_sel loads in the first enabled clock after reset"});
+    const expr first_sel = rtl::ref("first_sel", s.w, true);
+    const auto taken = [&f](const expr& chosen, const expr& held) {
+      const expr load = rtl::replicate(f.hit, chosen->width);
+      return (chosen & load) | (held & ~load);
+    };
+    add("period_sel", rtl::bits(s.w), f.chosen, first_sel, taken(f.chosen, f.period_sel),
+        "the ratio of the period under way");
+    if (p.select_copies() > 0) {
+      const unsigned bits = s.w * p.select_copies();
+      add("period_sel_copy", rtl::bits(bits), rtl::concat(std::vector<expr>(p.select_copies(), f.chosen)),
+          rtl::concat(std::vector<expr>(p.select_copies(), first_sel)),
+          taken(rtl::concat(std::vector<expr>(p.select_copies(), f.chosen)), rtl::ref("period_sel_copy", bits, true)),
+          "period_sel again, " + decimal(s.w) + " bits for each run of the state");
+    }
+  } else if (s.w > 0) {
     // Loaded by rst and by the edge that takes a tick, as an and-or.
     const expr load = rtl::replicate(rtl::ref("rst", 1) | (rtl::ref("ce", 1) & f.hit), s.w);
     m.registers.push_back({.name = "period_sel",
@@ -407,8 +454,8 @@ void add_registers(const fast_names& f, rtl::module& m) {
   for (std::size_t level = 0; level < p.levels.size(); ++level) {
     std::vector<expr> step, first;
     if (level == 0) {
-      step = compares(f, f.state);
-      first = compares(f, f.start);
+      step = compares(f, f.state, f.target);
+      first = compares(f, f.start, f.reset_target);
       if (p.clears_tree) {
         step.push_back(rtl::noted(~cleared(f), "0: the compares beside it are stale"));
         first.push_back(rtl::noted(not_cleared, "NOT the start's clear"));
@@ -444,7 +491,7 @@ void add_registers(const fast_names& f, rtl::module& m) {
   }
   expr first_hit = rtl::bit_lit(false);
   if (p.levels.empty())
-    first_hit = p.clears_tree ? rtl::equal(f.start, f.target) & not_cleared : rtl::equal(f.start, f.target);
+    first_hit = p.clears_tree ? rtl::equal(f.start, f.reset_target) & not_cleared : rtl::equal(f.start, f.reset_target);
   if (s.span > 0) first_hit = p.levels.empty() ? first_hit | rtl::bit_of(f.near_start, 1) : rtl::bit_of(f.near_start, 1);
   add("hit", rtl::one_bit, f.start_hit, first_hit, next_hit(f), "the state is the end of the period");
   const unsigned copies = p.flag_copies();
@@ -687,6 +734,10 @@ rtl::module fast_form(const hdl_design& d, const fast::plan& p, bool probes) {
   m.outputs.push_back({.port = "tick", .value = rtl::ref("ce", 1) & ~rtl::ref("rst", 1) & tick_at});
   if (probes) add_probes(f, m);
   return m;
+}
+
+fast::plan plan_of(const hdl_design& d) {
+  return d.fractions.empty() ? fast::plan_for(d.design) : fast::plan_for(d.design, d.fractions.size());
 }
 
 }  // namespace tapdiv::hdl

@@ -1,7 +1,7 @@
 // The pipelined ("fast") divider as an RTL form, every register and
 // constant from the plan (fast_plan.hpp); recovering designs add the
-// lock-up tree, the clear and fb_ahead, and designs with one ratio defer
-// their reset.
+// lock-up tree, the clear and fb_ahead, and designs with one ratio to
+// select (a fractional one among them) defer their reset.
 #pragma once
 
 #include "fast_plan.hpp"
@@ -18,5 +18,9 @@ namespace tapdiv::hdl {
 // probe_copies_agree where copies of hit, loaded or period_sel bound the
 // fan-out: high when each copy holds the value of what it copies.
 rtl::module fast_form(const hdl_design& d, const fast::plan& p, bool probes = false);
+
+// The plan of d's fast module: sel picks among d's ratios, which for a
+// fractional design are fewer than its period lengths.
+fast::plan plan_of(const hdl_design& d);
 
 }  // namespace tapdiv::hdl

@@ -56,10 +56,25 @@ void rename_fresh(std::size_t first_wire, std::size_t first_register, rtl::modul
     if (w->name == "fresh_d") w->name = std::string(unit_fresh) + "_d";
 }
 
+// reset_sel, what a deferred reset loads into period_sel (one ratio): its
+// long bit, whether the period reset starts is long, from the parameters
+// alone (the hook's or a run's first), so that synthesis sees constants.
+void add_reset_sel(const phase_shape& shape, rtl::module& m) {
+  const unsigned w = shape.width();
+  const expr phase = rtl::ref("start_phase", shape.phase_bits, true);
+  const expr widened = w > shape.phase_bits ? rtl::concat({rtl::lit(0, w - shape.phase_bits), phase}) : phase;
+  const expr hook_long = ~rtl::group(rtl::less(widened, rtl::ref("hook_wrap_at", w, true)));
+  m.wires.push_back({.name = "reset_sel", .of = rtl::bits(1),
+                     .value = rtl::concat({rtl::choose(rtl::ref("start_override", 1), hook_long, rtl::ref("first_long", 1))}),
+                     .comment = "the period a reset starts: long or short"});
+}
+
 // sel's ratio, the period's ratio and whether a period that starts now
 // goes on with the run; then the unit, whose next_long makes chosen's low
-// bit. Returns the unit's registers, by the unit's own names.
-std::vector<rtl::reg> add_phase(const hdl_design& d, const shape& s, rtl::module& m) {
+// bit. A period starts at rst and at an enabled clock that ends one: where
+// hit holds a value from before a deferred reset, the one `ends` says.
+// Returns the unit's registers, by the unit's own names.
+std::vector<rtl::reg> add_phase(const hdl_design& d, const shape& s, const fast::plan& p, rtl::module& m) {
   const expr rst = rtl::ref("rst", 1);
   expr sel_index, period_ratio, continues = ~rst;
   if (s.k > 1) {
@@ -92,14 +107,17 @@ std::vector<rtl::reg> add_phase(const hdl_design& d, const shape& s, rtl::module
   // of the period lengths recovers by itself (fast_form.hpp), and the tick
   // from which it is exact restarts the unit, which has the period that
   // tick starts to work the next one out.
-  add_phase_unit(d, phase_shape_for(d.fractions, d.design.lockup_state.has_value()),
-                 {.starts = rst | rtl::group(rtl::ref("ce", 1) & rtl::ref("hit", 1)),
+  const phase_shape shape = phase_shape_for(d.fractions, d.design.lockup_state.has_value(), d.serial_phase);
+  add_phase_unit(d, shape,
+                 {.starts = rst | rtl::group(rtl::ref("ce", 1) & rtl::ref(p.deferred_reset ? "ends" : "hit", 1)),
+                  .ends = rtl::ref("ce", 1) & rtl::ref(p.deferred_reset ? "ends" : "hit", 1),
                   .continues = continues,
                   .new_index = sel_index,
                   .period_index = period_ratio,
                   .hooked = rst & rtl::ref("start_override", 1),
                   .hook_phase = rtl::ref("start_phase", phase_width(d.fractions), true)},
                  m);
+  if (p.deferred_reset) add_reset_sel(shape, m);
   const std::vector<rtl::reg> unit(m.registers.begin() + static_cast<std::ptrdiff_t>(first_register), m.registers.end());
   rename_fresh(first_wire, first_register, m);
   return unit;
@@ -130,7 +148,7 @@ rtl::module fast_fraction_form(const hdl_design& d, const fast::plan& p, bool pr
   narrow_sel(s, m);
   add_fraction_hook(fast_design, m);
   const std::size_t unit_first = m.wires.size();
-  const std::vector<rtl::reg> unit = add_phase(d, s, m);
+  const std::vector<rtl::reg> unit = add_phase(d, s, p, m);
   choose_period(s, unit_first, m);
   if (probes) add_phase_probes(unit, {{"fresh", std::string(unit_fresh)}}, m);
   return m;

@@ -13,7 +13,7 @@
 
 namespace tapdiv::hdl {
 
-// Needs d.fractions (at least one fractional) and p = fast::plan_for(d.design).
+// Needs d.fractions (at least one fractional) and p = plan_of(d).
 // probes as for fast_form, probe_period_sel with the long bit, and
 // probe_unit_NAME for each register of the phase unit
 // (formal_fraction_form.hpp).

@@ -14,6 +14,16 @@ std::string reg_range(const std::string& name, unsigned size) {
   return size == 1 ? name + "[0]" : name + "[" + decimal(size - 1) + ":0]";
 }
 
+// The phase unit's longest path and how fast it works.
+std::string unit_path(const hdl_design& d) {
+  const phase_shape s = fraction_phase(d);
+  return s.serial ? "one LUT" : a_bits(s.digit_bits) + " adder's carry chain";
+}
+std::string unit_pace(const hdl_design& d) {
+  const phase_shape s = fraction_phase(d);
+  return s.serial ? "a bit a clock" : "a digit of " + decimal(s.digit_bits) + " bits a clock";
+}
+
 // Bits 1 to count of a vector of copies.
 std::string copies_range(const std::string& name, unsigned count) {
   return count == 1 ? name + "[1]" : name + "[" + decimal(count) + ":1]";
@@ -118,8 +128,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   if (!d.fractions.empty())
     for (std::string& line : wrapped("with the " + decimal(k) + " period lengths (each ratio's short and long one) no"
                                      " path from the register has more than " + decimal(fast::lut_levels(k)) +
-                                     " LUT4 levels; the phase unit's longest path is " +
-                                     a_bits(fraction_phase(d).digit_bits) + " adder's carry chain.",
+                                     " LUT4 levels; the phase unit's longest path is " + unit_path(d) + ".",
                                      76))
       lines.push_back(std::move(line));
   else if (k <= 4)
@@ -141,6 +150,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
                                      " LUT4 levels (ceil(k / 3) + 2, as Yosys synth -lut 4 measures them).",
                                      76))
       lines.push_back(std::move(line));
+  if (!d.fractions.empty()) lines.push_back("The phase unit's registers change on every clock; of the others:");
   if (p.deferred_reset && p.starting_copies > 0)
     lines.push_back("Every register but starting and starting_copy changes only with ce high:");
   else
@@ -228,7 +238,9 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   }
   if (p.deferred_reset)
     add_wrapped("starting: set by rst, whatever ce is; rst reaches no other flip flop" +
-                    std::string(p.starting_copies > 0 ? " but its copies" : "") + ". The next enabled clock"
+                    std::string(p.starting_copies > 0 ? " but its copies" : "") +
+                    std::string(d.fractions.empty() ? "" : " (and the phase unit's, which run on every clock)") +
+                    ". The next enabled clock"
                 " gives every other register what reset and that clock would have made, the start stepped once,"
                 " and tick is the start's (0). So ce alone enables the flip flops: were it ce OR rst, that LUT"
                 " before a global buffer would be the slowest path.",
@@ -245,8 +257,7 @@ void add_structure(const hdl_design& d, const fast::plan& p, std::vector<std::st
   if (!d.fractions.empty())
     add_wrapped("period_sel: the period under way, its ratio and, in the low bit, whether it is the long one,"
                 " which the phase unit says as the period starts (next_long). The unit works that out during the"
-                " period before, a digit of " + decimal(fraction_phase(d).digit_bits) +
-                    " bits a clock, and is done " + decimal(fraction_phase(d).latency()) +
+                " period before, " + unit_pace(d) + ", and is done " + decimal(fraction_phase(d).latency()) +
                     " clocks after the period's start: every whole part here is at least that. Its register run_fresh"
                     " is the unit's fresh, renamed beside the divider's own.",
                 lines);

@@ -162,7 +162,9 @@ std::vector<bit_group> runs_off_lockup(const std::vector<bit_group>& compares, c
 
 }  // namespace
 
-plan plan_for(const wide::design& design) {
+plan plan_for(const wide::design& design) { return plan_for(design, design.ratios.size()); }
+
+plan plan_for(const wide::design& design, std::size_t selectable) {
   const wide::configuration& config = design.config;
   plan p;
   p.compare_select_bits = design.mode == counting_mode::up ? hdl::select_width(design.ratios.size()) : 0;
@@ -230,7 +232,8 @@ plan plan_for(const wide::design& design) {
     p.lock_groups = lock_groups(config.flip_flops);
     p.lock_levels = tree_levels(p.lock_groups, 0, 0, 0);
   }
-  p.deferred_reset = design.ratios.size() == 1;
+  p.deferred_reset = design.ratios.size() == 1 ||
+                     (selectable == 1 && !p.recovers && !p.near_from_period_sel && !p.bit_zero_fix && !p.ahead_fix);
   if (p.deferred_reset) {
     unsigned split = config.flip_flops + p.flag_copies();
     for (const unsigned size : p.levels) split += size;

@@ -245,6 +245,12 @@ struct plan {
 
 // The plan for a design of 2 to 64 stages and any number of ratios.
 plan plan_for(const wide::design& design);
+// The same where sel picks among `selectable` ratios, fewer than the
+// design's (a fractional design's period lengths, two per ratio): with one
+// and no sel to sample at reset the reset is deferred, as for one ratio,
+// where no register takes a value that only reset gives (a recovering
+// design, near from period_sel, bit 0's or fb_ahead's first flip keep rst).
+plan plan_for(const wide::design& design, std::size_t selectable);
 
 // LUT4 levels between flip flops with the given number of ratios: two up to
 // 16 (every function of sel's or period_sel's four bits fits one LUT4).

@@ -30,7 +30,7 @@ auto named(Items& items, std::string_view name) {
 std::vector<rtl::reg> unit_registers(const hdl_design& d, const shape& s) {
   rtl::module scratch;
   const expr index = s.k > 1 ? rtl::ref("index", s.w, true) : expr{};
-  add_phase_unit(d, phase_shape_for(d.fractions, false),
+  add_phase_unit(d, phase_shape_for(d.fractions, false, true),
                  {.starts = rtl::ref("starts", 1), .continues = rtl::ref("continues", 1), .new_index = index,
                   .period_index = index, .hooked = rtl::ref("hooked", 1),
                   .hook_phase = rtl::ref("hook_phase", phase_width(d.fractions), true)},
@@ -114,7 +114,7 @@ void add_fraction_assertions(const hdl_design& d, const shape& s, const std::vec
   m.assertions.push_back({nullptr, ~ready | started});
   // Only the clock after the first reset's edge is between the two.
   m.assertions.push_back({started & ~ready, rtl::ref("fast_unit_begun", 1) & rtl::ref("fast_unit_fresh", 1)});
-  const unsigned digits = phase_shape_for(d.fractions, false).digits;
+  const unsigned digits = phase_shape_for(d.fractions, false, true).digits;
   const auto chunk_bits = static_cast<unsigned>(std::countr_zero(digits));
   // The carry is read past a pass's first digit only.
   const expr carry_read =

@@ -60,8 +60,8 @@ std::vector<std::string> top_header(const proof_view& v) {
       "    enabled clocks later; near's flags for the period under way are those",
       std::string("    of its pattern") +
           (v.up ? ", and the target lies " + decimal(v.p.depth) + " enabled clocks before it;" : ";"),
-      std::string("  - once ready is high, the encoder's flags") + (v.up ? " and target" : "") +
-          " are those of its pattern.",
+      std::string("  - once ready is high, the encoder does no round, and its flags") + (v.up ? " and" : ""),
+      std::string(v.up ? "    target are" : "    are") + " those of its pattern.",
       "The last needs an induction as long as an encoding (L = " + decimal(wide::encoding_clocks(v.n)) +
           " clocks), so the",
       "proof's depth grows with the width; it takes about 10 s at 2 stages, 40 s at",
@@ -170,6 +170,9 @@ void add_assertions(const proof_view& v, rtl::module& m) {
                                .state = state,
                                .pattern = pattern,
                                .encoded = encoded};
+  // An idle encoder does no round: round_end would shift the ratio's bits
+  // that the fast style's flags come from while the pattern stays.
+  check(~v.of_compact("idle") | ~(v.of_compact("squaring") | v.of_compact("round_end")));
   const expr idle = started & v.of_compact("idle");
   for (const runtime_fast_invariant& i : runtime_fast_invariants(v.rd, seen))
     m.assertions.push_back({i.when_idle ? idle : started, i.holds});

@@ -36,8 +36,8 @@ rtl::module runtime_formal_top(const hdl_design& d);
 std::uint64_t runtime_formal_depth(const wide::runtime_design& d);
 
 // The widest register the proof is written for: Yosys and Z3 take about
-// 10 s at 2 stages, 40 s at 3 and 3 minutes at 4 (depth 13, 20 and 29),
-// and the depth grows as the square of the width.
-constexpr unsigned runtime_formal_widest = 4;
+// a minute at 5 stages and at 6 (depth 20 and 23); the depth, an encoding
+// and four clocks, grows as 3W + 5.
+constexpr unsigned runtime_formal_widest = 6;
 
 }  // namespace tapdiv::hdl

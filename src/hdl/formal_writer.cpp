@@ -36,7 +36,7 @@ std::string runtime_formal(const hdl_design& d) {
 
 std::string verilog_formal(const hdl_design& d) {
   if (d.runtime) return runtime_formal(d);
-  const fast::plan p = fast::plan_for(d.design);
+  const fast::plan p = plan_of(d);
   const bool fractional = !d.fractions.empty();
   rtl::module top = formal_top_form(d, p);
   if (fractional) add_fraction_proof(d, top);

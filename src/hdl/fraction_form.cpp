@@ -141,15 +141,19 @@ rtl::module compact_fraction_form(const hdl_design& d, bool probes) {
   expr continues = ~rst;
   if (design.lockup_state) continues = continues & ~rtl::ref("locked", 1);
   if (s.k > 1) continues = continues & add_same_run(d, s, m);
-  const phase_shape unit = phase_shape_for(d.fractions, design.lockup_state.has_value());
+  // The proof's copy (probes) takes the fast style's unit, so that the two
+  // units compare register by register.
+  const phase_shape unit = phase_shape_for(d.fractions, design.lockup_state.has_value(), probes);
   const std::size_t unit_first = m.registers.size();
   const expr next_long = add_phase_unit(d, unit,
                                         {.starts = rst | rtl::group(rtl::ref("ce", 1) & reload),
+                                         .ends = rtl::ref("ce", 1) & reload,
                                          .continues = continues,
                                          .new_index = sel_index,
                                          .period_index = period_sel,
                                          .hooked = rst & rtl::ref("start_override", 1),
-                                         .hook_phase = rtl::ref("start_phase", phase_width(d.fractions), true)},
+                                         .hook_phase = rtl::ref("start_phase", phase_width(d.fractions), true),
+                                         .whole_short = design.lockup_state && s.up},
                                         m);
   const std::vector<rtl::reg> unit_registers(m.registers.begin() + static_cast<std::ptrdiff_t>(unit_first),
                                              m.registers.end());

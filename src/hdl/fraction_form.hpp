@@ -16,7 +16,8 @@ namespace tapdiv::hdl {
 // made for ratio::period_lengths(d.fractions).
 // With probes, the module also shows its registers to the proof of
 // agreement with the fast style: probe_state, probe_period_sel (several
-// ratios) and the phase unit's (formal_fraction_form.hpp).
+// ratios) and the phase unit's (formal_fraction_form.hpp), and takes the
+// fast style's phase unit so that those compare register by register.
 rtl::module compact_fraction_form(const hdl_design& d, bool probes = false);
 
 // Whether no two indexes select ratios of one value; else run_table gives

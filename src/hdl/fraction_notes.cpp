@@ -15,6 +15,16 @@ std::string spread_text(const ratio::value& q) {
          decimal(q.denominator);
 }
 
+// The serial unit's registers, in words (the fast style's run_fresh).
+std::string serial_registers(const phase_shape& unit) {
+  const unsigned copies = unit.fresh_copies() - 1;
+  return "slack (" + decimal(unit.width()) + " bits), Q - 1 - (j * R + Q - 1) mod Q after a run's j-th period of"
+         " q = I + R/Q, less R; begun, run_fresh" +
+         (copies > 0 ? " and its " + decimal(copies) + (copies == 1 ? " copy" : " copies") + " fresh_copy" : "") +
+         ", the tokens wrap_at0, wrap_at1, take_at0, take_at1, take_out0 and take_out1, and long_after, the work on"
+         " the next period";
+}
+
 }  // namespace
 
 std::vector<fraction_note> fraction_notes(const hdl_design& d) {
@@ -32,7 +42,7 @@ std::vector<fraction_note> fraction_notes(const hdl_design& d) {
 }
 
 phase_shape fraction_phase(const hdl_design& d) {
-  return phase_shape_for(d.fractions, d.design.lockup_state.has_value());
+  return phase_shape_for(d.fractions, d.design.lockup_state.has_value(), d.style == hdl_style::fast && d.serial_phase);
 }
 
 unsigned fraction_flip_flops(const hdl_design& d) {
@@ -52,6 +62,12 @@ unsigned compact_fraction_total(const hdl_design& d) {
 
 std::string phase_unit_text(const hdl_design& d) {
   const phase_shape s = fraction_phase(d);
+  if (s.serial)
+    return "The phase unit works a period's successor out during the period, a bit a clock: tokens move up"
+           " the slack, Q - 1 - the phase, one bit each clock, flipping its bits as they pass, so that no flip"
+           " flop reads more than four others, all beside its own bit, and no path has more than one LUT. It"
+           " needs every ratio's whole part to be at least " + decimal(s.shortest_whole()) +
+           " and is ready " + decimal(s.latency()) + " clocks after the period's start.";
   const std::string rule = "The phase unit works a period's successor out during the period, " +
                            decimal(s.digit_bits) + " bits a clock, when every ratio's whole part is at least " +
                            decimal(s.shortest_whole()) + " (then no path is longer than " + a_bits(s.digit_bits) +
@@ -82,10 +98,13 @@ std::vector<std::string> fraction_lines(const hdl_design& d) {
   }
   const bool up = d.design.mode == counting_mode::up;
   const phase_shape unit = fraction_phase(d);
+  const std::string work =
+      unit.serial ? serial_registers(unit)
+                  : "phase (" + decimal(unit.width()) + " bits), (j * R + Q - 1) mod Q after a run's j-th period of"
+                    " q = I + R/Q";
   const std::string extra =
-      "The fraction adds " + decimal(fraction_flip_flops(d)) + " flip flops: phase (" + decimal(unit.width()) +
-      " bits), (j * R + Q - 1) mod Q after a run's j-th period of q = I + R/Q" +
-      (unit.pipelined() ? std::string(d.style == hdl_style::fast ? "; begun, run_fresh" : "; begun, fresh") +
+      "The fraction adds " + decimal(fraction_flip_flops(d)) + " flip flops: " + work +
+      (unit.serial ? "" : unit.pipelined() ? std::string(d.style == hdl_style::fast ? "; begun, run_fresh" : "; begun, fresh") +
                               ", digit_count" +
                               std::string(unit.digits > 1 ? (unit.recovering ? ", carry, bound_carry" : ", carry") : "") +
                               " and long_after, the work on the next period"
@@ -140,6 +159,7 @@ std::vector<std::string> fraction_recovery_notes(const wide::design& recovering,
 std::string phase_cost(const hdl_design& d) {
   const phase_shape s = fraction_phase(d);
   if (!s.pipelined()) return "an adder and a comparator of " + decimal(s.phase_bits) + " bits for the phase";
+  if (s.serial) return "a LUT for each bit of the phase unit's slack and tokens";
   return "an adder of " + decimal(s.digit_bits) + " bits" +
          (s.recovering ? " and a comparator of as many (the phase's range)" : std::string()) +
          " for the phase, a digit a clock";

@@ -85,6 +85,11 @@ struct hdl_design {
   // The style the module is written in: a fractional design's reports
   // count the fraction's flip flops by it.
   hdl_style style = hdl_style::compact;
+  // The fast style's fraction takes the serial phase unit where its whole
+  // parts allow. The SystemVerilog module clears it: its assertions tie the
+  // pipelined unit's digits to the rule, and the two units give the same
+  // periods clock for clock.
+  bool serial_phase = true;
 };
 
 // The states from which the register can never tick again: those on a

@@ -24,7 +24,7 @@ rtl::module compact_of(const hdl_design& d, bool probes) {
 
 rtl::module fast_of(const hdl_design& d, bool probes) {
   if (d.runtime) return runtime_fast_form(d);
-  const fast::plan p = fast::plan_for(d.design);
+  const fast::plan p = plan_of(d);
   return d.fractions.empty() ? fast_form(d, p, probes) : fast_fraction_form(d, p, probes);
 }
 
@@ -60,12 +60,17 @@ std::string sv_fast_module(const hdl_design& d) {
     add_runtime_fast_checks(d, m);
     return print::system_verilog(m);
   }
-  const fast::plan p = fast::plan_for(d.design);
   if (!d.fractions.empty()) {
-    rtl::module m = fast_fraction_form(d, p);
-    add_fast_fraction_checks(d, p, m);
+    // The pipelined phase unit and a reset that reaches every register,
+    // whose invariants the checks state (hdl_design::serial_phase).
+    hdl_design checked = d;
+    checked.serial_phase = false;
+    const fast::plan p = fast::plan_for(d.design);
+    rtl::module m = fast_fraction_form(checked, p);
+    add_fast_fraction_checks(checked, p, m);
     return print::system_verilog(m);
   }
+  const fast::plan p = plan_of(d);
   rtl::module m = fast_form(d, p);
   add_fast_checks(d, p, m);
   return print::system_verilog(m);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "fast_form.hpp"
 #include "fast_header.hpp"
 #include "fraction_form.hpp"
 #include "fraction_notes.hpp"
@@ -131,7 +132,7 @@ std::string json_design(const hdl_design& d, std::string_view style) {
   if (!d.clock.empty()) line(member("clock", quoted(d.clock)));
   if (!d.fractions.empty()) {
     line(member("phase_bits", decimal(fraction_phase(d).width())));
-    line(member("phase_unit", quoted(fraction_phase(d).pipelined() ? "pipelined" : "one_clock")));
+    line(member("phase_unit", quoted(fraction_phase(d).serial ? "serial" : fraction_phase(d).pipelined() ? "pipelined" : "one_clock")));
     line(member("fraction_flip_flops", decimal(fraction_flip_flops(d))));
     // A recovering design: exact again within this many enabled clocks of an upset.
     const bool fast = d.style == hdl_style::fast;
@@ -141,7 +142,7 @@ std::string json_design(const hdl_design& d, std::string_view style) {
                       d.design, fast ? std::optional(pipelined_exit_of(fast::plan_for(d.design), d.design.mode))
                                      : std::nullopt))));
     if (fast) {
-      const fast::plan p = fast::plan_for(d.design);
+      const fast::plan p = plan_of(d);
       line(member("prediction_depth", decimal(p.depth)));
       line(member("fast_flip_flops", decimal(fast_fraction_total(d, p))));
       line(member("compact_flip_flops", decimal(compact_fraction_total(d))));

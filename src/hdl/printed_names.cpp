@@ -163,7 +163,7 @@ bool prints(printed_output output, const hdl_design& d) {
   const bool fast = output == printed_output::fast_verilog || output == printed_output::fast_vhdl ||
                     output == printed_output::fast_sv || output == printed_output::proof;
   if (fast && !d.fractions.empty()) {
-    const phase_shape unit = phase_shape_for(d.fractions, d.design.lockup_state.has_value());
+    const phase_shape unit = phase_shape_for(d.fractions, d.design.lockup_state.has_value(), true);
     if (std::any_of(d.fractions.begin(), d.fractions.end(),
                     [&unit](const ratio::value& q) { return q.whole < unit.shortest_whole(); }))
       return false;

@@ -339,43 +339,55 @@ void add_runtime_checks(const hdl_design& d, rtl::module& m) {
   m.header.insert(m.header.end(), lines.begin(), lines.end());
 }
 
+namespace {
+
+// The period's pattern as the checks read it: a pattern the module works
+// out from its registers goes on a wire of its own (Yosys reads no
+// function call inside $past).
+expr period_pattern_of(const wide::runtime_design& rd, const runtime_fast_register& reg, rtl::module& m) {
+  const unsigned n = rd.after_reset.config.flip_flops;
+  const expr pattern = runtime_fast_period_pattern(rd, reg);
+  if (pattern->kind == rtl::op::ref) return pattern;
+  m.wires.push_back({.name = "period_pattern",
+                     .of = rtl::bits(n),
+                     .value = pattern,
+                     .comment = "for the checks: the pattern that ends the period under way",
+                     .gap = true});
+  return rtl::ref("period_pattern", n);
+}
+
+// When the fast style's invariants hold: after a reset, and after one
+// through the test hook, which lands in a period with the tree and near
+// empty, once the tree's depth of enabled clocks has filled them.
+expr add_settled_watch(const checks_view& v, unsigned depth, rtl::module& m) {
+  const unsigned width = static_cast<unsigned>(std::bit_width(depth));
+  const expr filled = rtl::ref("filled", width, true);
+  const expr full = rtl::equal(filled, rtl::index_lit(depth, width));
+  m.watches.push_back({.name = "filled",
+                       .of = rtl::bits(width),
+                       .initial = 0,
+                       .step = rtl::choose(v.rst(), rtl::index_lit(0, width),
+                                           rtl::choose(v.ce() & ~full, rtl::plus(filled, rtl::index_lit(1, width)), filled)),
+                       .comment = "enabled clocks since the last reset, up to " + decimal(depth)});
+  return v.reset_seen() & rtl::group(~rtl::ref("start_override", 1) | full);
+}
+
+}  // namespace
+
 void add_runtime_fast_checks(const hdl_design& d, rtl::module& m) {
   const wide::runtime_design& rd = *d.runtime;
-  const unsigned n = rd.after_reset.config.flip_flops;
   const std::vector<rtl::reg>& regs = m.registers;
   const runtime_fast_register reg = [&regs](std::string_view name) {
     const auto r = std::find_if(regs.begin(), regs.end(), [name](const rtl::reg& x) { return x.name == name; });
     if (r == regs.end()) throw std::logic_error("the fast run-time module has no register " + std::string(name));
     return rtl::ref(std::string(name), r->of.width, r->of.vector);
   };
-  // A pattern the module works out from its registers goes on a wire of
-  // its own (Yosys reads no function call inside $past).
-  expr pattern = runtime_fast_period_pattern(rd, reg);
-  if (pattern->kind != rtl::op::ref) {
-    m.wires.push_back({.name = "period_pattern",
-                       .of = rtl::bits(n),
-                       .value = pattern,
-                       .comment = "for the checks: the pattern that ends the period under way",
-                       .gap = true});
-    pattern = rtl::ref("period_pattern", n);
-  }
+  const expr pattern = period_pattern_of(rd, reg, m);
   const checks_view v{rd, pattern};
   std::vector<std::string> lines = add_common_checks(v, d.name, m);
-  const runtime_fast_seen seen{.reg = reg, .state = v.state(), .pattern = pattern, .encoded = v.encoded()};
-  // A reset through the test hook lands in a period with the tree and near
-  // empty: once the tree's depth of enabled clocks has filled them, the
-  // fast registers are as after a plain reset.
   const unsigned depth = runtime_fast_depth(rd);
-  const unsigned count_width = static_cast<unsigned>(std::bit_width(depth));
-  const expr filled = rtl::ref("filled", count_width, true);
-  const expr full = rtl::equal(filled, rtl::index_lit(depth, count_width));
-  m.watches.push_back({.name = "filled",
-                       .of = rtl::bits(count_width),
-                       .initial = 0,
-                       .step = rtl::choose(v.rst(), rtl::index_lit(0, count_width),
-                                           rtl::choose(v.ce() & ~full, rtl::plus(filled, rtl::index_lit(1, count_width)), filled)),
-                       .comment = "enabled clocks since the last reset, up to " + decimal(depth)});
-  const expr settled = v.reset_seen() & rtl::group(~rtl::ref("start_override", 1) | full);
+  const expr settled = add_settled_watch(v, depth, m);
+  const runtime_fast_seen seen{.reg = reg, .state = v.state(), .pattern = pattern, .encoded = v.encoded()};
   bool first = true;
   for (runtime_fast_invariant& i : runtime_fast_invariants(rd, seen)) {
     if (first)

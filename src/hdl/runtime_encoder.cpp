@@ -1,9 +1,11 @@
-// The encoder's registers: a load takes the ratio (through ratio_in, a
-// clock later) into power_bits and starts power at the multiplier's inverse; each of W rounds squares power
-// into encoded (W clocks, the square of a polynomial being the sum of its
-// coefficients' x^2i, by Horner's rule in x^2) and moves it back,
-// multiplied when the ratio's next bit (from the top) is 1 (one clock);
-// then W clocks of Horner's rule with the step turn the power into a state.
+// The run-time encoder's registers and wires. The clock after a load,
+// encoded takes the ratio (through ratio_in), which it gives up from the
+// top, a bit a round, and power takes its start. Each of W rounds squares
+// power in place (one clock, an XOR network modulo the reciprocal
+// polynomial) and then, when the round's bit is 1 (0 counting down),
+// multiplies it by y^-1 (one clock, a shift down with a fold); then W
+// clocks of Horner's rule with the step shift power's bits out at bit 0
+// into encoded, now free, which ends as the pattern.
 #include "runtime_encoder.hpp"
 
 #include <bit>
@@ -17,14 +19,14 @@ using rtl::expr;
 
 struct encoder_names {
   unsigned n;
-  unsigned count_width = static_cast<unsigned>(std::bit_width(n));
-  unsigned round_width = static_cast<unsigned>(std::bit_width(n - 1));
+  unsigned count_width = static_cast<unsigned>(std::bit_width(3 * n));
   expr encoded = rtl::ref("encoded", n);
   expr power = rtl::ref("power", n);
-  expr power_bits = rtl::ref("power_bits", n);
   expr clocks = rtl::ref("clocks", count_width, true);
-  expr rounds = rtl::ref("rounds", round_width, true);
   expr squaring = rtl::ref("squaring", 1);
+  expr round_end = rtl::ref("round_end", 1);
+  expr horner = rtl::ref("horner", 1);
+  expr horner_last = rtl::ref("horner_last", 1);
   expr idle = rtl::ref("idle", 1);
   expr last_refused = rtl::ref("last_refused", 1);
   expr rst = rtl::ref("rst", 1);
@@ -33,28 +35,21 @@ struct encoder_names {
   expr zero = rtl::lit(0, n);
   expr taken = rtl::ref("taken", 1);
   expr start = rtl::ref("start", 1);
-  expr ratio_in = rtl::ref("ratio_in", n);
-  expr round_end = rtl::ref("round_end", 1);
-  expr horner_end = rtl::ref("horner_end", 1);
-  expr top_bit(const expr& of) const { return rtl::bit_of(of, n - 1); }
-  expr shifted_up(const expr& of) const { return rtl::concat({rtl::slice(of, n - 2, 0), rtl::bit_lit(false)}); }
   expr all_of(const expr& bit) const { return rtl::replicate(bit, n); }
+  expr below(std::uint64_t count) const { return rtl::less(clocks, rtl::index_lit(count, count_width)); }
 };
 
-// a * x^2 modulo f: the two bits shifted out fold back in.
-expr times_x_squared(const encoder_names& e, const expr& a) {
-  const unsigned n = e.n;
-  const expr shifted = n > 2 ? rtl::concat({rtl::slice(a, n - 3, 0), rtl::lit(0, 2, rtl::radix::binary)}) : e.zero;
-  return shifted ^ (e.all_of(rtl::bit_of(a, n - 2)) & rtl::ref("fold_w", n)) ^
-         (e.all_of(e.top_bit(a)) & rtl::ref("fold_w1", n));
-}
-
-// a times the multiplier modulo f: x counting up, x^-1 counting down.
-expr times_multiplier(const encoder_names& e, counting_mode mode, const expr& a) {
-  const unsigned n = e.n;
-  if (mode == counting_mode::up) return e.shifted_up(a) ^ (e.all_of(e.top_bit(a)) & rtl::ref("fold_w", n));
-  return rtl::concat({rtl::bit_lit(false), rtl::slice(a, n - 1, 1)}) ^
-         (e.all_of(rtl::bit_of(a, 0)) & rtl::ref("x_inverse", n));
+// power squared modulo f*, bit by bit: bit i the XOR of the bits of power
+// that the square puts there.
+expr squared(const wide::runtime_design& d, const encoder_names& e) {
+  std::vector<expr> bits;
+  for (const std::uint64_t from : d.squares) {
+    expr bit;
+    for (unsigned j = 0; j < e.n; ++j)
+      if ((from >> j) & 1u) bit = bit ? bit ^ rtl::bit_of(e.power, j) : rtl::bit_of(e.power, j);
+    bits.push_back(bit);
+  }
+  return rtl::per_bit(std::move(bits));
 }
 
 // Whether ratio[high:low] is above ratio_max[high:low]: above in its upper
@@ -76,20 +71,22 @@ expr above_max(const encoder_names& e, std::uint64_t largest, unsigned high, uns
 
 void add_constants(const wide::runtime_design& d, rtl::module& m) {
   const unsigned n = d.after_reset.config.flip_flops;
+  const bool up = d.after_reset.mode == counting_mode::up;
   if (d.largest != d.after_reset.config.mask)
     m.constants.push_back({"ratio_max", rtl::bits(n), d.largest, "the largest ratio a load takes", false});
   m.constants.push_back({"reset_pattern", rtl::bits(n), d.after_reset.patterns[0],
                          "the pattern of ratio " + decimal(d.after_reset.ratios[0]) + ", which reset selects", false});
   m.constants.push_back({"lockup", rtl::bits(n), d.lockup, "the state the step keeps, zero of the linear step", false});
-  m.constants.push_back({"fold_w", rtl::bits(n), d.x_to_n, "x^" + decimal(n) + " modulo the step's polynomial", false});
-  m.constants.push_back(
-      {"fold_w1", rtl::bits(n), d.x_to_n_plus_1, "x^" + decimal(n + 1) + " modulo the step's polynomial", false});
-  if (d.after_reset.mode == counting_mode::down)
-    m.constants.push_back({"x_inverse", rtl::bits(n), d.x_inverse, "x^-1 modulo the step's polynomial", false});
+  m.constants.push_back({"inverse_y", rtl::bits(n), d.inverse_y, "y^-1 modulo the reciprocal polynomial", false});
+  m.constants.push_back({"power_start", rtl::bits(n), wide::encoding_start(d),
+                         std::string(up ? "y^" + decimal(n) : "y^" + decimal(n - 2)) +
+                             " modulo the reciprocal polynomial, which " + decimal(n) + " squarings keep",
+                         false});
 }
 
 void add_wires(const wide::runtime_design& d, const encoder_names& e, rtl::module& m) {
   const unsigned n = e.n;
+  const bool up = d.after_reset.mode == counting_mode::up;
   // Below 2 is all bits above bit 0 clear: a tree of LUTs, where a compare
   // would become a carry chain the width of ratio, the slowest path.
   expr in_range = ~rtl::equal(rtl::slice(e.ratio, n - 1, 1), rtl::lit(0, n - 1));
@@ -103,119 +100,106 @@ void add_wires(const wide::runtime_design& d, const encoder_names& e, rtl::modul
                      .gap = true,
                      .note = "ratio is one a load takes"});
   m.wires.push_back({.name = "taken", .of = rtl::one_bit, .value = e.load & ~e.rst & rtl::ref("in_range", 1)});
-  m.wires.push_back({.name = "last_round",
+  m.wires.push_back({.name = "ratio_bit",
                      .of = rtl::one_bit,
-                     .value = rtl::equal(e.rounds, rtl::index_lit(n - 1, e.round_width))});
-  const expr power_top = e.top_bit(e.power);
-  m.wires.push_back({.name = "square_step",
+                     .value = rtl::bit_of(e.encoded, n - 1),
+                     .comment = "the bit of the ratio a round ends with, from the top"});
+  // Counting down the exponent is the ratio's complement: x^-N is
+  // x^(2^W - 1 - N).
+  const expr multiplies = e.round_end & (up ? rtl::ref("ratio_bit", 1) : ~rtl::ref("ratio_bit", 1));
+  m.wires.push_back({.name = "moves",
+                     .of = rtl::one_bit,
+                     .value = multiplies | e.horner,
+                     .comment = up ? "power shifts down: times y^-1 at a round's 1, or in Horner's rule"
+                                   : "power shifts down: times y^-1 at a round's 0, or in Horner's rule"});
+  m.wires.push_back({.name = "power_down",
                      .of = rtl::bits(n),
-                     .value = times_x_squared(e, e.encoded) ^ rtl::concat({rtl::lit(0, n - 1), power_top}),
-                     .lead = {"A squaring's clock: encoded * x^2 + the next bit of power, modulo the",
-                              "step's polynomial."},
-                     .gap = true,
+                     .value = rtl::concat({rtl::bit_lit(false), rtl::slice(e.power, n - 1, 1)}) ^
+                              (e.all_of(e.round_end & rtl::bit_of(e.power, 0)) & rtl::ref("inverse_y", n)),
+                     .lead = {"power shifted down, its bit 0 folded back in as y^-1 at a round's end:",
+                              "power times y^-1 there; in Horner's rule the next bit comes to bit 0."},
                      .own_line = true,
-                     .note = "a squaring's clock"});
-  m.wires.push_back({.name = "multiplied",
+                     .note = "power shifted down"});
+  m.wires.push_back({.name = "adds",
+                     .of = rtl::one_bit,
+                     .value = e.horner & (rtl::bit_of(e.power, 0) ^ e.horner_last),
+                     .comment = "Horner's rule adds zero's state; its last clock also turns u into the state"});
+  m.wires.push_back({.name = "shifts",
+                     .of = rtl::one_bit,
+                     .value = ~e.idle & ~e.start & (e.round_end | e.horner),
+                     .comment = "encoded moves up: a round's bit used, or Horner's rule"});
+  m.wires.push_back({.name = "encoded_up",
                      .of = rtl::bits(n),
-                     .value = times_multiplier(e, d.after_reset.mode, e.encoded),
-                     .comment = d.after_reset.mode == counting_mode::up ? "the square times x" : "the square times x^-1"});
-  m.wires.push_back({.name = "horner_step",
-                     .of = rtl::bits(n),
-                     .value = rtl::concat({rtl::slice(e.encoded, n - 2, 0), feedback_of(e.encoded)}) ^
-                              (e.all_of(power_top) & rtl::ref("lockup", n)),
-                     .lead = {"Horner's rule's clock: the step, and the next bit of power times the",
-                              "state zero is in the linear step's coordinates."},
+                     .value = rtl::concat({rtl::slice(e.encoded, n - 2, 0),
+                                           e.horner & rtl::group(rtl::parity(e.encoded & rtl::ref("xors", n)))}) ^
+                              (e.all_of(rtl::ref("adds", 1)) & rtl::ref("lockup", n)),
+                     .lead = {"encoded moved up: in the rounds a zero comes in; in Horner's rule, the",
+                              "linear step (u -> A u) and zero's u when a coefficient is 1."},
                      .own_line = true,
-                     .note = "Horner's rule's clock"});
-  m.wires.push_back({.name = "working",
-                     .of = rtl::bits(n),
-                     .value = rtl::choose(e.start, e.zero,
-                                          rtl::choose(e.round_end, rtl::group(rtl::choose(rtl::ref("last_round", 1), rtl::ref("lockup", n), e.zero)),
-                                                      rtl::choose(e.squaring, rtl::ref("square_step", n), rtl::ref("horner_step", n)))),
-                     .lead = {"encoded's next value while the encoder is busy."},
-                     .own_line = true,
-                     .note = "encoded's next value while busy"});
+                     .note = "encoded moved up"});
 }
 
 void add_registers(const wide::runtime_design& d, const encoder_names& e, rtl::module& m) {
   const unsigned n = e.n;
-  const expr last_round = rtl::ref("last_round", 1);
   const auto add = [&m](std::string name, rtl::type of, expr step, std::string comment) {
     m.registers.push_back(
         {.name = std::move(name), .of = of, .when = rtl::reg::timing::every, .step = std::move(step), .comment = std::move(comment)});
   };
-  const expr squared_step = rtl::ref("square_step", n);
-  const expr horner_step = rtl::ref("horner_step", n);
-  const expr rounds_on =
-      rtl::branch(e.start, rtl::bit_lit(true), rtl::branch(e.round_end & last_round, rtl::bit_lit(false), e.squaring));
-  // Recovering, only a load takes the encoder out of idle, which it enters
-  // with squaring 0 and encoded a pattern: so an upset of its working
-  // registers while idle changes nothing, and encoded upset to the
-  // lock-up state or zero, which are no pattern of a ratio a load takes,
-  // returns to the reset ratio's. That is seen from a flip flop (unfit),
-  // a clock late, so that the compares stay off the hold of every bit;
-  // unfit reads idle before its edge, so the last step of an encoding,
-  // which makes idle 1, never counts. (A load makes idle 0 a clock before
-  // start, so a design that does not recover behaves the same.)
+  // Recovering, only a load takes the encoder out of idle, which holds
+  // encoded still (start too, when an upset sets it there): so an upset of its other registers while idle changes
+  // nothing, and encoded upset to the lock-up state or zero, which are no
+  // pattern of a ratio a load takes, returns to the reset ratio's. That is
+  // seen from a flip flop (unfit), a clock late, so that the compares stay
+  // off the hold of every bit; unfit reads idle before its edge, so the
+  // last step of an encoding, which makes idle 1, never counts.
   const bool recovering = d.after_reset.lockup_state.has_value();
   const expr reset_pattern = rtl::ref("reset_pattern", n);
   if (recovering)
     add("unfit", rtl::one_bit,
         ~e.rst & ~e.taken & e.idle & rtl::group(rtl::equal(e.encoded, rtl::ref("lockup", n)) | rtl::equal(e.encoded, e.zero)),
         "encoded was idle and no pattern of a ratio a load takes");
-  const expr no_pattern = e.all_of(rtl::ref("unfit", 1));
-  const expr kept = recovering ? rtl::group((no_pattern & reset_pattern) | (~no_pattern & e.encoded)) : e.encoded;
-  // Held while idle by an and-or rather than an if, so that synthesis
-  // keeps the hold off the flip flops' clock-enable pins, whose routing is
-  // slow.
-  const expr held = e.all_of(e.idle);
+  const expr moved = rtl::branch(rtl::ref("shifts", 1), rtl::ref("encoded_up", n), e.encoded);
   add("encoded", rtl::bits(n),
-      rtl::branch(e.rst, reset_pattern, (held & kept) | (~held & rtl::ref("working", n))),
-      "the pattern once idle; a square or a state on the way");
-  add("squaring", rtl::one_bit,
-      rtl::branch(e.rst, rtl::bit_lit(false), recovering ? rtl::branch(e.idle, rtl::bit_lit(false), rounds_on) : rounds_on),
-      "in the rounds; after them, until idle, Horner's rule");
+      rtl::branch(e.rst, reset_pattern,
+                  rtl::branch(e.start & ~e.idle, rtl::ref("ratio_in", n),
+                              recovering ? rtl::branch(rtl::ref("unfit", 1), reset_pattern, moved) : moved)),
+      "the ratio, its bits still to use; the state on the way; the pattern once idle");
+  add("power", rtl::bits(n),
+      rtl::branch(e.start, rtl::ref("power_start", n),
+                  rtl::branch(e.squaring, squared(d, e),
+                              rtl::branch(rtl::ref("moves", 1), rtl::ref("power_down", n), e.power))),
+      "the power so far; in Horner's rule, its bits not yet used");
   // idle, last_refused and start read the range check of ratio, the
-  // longest path into the encoder: written as and-ors rather than ifs, so
-  // that synthesis keeps them off the flip flops' clock-enable pins, whose
-  // routing is slow.
-  add("idle", rtl::one_bit, e.rst | (~e.taken & rtl::group(e.idle | (e.horner_end & ~e.start))),
+  // longest path into the encoder besides encoded's: written as and-ors
+  // rather than ifs, so that synthesis keeps them off the flip flops'
+  // clock-enable pins, whose routing is slow.
+  add("idle", rtl::one_bit, e.rst | (~e.taken & rtl::group(e.idle | (e.horner_last & ~e.start))),
       "encoded holds the pattern of the last ratio taken");
   add("last_refused", rtl::one_bit,
       ~e.rst & rtl::group((e.load & ~rtl::ref("in_range", 1)) | (~e.load & e.last_refused)),
       "the last load since reset was refused");
-  // The ratio and the load pass through a flip flop each before the rounds
-  // start, so that the range check reaches only idle, last_refused and
-  // start, not every register of the encoder.
-  add("start", rtl::one_bit, e.taken, "the edge before took a ratio");
+  // The ratio passes a flip flop before encoded takes it, so that the range
+  // check reaches only idle, last_refused and start, not every bit of
+  // encoded.
+  add("start", rtl::one_bit, e.taken, "the edge before took a ratio: power takes its start, encoded the ratio");
   add("ratio_in", rtl::bits(n), e.ratio, "ratio, as it was at the edge before");
-  // The ends of a round and of Horner's rule are worked out a clock ahead,
-  // so that the many flip flops they steer read a flip flop, not the
-  // counter's compare.
-  add("round_end", rtl::one_bit,
-      ~e.rst & ~e.start & e.squaring & rtl::equal(e.clocks, rtl::index_lit(n - 1, e.count_width)),
-      "encoded holds power squared: this clock moves it to power");
-  add("horner_end", rtl::one_bit,
-      ~e.rst & ~e.start & ~e.idle & ~e.squaring & ~e.horner_end &
-          rtl::equal(e.clocks, rtl::index_lit(n - 2, e.count_width)),
-      "encoded is the pattern in this clock's step (unless start)");
-  add("power", rtl::bits(n),
-      rtl::branch(e.start, rtl::lit(wide::encoding_start(d), n),
-                  rtl::branch(e.round_end,
-                              rtl::choose(e.top_bit(e.power_bits), rtl::ref("multiplied", n), e.encoded),
-                              e.shifted_up(e.power))),
-      "the power of the multiplier so far, its bits shifted out from the top");
-  add("power_bits", rtl::bits(n),
-      rtl::branch(e.start, e.ratio_in, rtl::branch(e.round_end, e.shifted_up(e.power_bits), e.power_bits)),
-      "the ratio's bits still to apply, from the top");
-  add("rounds", rtl::bits(e.round_width),
-      rtl::branch(e.start, rtl::index_lit(0, e.round_width),
-                  rtl::branch(e.round_end, rtl::plus(e.rounds, rtl::index_lit(1, e.round_width)), e.rounds)),
-      "rounds done");
+  // The clock's part in the encoding, worked out a clock ahead from the
+  // count alone, so that any values an upset leaves come round to the end
+  // of an encoding and the many flip flops the parts steer read flip flops.
+  // clocks counts the clocks from the start: 2k squares in round k, 2k + 1
+  // ends it; 2W to 3W - 1 are Horner's rule. Reset and idle make them all 0.
+  const expr busy = ~e.rst & ~e.start & ~e.idle;
+  const expr odd = rtl::bit_of(e.clocks, 0);
   add("clocks", rtl::bits(e.count_width),
-      rtl::branch(e.start | e.round_end | e.horner_end, rtl::index_lit(0, e.count_width),
-                  rtl::plus(e.clocks, rtl::index_lit(1, e.count_width))),
-      "clocks of the round or of Horner's rule");
+      rtl::branch(e.start, rtl::index_lit(0, e.count_width), rtl::plus(e.clocks, rtl::index_lit(1, e.count_width))),
+      "clocks since the start");
+  const expr rounds_left = rtl::group(e.below(2 * n - 1));
+  add("squaring", rtl::one_bit, ~e.rst & (e.start | (~e.idle & odd & rounds_left)), "this clock squares power");
+  add("round_end", rtl::one_bit, busy & ~odd & rounds_left,
+      "this clock ends a round: the ratio's bit used, power multiplied by it");
+  add("horner", rtl::one_bit, busy & ~rounds_left & rtl::group(e.below(3 * n - 1)), "this clock is one of Horner's rule");
+  add("horner_last", rtl::one_bit, busy & rtl::equal(e.clocks, rtl::index_lit(3 * n - 2, e.count_width)),
+      "this clock is Horner's rule's last: encoded becomes the pattern");
 }
 
 }  // namespace
@@ -228,17 +212,14 @@ void add_runtime_encoder(const wide::runtime_design& d, rtl::module& m) {
 }
 
 unsigned encoder_settling_clocks(unsigned width) {
-  // After any upset the counters may hold values no encoding reaches: the
-  // clock counter comes round within 2^count_width clocks and the round
-  // counter within 2^round_width rounds of width + 1 clocks, then Horner's
-  // rule takes width + 1 clocks and idle follows.
-  const unsigned clock_values = 1u << std::bit_width(width);
-  const unsigned round_values = 1u << std::bit_width(width - 1);
-  return clock_values + round_values * (width + 1) + width + 3;
+  // After any upset the clock counter may hold a value past the encoding's
+  // end: it comes round within 2^count_width clocks to Horner's last
+  // clock, and idle follows.
+  return (1u << std::bit_width(3 * width)) + 1;
 }
 
 unsigned encoder_flip_flops(unsigned width) {
-  return 4 * width + static_cast<unsigned>(std::bit_width(width)) + static_cast<unsigned>(std::bit_width(width - 1)) + 6;
+  return 3 * width + static_cast<unsigned>(std::bit_width(3 * width)) + 7;
 }
 
 }  // namespace tapdiv::hdl

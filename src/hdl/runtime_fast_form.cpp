@@ -117,7 +117,7 @@ void add_encoder_extras(const fast_names& f, rtl::module& m) {
     m.registers.push_back(
         {.name = std::move(name), .of = of, .when = rtl::reg::timing::every, .step = std::move(step), .comment = std::move(comment)});
   };
-  const expr next_bit = rtl::bit_of(rtl::ref("power_bits", n), n - 1);
+  const expr next_bit = rtl::ref("ratio_bit", 1);
   // Recovering, a start or a round's end upset while idle leaves the
   // flags' bits as they are (neither comes while idle otherwise).
   const expr start = f.recovering ? rtl::group(rtl::ref("start", 1) & ~f.idle) : rtl::ref("start", 1);
@@ -140,23 +140,17 @@ void add_encoder_extras(const fast_names& f, rtl::module& m) {
       "near's flags for the ratio, once the rounds are over");
   if (!f.up) return;
   const expr et = rtl::ref("encoded_target", n);
-  const expr held = f.all_of(f.idle);
-  // Recovering, a target of the lock-up state returns to the reset ratio's.
+  // Recovering, a Horner's clock upset while idle leaves the target as it
+  // is, and a target of the lock-up state returns to the reset ratio's.
+  const expr steps = f.recovering ? rtl::group(rtl::ref("horner", 1) & ~f.idle) : rtl::ref("horner", 1);
   const expr unfit = f.all_of(rtl::ref("target_unfit", 1));
   const expr kept = f.recovering ? rtl::group((unfit & rtl::ref("reset_target", n)) | (~unfit & et)) : et;
   const expr target_step = rtl::concat({rtl::slice(et, n - 2, 0), feedback_of(et)}) ^
-                           (f.all_of(rtl::bit_of(rtl::ref("power", n), n - 1)) & rtl::ref("target_seed", n));
+                           (f.all_of(rtl::bit_of(rtl::ref("power", n), 0)) & rtl::ref("target_seed", n));
   add("encoded_target", rtl::bits(n),
-      rtl::branch(f.rst, rtl::ref("reset_target", n), (held & kept) | (~held & rtl::ref("target_working", n))),
+      rtl::branch(f.rst, rtl::ref("reset_target", n),
+                  rtl::branch(start, rtl::ref("lockup", n), rtl::branch(steps, target_step, kept))),
       "the target once idle: Horner's rule beside encoded's, from target_seed");
-  m.wires.push_back({.name = "target_working",
-                     .of = rtl::bits(n),
-                     .value = rtl::choose(f.round_end, rtl::ref("lockup", n), target_step),
-                     .lead = {"encoded_target's next value while the encoder is busy: lockup at the end",
-                              "of each round, then Horner's rule in step with encoded's."},
-                     .gap = true,
-                     .own_line = true,
-                     .note = "encoded_target's next value while busy"});
 }
 
 expr and_of(const expr& from, unsigned first, unsigned count) {

@@ -71,8 +71,8 @@ void add_loading(const wide::runtime_design& rd, std::vector<std::string>& lines
   add_text(lines,
            "At a rising edge with load high and rst low the divider takes the value on ratio when it is 2 to " +
                decimal(rd.largest) +
-               ": ready falls, and the encoder works out its pattern in L = " + busy + " = " + decimal(n) + " * (" +
-               decimal(n) + " + 2) + 1 clocks, every clock counting whatever ce is; the L-th edge after the load sets "
+               ": ready falls, and the encoder works out its pattern in L = " + busy + " = 3 * " + decimal(n) +
+               " + 1 clocks, every clock counting whatever ce is; the L-th edge after the load sets "
                "ready again. A later load taken before then starts over with its own ratio: the last one wins.",
            "  ");
   add_text(lines,
@@ -96,12 +96,17 @@ void add_encoder(const wide::runtime_design& rd, std::vector<std::string>& lines
   add_text(lines,
            std::string("A jump-ahead in the register's algebra. With the state taken as an offset from ") +
                field(n, rd.lockup) +
-               " the step is linear, and the polynomials modulo its characteristic polynomial are the field of 2^" +
-               decimal(n) + " elements. A clock after the load, the encoder raises " + (up ? "x" : "x^-1") +
-               " to the binary ratio, bit by bit from the top, each of the " + decimal(n) + " rounds a squaring (" +
-               decimal(n) + " clocks) and a multiply (one clock); starting from " + (up ? "x^-1" : "x") +
-               ", which " + decimal(n) + " squarings return to itself, it ends at the ratio minus one. Then " +
-               decimal(n) + " clocks of Horner's rule with the step turn that power into the pattern.",
+               " the step is linear, and the polynomials modulo its characteristic polynomial f are the field of 2^" +
+               decimal(n) + " elements, here written modulo the reciprocal polynomial f*(y) = y^" + decimal(n) +
+               " f(1/y) (x is 1/y), in which a square is a few XORs a bit. A clock after the load, encoded "
+               "takes the ratio and power starts at " + (up ? "y^" + decimal(n) : "y^" + decimal(n - 2)) +
+               ", which " + decimal(n) + " squarings return to itself. Each of " + decimal(n) +
+               " rounds squares power in place (one clock) and multiplies it by y^-1 (one clock, a shift with a fold) "
+               "when the ratio's next bit from the top is " + (up ? "1" : "0 (counting down, x^-N is x^(2^" + decimal(n) + " - 1 - N))") +
+               ", which ends at " + (up ? "x^(N - 1)" : "x^-(N - 1)") +
+               " with its coefficients in reverse order. Then " + decimal(n) +
+               " clocks of Horner's rule with the step shift them out of power, from the top coefficient, into "
+               "encoded, which the rounds have emptied, and leave the pattern there.",
            "  ");
 }
 
@@ -254,9 +259,9 @@ unsigned encoder_logic_cells(unsigned width) {
   // it reads and its registers as outputs), through Yosys 0.23
   // synth_ice40, the larger of the two directions, for widths 2 to 64.
   static constexpr unsigned measured[] = {
-       26,  35,  44,  55,  60,  66,  77,  90,  96, 100, 106, 113, 118, 123, 134, 145, 147, 154, 160, 166, 170,
-      179, 186, 192, 199, 205, 211, 217, 224, 230, 239, 248, 254, 258, 266, 274, 281, 284, 292, 298, 305, 312,
-      318, 325, 331, 335, 343, 349, 355, 361, 367, 376, 380, 385, 393, 454, 405, 413, 414, 425, 493, 434, 446};
+       26,  33,  35,  37,  53,  58,  55,  62,  63,  72,  79,  86,  86,  82,  82,  85,  89, 101,  89,  96, 102,
+      109, 114, 111, 130, 132, 114, 120, 149, 127, 145, 133, 167, 134, 133, 160, 161, 143, 208, 148, 187, 181,
+      218, 184, 194, 166, 207, 172, 209, 221, 175, 210, 215, 183, 247, 191, 199, 242, 192, 228, 244, 202, 228};
   return measured[width - 2];
 }
 

@@ -190,7 +190,7 @@ void add_fast_runtime_recovery(const wide::runtime_design& d, unsigned depth, un
   // and whether near is to end the period under way, where no end of the
   // tree's is true (near then holds a flag until its hit, which reloads it).
   const expr hit = rtl::ref("hit", 1);
-  expr recent = hit | ~rtl::group(rtl::equal(rtl::ref("near", span, true), rtl::lit(0, span)));
+  expr recent = hit | ~rtl::equal(rtl::ref("near", span, true), rtl::lit(0, span));
   if (depth > 2) {
     const unsigned q = depth - 2;
     const expr quiet = rtl::ref("quiet", q, true);
@@ -199,7 +199,7 @@ void add_fast_runtime_recovery(const wide::runtime_design& d, unsigned depth, un
                            .reset = rtl::lit(0, q),
                            .step = q > 1 ? rtl::concat({rtl::slice(quiet, q - 2, 0), hit}) : rtl::per_bit({hit}),
                            .comment = "hit in the enabled clocks before, the latest in bit 0"});
-    recent = recent | ~rtl::group(rtl::equal(quiet, rtl::lit(0, q)));
+    recent = recent | ~rtl::equal(quiet, rtl::lit(0, q));
   }
   m.registers.push_back({.name = "stale",
                          .of = rtl::one_bit,
