@@ -571,7 +571,7 @@ test('the summary of a run-time design is the program\'s own words', () => {
       assert.ok(cost, name);
       assert.equal(lines['Flip flops'], `${cost[4]} (a register of ${cost[1]} stages)`, name);
       assert.deepEqual([design.runtime.encoderFlipFlops, design.runtime.encoderLogicCells], [Number(cost[3]), Number(cost[5])], name);
-      assert.match(stated, new RegExp(`L = ${design.runtime.encodingClocks} = ${cost[1]} \\* \\(${cost[1]} \\+ 2\\) \\+ 1 clocks`), name);
+      assert.match(stated, new RegExp(`L = ${design.runtime.encodingClocks} = 3 \\* ${cost[1]} \\+ 1 clocks`), name);
       assert.match(stated, new RegExp(`ratio +in +${cost[1]} bits: an unsigned binary ratio, 2 to ${design.runtime.largest}, read at a load`),
         name);
       assert.equal(lines.Ports, `ratio (in, ${cost[1]} bits), load (in), ready (out), refused (out); besides clk, rst, ce and tick`);

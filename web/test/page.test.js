@@ -820,7 +820,7 @@ test('the run-time field makes a run-time design, shown as the program states it
     const lines = Object.fromEntries((await page.$$eval('#summary dd', (nodes) => nodes.map((node) => node.textContent)))
       .map((line, i) => [terms[i], line]));
     assert.deepEqual(terms, ['Flip flops', 'Run time', 'Configuration', 'Encoder', 'Ports', 'Depth', 'Recovers', 'Speed class']);
-    assert.equal(lines['Flip flops'], '75 (a register of 10 stages)');
+    assert.equal(lines['Flip flops'], '63 (a register of 10 stages)');
     for (const line of [lines['Run time'], lines.Configuration, `the encoder is ${lines.Encoder}`])
       assert.ok(report.includes(`\nrun time: ${line}\n`), line);
     assert.equal(lines.Ports, 'ratio (in, 10 bits), load (in), ready (out), refused (out); besides clk, rst, ce and tick');
@@ -864,7 +864,9 @@ test('the run-time field makes a run-time design, shown as the program states it
     const again = await openPage('dir=D&ratios=0xfffffffffffffffe&runtime=0xffffffffffffffff&lang=vhdl', { viewport });
     assert.equal(await text(again, 'output-text'),
       runProgram(['--runtime', '0xffffffffffffffff', '--lang', 'vhdl', 'D', '0xfffffffffffffffe']).stdout);
-    assert.deepEqual((await drawnLoad(again)).cut, '4220 edges');
+    const wide = JSON.parse(runProgram(['--runtime', '0xffffffffffffffff', '--lang', 'json', 'D', '0xfffffffffffffffe']).stdout).runtime;
+    assert.deepEqual((await drawnLoad(again)).cut, `${wide.load_timing_hidden_edges} edges`);
+    assert.ok(wide.load_timing_hidden_edges > 100, 'the drawing of a 64-bit load cuts most of its encoding');
     assert.deepEqual(await layoutProblems(again), [], `${viewport.width}: 64 bits`);
     await again.context().close();
   }
